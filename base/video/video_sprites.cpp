@@ -1,0 +1,3 @@
+#include "video_sprites.h"
+
+// Frame sets, sprites and collision: not written yet.

@@ -1,0 +1,101 @@
+#ifndef KOR_TEST_SUPPORT_H
+#define KOR_TEST_SUPPORT_H
+
+// Shared helpers of the test programs: standard output capture, temporary
+// fixture directories, fixture images and pixel reading on a headless display.
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <SDL.h>
+
+#include "seams.h"
+
+namespace kor_test {
+
+// Captures everything written to standard output (stdio and raw fd 1)
+// between construction and finish().
+class StdoutCapture {
+public:
+    StdoutCapture();
+    ~StdoutCapture();
+    std::string finish();
+
+private:
+    int saved_fd_;
+    FILE* file_;
+    bool done_;
+};
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // Writes text to name (relative to the directory), making directories on the way.
+    std::string write(const std::string& name, const std::string& text) const;
+    std::string mkdir(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+struct RGB {
+    int r, g, b;
+    bool operator==(const RGB& o) const { return r == o.r && g == o.g && b == o.b; }
+    bool operator!=(const RGB& o) const { return !(*this == o); }
+};
+std::ostream& operator<<(std::ostream& os, const RGB& c);
+
+// An image of w x h RGBA pixels, with a writer to PNG or BMP.
+struct Image {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgba;
+    Image(int w_, int h_, RGB fill = {0, 0, 0});
+    void set(int x, int y, RGB c, int alpha = 255);
+    void fill_rect(int x, int y, int rw, int rh, RGB c);
+    bool save_png(const std::string& path) const;         // RGB, alpha dropped
+    bool save_png_rgba(const std::string& path) const;    // with alpha
+    bool save_bmp(const std::string& path) const;
+};
+
+// Starts SDL video (dummy driver outside a desktop) and SDL_ttf once per
+// process and returns a 32-bit software display of the given size.
+SDL_Surface* open_display(int w = 320, int h = 240);
+
+// Pixel access through the surface's own format; locks when SDL_MUSTLOCK says so.
+Uint32 pixel_at(SDL_Surface* s, int x, int y);
+RGB rgb_at(SDL_Surface* s, int x, int y);
+void fill(SDL_Surface* s, RGB c);
+// Fills s with a pattern that differs at every pixel of a 256 x 256 area.
+void fill_pattern(SDL_Surface* s);
+// Copies every pixel value of s, for comparing a whole surface before/after.
+std::vector<Uint32> snapshot(SDL_Surface* s);
+
+// Runs a program to its end with extra environment variables (an empty
+// value removes the variable) in the directory cwd (empty: this one).
+struct RunResult {
+    int status = -1;         // exit status, or -1 when it did not exit normally
+    int signal = 0;          // the signal that ended it, or 0
+    std::string out;         // its standard output
+};
+RunResult run_program(const std::vector<std::string>& argv,
+                      const std::vector<std::pair<std::string, std::string>>& env = {},
+                      const std::string& cwd = "");
+
+// Splits text into lines (without their newlines), for line-by-line comparison.
+std::vector<std::string> lines(const std::string& text);
+
+// The FreeSans font from Debian's fonts-freefont-ttf.
+std::string freesans_path();
+// Test data committed with the tests (tests/data).
+std::string data_path(const std::string& name);
+
+}  // namespace kor_test
+
+#endif

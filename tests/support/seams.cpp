@@ -1,0 +1,141 @@
+#include "seams.h"
+
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+
+namespace seams {
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+void reset()
+{
+    state() = State();
+}
+
+void use_virtual_clock(Uint32 ms)
+{
+    state().clock_virtual = true;
+    state().clock_ms = ms;
+    state().clock_thread = SDL_ThreadID();
+}
+
+void set_clock(Uint32 ms)
+{
+    state().clock_ms = ms;
+}
+
+void real_clock()
+{
+    state().clock_virtual = false;
+}
+
+static bool on_virtual_clock()
+{
+    return state().clock_virtual && SDL_ThreadID() == state().clock_thread;
+}
+
+}  // namespace seams
+
+using seams::state;
+
+extern "C" {
+
+int __real_TTF_Init(void);
+int __wrap_TTF_Init(void)
+{
+    if (state().ttf_init_fails) {
+        SDL_SetError("test seam: TTF_Init fails");
+        return -1;
+    }
+    return __real_TTF_Init();
+}
+
+SDL_Surface* __real_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags);
+SDL_Surface* __wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
+{
+    state().video_mode_calls++;
+    state().video_w = width;
+    state().video_h = height;
+    state().video_bpp = bpp;
+    state().video_flags = flags;
+    if (state().video_mode_fails) {
+        SDL_SetError("test seam: SDL_SetVideoMode fails");
+        return NULL;
+    }
+    return __real_SDL_SetVideoMode(width, height, bpp, flags);
+}
+
+int __real_Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize);
+int __wrap_Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize)
+{
+    state().open_audio_calls++;
+    state().audio_frequency = frequency;
+    state().audio_format = format;
+    state().audio_channels = channels;
+    state().audio_chunksize = chunksize;
+    if (state().open_audio_fails) {
+        SDL_SetError("test seam: Mix_OpenAudio fails");
+        return -1;
+    }
+    return __real_Mix_OpenAudio(frequency, format, channels, chunksize);
+}
+
+SDL_Joystick* __real_SDL_JoystickOpen(int index);
+SDL_Joystick* __wrap_SDL_JoystickOpen(int index)
+{
+    state().joystick_open_calls++;
+    return __real_SDL_JoystickOpen(index);
+}
+
+SDL_Surface* __real_SDL_DisplayFormat(SDL_Surface* surface);
+SDL_Surface* __wrap_SDL_DisplayFormat(SDL_Surface* surface)
+{
+    state().display_format_calls++;
+    if (state().display_format_fail_at == state().display_format_calls) {
+        SDL_SetError("test seam: SDL_DisplayFormat fails");
+        return NULL;
+    }
+    SDL_Surface* made = __real_SDL_DisplayFormat(surface);
+    if (made != NULL) state().surfaces_created++;
+    return made;
+}
+
+SDL_Surface* __real_SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth,
+                                         Uint32 Rmask, Uint32 Gmask, Uint32 Bmask, Uint32 Amask);
+SDL_Surface* __wrap_SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth,
+                                         Uint32 Rmask, Uint32 Gmask, Uint32 Bmask, Uint32 Amask)
+{
+    SDL_Surface* made = __real_SDL_CreateRGBSurface(flags, width, height, depth, Rmask, Gmask, Bmask, Amask);
+    if (made != NULL) state().surfaces_created++;
+    return made;
+}
+
+void __real_SDL_FreeSurface(SDL_Surface* surface);
+void __wrap_SDL_FreeSurface(SDL_Surface* surface)
+{
+    if (surface != NULL) state().surfaces_freed++;
+    __real_SDL_FreeSurface(surface);
+}
+
+Uint32 __real_SDL_GetTicks(void);
+Uint32 __wrap_SDL_GetTicks(void)
+{
+    if (seams::on_virtual_clock()) return state().clock_ms;
+    return __real_SDL_GetTicks();
+}
+
+void __real_SDL_Delay(Uint32 ms);
+void __wrap_SDL_Delay(Uint32 ms)
+{
+    if (seams::on_virtual_clock()) {
+        state().clock_ms += ms;
+        return;
+    }
+    __real_SDL_Delay(ms);
+}
+
+}  // extern "C"

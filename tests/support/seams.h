@@ -1,0 +1,52 @@
+#ifndef KOR_TEST_SEAMS_H
+#define KOR_TEST_SEAMS_H
+
+// Link-time seams: every test program is linked with -Wl,--wrap for the SDL
+// calls below, so a test can watch their arguments, make them fail, or run
+// the tick clock by hand. By default each wrapper calls the real function.
+
+#include <SDL.h>
+
+namespace seams {
+
+struct State {
+    // TTF_Init
+    bool ttf_init_fails = false;
+    // SDL_SetVideoMode
+    bool video_mode_fails = false;
+    int video_mode_calls = 0;
+    int video_w = 0, video_h = 0, video_bpp = 0;
+    Uint32 video_flags = 0;
+    // Mix_OpenAudio
+    bool open_audio_fails = false;
+    int open_audio_calls = 0;
+    int audio_frequency = 0, audio_channels = 0, audio_chunksize = 0;
+    Uint16 audio_format = 0;
+    // SDL_JoystickOpen
+    int joystick_open_calls = 0;
+    // SDL_DisplayFormat: fail the call whose number (from 1) is given; 0 never
+    int display_format_fail_at = 0;
+    int display_format_calls = 0;
+    // Surfaces made and released through the wrapped calls
+    long surfaces_created = 0;
+    long surfaces_freed = 0;
+    // Virtual tick clock, for the thread that switched it on
+    bool clock_virtual = false;
+    Uint32 clock_ms = 0;
+    Uint32 clock_thread = 0;
+};
+
+State& state();
+
+// Resets every seam to pass-through.
+void reset();
+
+// Serves `ms` as the tick count (and lets SDL_Delay advance it) on the
+// calling thread only; other threads keep SDL's own clock.
+void use_virtual_clock(Uint32 ms);
+void set_clock(Uint32 ms);
+void real_clock();
+
+}  // namespace seams
+
+#endif

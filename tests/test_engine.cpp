@@ -1,0 +1,275 @@
+// Engine start-up and shut-down, run in child processes (a probe program
+// linked with the test seams) so that exits and process replacement can be seen.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kor_test.h"
+
+using kor_test::lines;
+using kor_test::run_program;
+using kor_test::RunResult;
+
+namespace {
+
+const std::string kProbe = std::string(KOR_TEST_BINARY_DIR) + "/probes/kor_engine_probe";
+const std::string kProbeMenu = std::string(KOR_TEST_BINARY_DIR) + "/probes/kor_engine_probe_menu";
+const std::string kMenuDir = std::string(KOR_TEST_BINARY_DIR) + "/probes/gp2x";
+const std::string kDemo = std::string(KOR_TEST_BINARY_DIR) + "/../kor-demo";
+
+const std::vector<std::string> kBanner = {
+    "",
+    "Using 'Corvantis Gaming Toolit' - 0.1.1",
+    "Written by the KOR developers",
+    "Free software under the GNU LGPL, version 2.1 or later",
+    "",
+};
+
+std::vector<std::string> with_banner(const std::vector<std::string>& rest)
+{
+    std::vector<std::string> all = kBanner;
+    all.insert(all.end(), rest.begin(), rest.end());
+    return all;
+}
+
+RunResult probe(std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& env = {},
+                const std::string& program = kProbe)
+{
+    args.insert(args.begin(), program);
+    return run_program(args, env);
+}
+
+bool is_sdl12_compat()
+{
+    const SDL_version* v = SDL_Linked_Version();
+    return v->major == 1 && v->minor == 2 && v->patch >= 50;
+}
+
+}  // namespace
+
+TEST(EngineStartup, GenericTargetStartsEverythingInOrder)
+{
+    RunResult r = probe({"target=0"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(lines(r.out), with_banner({
+        "*KOR_Engine.initialize: Starting SDL",
+        "*KOR_Engine.initialize: Starting SDL_mixer",
+        "*KOR_Engine.initialize: Creating main SDL surface",
+        "*KOR_Engine.initialize: Starting SDL_ttf",
+        "probe: video calls=1 320x200x32 flags=0x40000000",
+        "probe: audio calls=1 freq=22050 format=0x8010 channels=2 chunk=1024",
+        "probe: joystick opens=0",
+        "probe: surface 320x200x32 first pixel 0x0",
+        "*KOR_Engine.finalize: KOR_MACHINE_GENERIC: Finalyzing the toolkit",
+        "probe: after finalize",
+    }));
+}
+
+TEST(EngineStartup, UnknownTargetStartsOnlyTheFontLibrary)
+{
+    RunResult r = probe({"target=1"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(lines(r.out), with_banner({
+        "*KOR_Engine.initialize: Starting SDL_ttf",
+        "probe: video calls=0 0x0x0 flags=0x0",
+        "probe: audio calls=0 freq=0 format=0x0 channels=0 chunk=0",
+        "probe: joystick opens=0",
+        "probe: surface untouched",
+        "probe: after finalize",
+    }));
+}
+
+TEST(EngineStartup, HandheldTargetUsesItsOwnDisplayChunkSizeAndJoystick)
+{
+    // The configured size and chunk size are ignored; the depth is used;
+    // the joystick is opened although input_joy_enabled is 0.
+    RunResult r = probe({"target=2", "w=999", "h=777", "bpp=16", "buffer=4096", "joy=0"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(lines(r.out), with_banner({
+        "*KOR_Engine.initialize: Starting SDL in KOR_MACHINE_GP2X system",
+        "*KOR_Engine.initialize: Starting GP2X SDL_mixer",
+        "*KOR_Engine.initialize: Creating main GP2X SDL surface",
+        "*KOR_Engine.initialize: Starting SDL_ttf",
+        "probe: video calls=1 320x240x16 flags=0x1",
+        "probe: audio calls=1 freq=22050 format=0x8010 channels=2 chunk=128",
+        "probe: joystick opens=1",
+        "probe: surface 320x240x16 first pixel 0x0",
+        "*KOR_Engine.finalize: KOR_MACHINE_GP2X: Finalyzing the toolkit",
+        "*KOR_Engine.finalize: KOR_MACHINE_GP2X: Exit to console menu",
+        // No menu program at the default place on this machine: finalize returns.
+        "probe: after finalize",
+    }));
+}
+
+TEST(EngineStartup, HandheldFinalizeReplacesTheProcessWithTheMenuProgram)
+{
+    RunResult r = probe({"target=2"}, {}, kProbeMenu);
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> out = lines(r.out);
+    ASSERT_GE(out.size(), 3u);
+    // Everything printed before the replacement reaches the pipe, then only
+    // the menu program speaks: nothing after finalize is printed.
+    EXPECT_EQ(out[out.size() - 3], "*KOR_Engine.finalize: KOR_MACHINE_GP2X: Finalyzing the toolkit");
+    EXPECT_EQ(out[out.size() - 2], "*KOR_Engine.finalize: KOR_MACHINE_GP2X: Exit to console menu");
+    EXPECT_EQ(out.back(), "gp2xmenu stand-in: cwd=" + kMenuDir + " argc=1 argv0=" + kMenuDir + "/gp2xmenu");
+    EXPECT_EQ(r.out.find("probe: after finalize"), std::string::npos);
+}
+
+TEST(EngineStartup, SettingsReachTheLibrariesAsGiven)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected_line;
+        size_t line_from_end;
+    };
+    const std::vector<Case> cases = {
+        // Only the low 16 bits of audio_mode reach the mixer.
+        {{"mode=0x18010"}, "probe: audio calls=1 freq=22050 format=0x8010 channels=2 chunk=1024", 5},
+        {{"freq=11025", "buffer=512", "mode=0x8008"}, "probe: audio calls=1 freq=11025 format=0x8008 channels=2 chunk=512", 5},
+        // Only exactly 1 opens the joystick on the generic target.
+        {{"joy=2"}, "probe: joystick opens=0", 4},
+        {{"joy=1"}, "probe: joystick opens=1", 4},
+        {{"w=64", "h=48", "bpp=8"}, "probe: video calls=1 64x48x8 flags=0x40000000", 6},
+    };
+    for (const Case& c : cases) {
+        RunResult r = probe(c.args);
+        std::vector<std::string> out = lines(r.out);
+        ASSERT_GE(out.size(), c.line_from_end) << c.args[0];
+        EXPECT_EQ(out[out.size() - c.line_from_end], c.expected_line) << c.args[0];
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST(EngineStartup, JoystickLineOnlyWhenAskedFor)
+{
+    RunResult r = probe({"joy=1"});
+    std::vector<std::string> out = lines(r.out);
+    ASSERT_GE(out.size(), kBanner.size() + 2);
+    EXPECT_EQ(out[kBanner.size()], "*KOR_Engine.initialize: Starting SDL");
+    EXPECT_EQ(out[kBanner.size() + 1], "*KOR_Engine.initialize: Open joystick.");
+}
+
+TEST(EngineFailures, SdlThatCannotStartEndsWithStatusOne)
+{
+    RunResult r = probe({"target=0"}, {{"SDL_VIDEODRIVER", "no-such-driver"}});
+    EXPECT_EQ(r.status, 1);
+    std::vector<std::string> out = lines(r.out);
+    ASSERT_EQ(out.size(), kBanner.size() + 2) << r.out;
+    EXPECT_EQ(out[kBanner.size()], "*KOR_Engine.initialize: Starting SDL");
+    const std::string& err = out.back();
+    EXPECT_EQ(err.rfind("*KOR_Engine.initialize: ERROR starting SDL: ", 0), 0u) << err;
+    EXPECT_GT(err.size(), std::string("*KOR_Engine.initialize: ERROR starting SDL: .").size()) << "SDL's reason is missing";
+    EXPECT_EQ(err.back(), '.');
+}
+
+TEST(EngineFailures, UnknownAudioDriverDiffersBetweenImplementations)
+{
+    RunResult r = probe({"target=0"}, {{"SDL_AUDIODRIVER", "no-such-driver"}});
+    std::vector<std::string> out = lines(r.out);
+    if (is_sdl12_compat()) {
+        // sdl12-compat already fails SDL_Init when the audio driver is unknown.
+        EXPECT_EQ(r.status, 1);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back().rfind("*KOR_Engine.initialize: ERROR starting SDL: ", 0), 0u);
+    } else {
+        // Classic SDL starts, and the mixer reports that it has no sound.
+        EXPECT_EQ(r.status, 0);
+        ASSERT_GT(out.size(), kBanner.size() + 2);
+        EXPECT_EQ(out[kBanner.size() + 1], "*KOR_Engine.initialize: Starting SDL_mixer");
+        EXPECT_EQ(out[kBanner.size() + 2].rfind("*KOR_Engine.initialize: Warning: Couldn't set audio mode - Reason: ", 0), 0u)
+            << out[kBanner.size() + 2];
+        EXPECT_EQ(out.back(), "probe: after finalize");
+    }
+}
+
+TEST(EngineFailures, SeamFailuresGiveTheirLinesAndOutcomes)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> tail;  // the last lines of the output
+    };
+    const std::vector<Case> cases = {
+        {{"ttf_fails"}, 2, {
+            "*KOR_Engine.initialize: Starting SDL_ttf",
+            "*KOR_Engine.initialize: ERROR starting SDL_ttf - Reason: test seam: TTF_Init fails"}},
+        {{"target=1", "ttf_fails"}, 2, {
+            "",
+            "*KOR_Engine.initialize: Starting SDL_ttf",
+            "*KOR_Engine.initialize: ERROR starting SDL_ttf - Reason: test seam: TTF_Init fails"}},
+        {{"video_fails"}, 0, {
+            "*KOR_Engine.initialize: Creating main SDL surface",
+            "*KOR_Engine.initialize: ERROR while creating main SDL Surface. ",
+            "*KOR_Engine.initialize: Starting SDL_ttf",
+            "probe: video calls=1 320x200x32 flags=0x40000000",
+            "probe: audio calls=1 freq=22050 format=0x8010 channels=2 chunk=1024",
+            "probe: joystick opens=0",
+            "probe: surface null",
+            "*KOR_Engine.finalize: KOR_MACHINE_GENERIC: Finalyzing the toolkit",
+            "probe: after finalize"}},
+        {{"target=2", "video_fails"}, 0, {
+            "*KOR_Engine.initialize: Creating main GP2X SDL surface",
+            "*KOR_Engine.initialize: ERROR while creating main GP2X SDL Surface. "}},
+        {{"audio_fails"}, 0, {
+            "*KOR_Engine.initialize: Starting SDL_mixer",
+            "*KOR_Engine.initialize: Warning: Couldn't set audio mode - Reason: test seam: Mix_OpenAudio fails",
+            "*KOR_Engine.initialize: Creating main SDL surface"}},
+        {{"target=2", "audio_fails"}, 0, {
+            "*KOR_Engine.initialize: Starting GP2X SDL_mixer",
+            "*KOR_Engine.initialize: WARNING: Couldn't set GP2X audio mode - Reason: test seam: Mix_OpenAudio fails",
+            "*KOR_Engine.initialize: Creating main GP2X SDL surface"}},
+    };
+    for (const Case& c : cases) {
+        std::string name = c.args.size() > 1 ? c.args[0] + " " + c.args[1] : c.args[0];
+        RunResult r = probe(c.args);
+        EXPECT_EQ(r.status, c.status) << name;
+        std::vector<std::string> out = lines(r.out);
+        // Find the tail's first line and compare from there.
+        auto at = std::find(out.begin() + (long)kBanner.size() - (c.tail[0].empty() ? 1 : 0), out.end(), c.tail[0]);
+        ASSERT_NE(at, out.end()) << name << "\n" << r.out;
+        std::vector<std::string> got(at, std::min(out.end(), at + (long)c.tail.size()));
+        EXPECT_EQ(got, c.tail) << name;
+        if (c.status != 0) {
+            EXPECT_EQ(at + (long)c.tail.size(), out.end()) << name << ": the process must end there";
+        }
+    }
+}
+
+TEST(Demo, HeadlessRunPrintsBannersStartupAndEnd)
+{
+    kor_test::TempDir dir;  // no data files: the demo still starts and ends
+    RunResult r = run_program({kDemo}, {}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.signal, 0);
+    std::vector<std::string> out = lines(r.out);
+    std::vector<std::string> head = with_banner({
+        "*KOR_Engine.initialize: Starting SDL",
+        "*KOR_Engine.initialize: Starting SDL_mixer",
+        "*KOR_Engine.initialize: Creating main SDL surface",
+        "*KOR_Engine.initialize: Starting SDL_ttf",
+        "",
+        "KOR 0.1 demo test: ",
+        "Made by the KOR developers",
+        "Published by the KOR project under the GNU LGPL 2.1 or later",
+        "",
+    });
+    ASSERT_GE(out.size(), head.size() + 4);
+    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + (long)head.size()), head);
+    std::vector<std::string> tail = {
+        "*KOR_Engine.finalize: KOR_MACHINE_GENERIC: Finalyzing the toolkit",
+        "",
+        "Game closed",
+        "",
+    };
+    EXPECT_EQ(std::vector<std::string>(out.end() - (long)tail.size(), out.end()), tail);
+}
+
+TEST(Demo, SdlThatCannotStartEndsBeforeTheDemoBanner)
+{
+    kor_test::TempDir dir;
+    RunResult r = run_program({kDemo}, {{"SDL_VIDEODRIVER", "no-such-driver"}}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("KOR 0.1 demo test"), std::string::npos);
+}
