@@ -1,18 +1,39 @@
 #ifndef KOR_VIDEO_SPRITES_H
 #define KOR_VIDEO_SPRITES_H
 
+// Animated sprites. A frame set (KOR_SpriteBase) is the heavy, shared part:
+// the frame images, loaded once from a sprite directory. A sprite
+// (KOR_Sprite) is a light instance showing a frame set at a position on a
+// target, stepping through the frames against the tick clock as it is drawn.
+//
+//   KOR_SpriteBase spin;                    // owns the frames
+//   if (spin.init("sprites/spin") != 0) { /* log says why; frames loaded so far usable */ }
+//   KOR_Sprite ball;                        // borrows spin and screen
+//   ball.init(&spin, screen);
+//   ball.set(100, 50);
+//   ball.setSpeed(1.0);
+//   for (;;) {
+//       ball.clearBG();                     // put back what the last draw covered
+//       ball.xadd(2);
+//       ball.updateBG();                    // save what lies under the new position
+//       ball.draw();                        // step the animation if due, blit
+//       SDL_Flip(screen);
+//   }
+//   ball.free();                            // the sprite's background buffer
+//   spin.free();                            // the frames, after every sprite using them
+
 #include <SDL.h>
 
 // One frame of a frame set.
 struct KOR_SpriteFrame {
-    SDL_Surface* image;  // the frame in display format, colour key applied
+    SDL_Surface* image;  // the frame in display format, colour key applied; owned by the frame set
     int pause;           // milliseconds on screen at speed 1.0
 };
 
-// A frame set: the shared, read-only part of an animated sprite, loaded
-// from a sprite directory whose "info" file lists the frame images. The
-// frame set owns its frames; any number of sprites can show it. Loading
-// converts frames to the display format, so the display must be open.
+// A frame set: the shared, read-only part of an animated sprite, loaded from
+// a sprite directory whose "info" file lists the frame images. The frame set
+// owns its frame array and frame images; any number of sprites can show it.
+// Loading converts frames to the display format, so the display must be open.
 //
 // The info file:
 //   FILES: 3
@@ -21,106 +42,136 @@ struct KOR_SpriteFrame {
 //   spin1.png 100 255 0 255
 //   spin2.png 100 255 0 255
 //
-//   KOR_SpriteBase spin;
-//   if (spin.init("sprites/spin") != 0) { /* only the frames loaded are usable */ }
+// - The first line is the header "FILES: n" (the blank may be any white
+//   space or none). A first line without a count declares 0 frames.
+// - Lines whose first character is '#', CR or LF, and empty lines, are
+//   skipped; any other line is a frame line (an indented '#' is not a comment).
+// - A frame line is: image name (relative to the directory, no blanks),
+//   pause in ms, red, green, blue of the colour key. A missing or malformed
+//   field and all fields after it keep the previous frame line's values
+//   (empty name, 0 before the first). Red below 0 sets no key (a key the
+//   image file itself brings stays); only the low 8 bits of each component
+//   count. Reading stops after n frame lines or at the end of the file.
+// - Lines may be of any length; image names and built paths "dir/name" (and
+//   "dir/info") may have at most 254 characters; counts from 0 to 1048576.
+//
+// Keyed frames are RLE-accelerated (SDL_RLEACCEL): lock a frame image
+// (SDL_LockSurface when SDL_MUSTLOCK says so) before reading its pixels.
 class KOR_SpriteBase {
 public:
-    KOR_SpriteFrame* mAnim;  // mNumframes frames, allocated by init
+    KOR_SpriteFrame* mAnim;  // the frames, mNumframes of them usable; allocated by init
     int mBuilt;              // 1 once init has read the header and allocated the frames
     int mNumframes;          // number of frames loaded and usable
     int mW;                  // width of the first frame loaded, 0 before
     int mH;                  // height of the first frame loaded, 0 before
 
-    // An empty, unbuilt frame set.
+    // An empty, unbuilt frame set; no SDL work.
     KOR_SpriteBase();
 
-    // Loads the frame set from the directory dir (no trailing slash),
-    // releasing a frame set loaded before. Returns 0 when the info file was
-    // read to its end or to the declared count, -1 when the info file cannot
-    // be opened, its count is unusable, or a frame cannot be loaded. After a
-    // failure the frames loaded so far stay usable and mNumframes counts them.
+    // Loads the frame set from the directory dir (no trailing slash) and
+    // logs each frame. A frame set loaded before is released first, once the
+    // info file has been opened. Returns 0 when the info file was read to its
+    // end or to the declared count (mNumframes is then the number of frame
+    // lines found, at most the declared count), or -1 when:
+    // - the info file cannot be opened ("ERROR opening file <path>" and an
+    //   empty line; the frame set is left unchanged);
+    // - the header's count is negative or too large (nothing is allocated,
+    //   the set is empty and unbuilt);
+    // - a frame's name or path is too long, its image cannot be loaded or
+    //   cannot be converted to the display format (mBuilt is 1 and the
+    //   frames before it stay loaded and usable: mNumframes counts them).
     int init(const char* dir);
 
-    // Releases the frames and leaves the set empty and unbuilt; safe to
-    // call again. Sprites showing the set must not be drawn afterwards.
+    // Releases the frames and leaves the set empty and unbuilt; safe to call
+    // again and on a new set. Sprites showing the set must not be drawn
+    // afterwards until they are bound again with KOR_Sprite::init.
     void free();
 };
 
 // One visible instance of a frame set: a position on a target, a current
 // frame and an animation stepped against the tick clock when it is drawn.
-// It borrows its frame set and target and owns its background buffer (a
-// plain copy of the target under the sprite, the size of frame 0), which
-// free() releases.
-//
-//   KOR_Sprite ball;
-//   ball.init(&spin, screen);
-//   ball.set(100, 50);
-//   ball.setSpeed(1.0);
-//   ball.updateBG();      // save what lies under it
-//   ball.draw();          // step the animation if due and blit
-//   SDL_Flip(screen);
-//   ball.clearBG();       // put the background back before moving
+// It borrows its frame set and target (both must outlive its use) and owns
+// its background buffer: a plain copy (no colour key) of the target under the
+// sprite, the size of frame 0, which free() releases; the destructor does
+// not. A sprite without a usable frame 0 (no frame set, a set not built or
+// without frames) draws, saves and restores nothing and has size 0.
 class KOR_Sprite {
 public:
+    // At frame 0, position (0, 0), stopped, speed 0.0, unbound; no SDL work.
     KOR_Sprite();
+    // Does nothing: call free() to release the background buffer.
     ~KOR_Sprite();
 
-    // Binds the frame set and target; starts the animation when the set has
-    // more than one frame and creates the background buffer. Returns 0.
+    // Binds the frame set and the target surface and creates the background
+    // buffer (releasing one made before). Starts the animation when the set
+    // has more than one frame. Returns 0; without a usable frame 0 the
+    // sprite is bound but has no buffer and draws nothing.
     int init(KOR_SpriteBase* base, SDL_Surface* screen);
 
-    // Steps to the next frame when the current one's pause times the speed
-    // has run out (at most one step a call, wrapping to 0), then blits the
-    // current frame at the sprite's position. Draws nothing without a
-    // usable frame.
+    // When the animation runs and more than the current frame's pause times
+    // the speed has passed since the last frame change, steps to the next
+    // frame (after the last one: frame 0) and restarts the clock; at most one
+    // step per call, missed frames are not caught up. Then blits the current
+    // frame with its top-left corner at the sprite's position, clipped to the
+    // target. Does nothing while the current frame index is outside the
+    // loaded frames. Neither saves nor restores the background.
     void draw();
 
-    // Puts back the background saved by updateBG(); nothing before that.
+    // Puts back the background that updateBG() saved, at the position it was
+    // saved from. Does nothing before the first draw or before any updateBG().
     void clearBG();
 
-    // Saves the target under the sprite's position into the background buffer.
+    // Saves the target under the sprite's current position (the size of the
+    // frame set's first frame) into the background buffer.
     void updateBG();
 
-    void setFrame(int nr);    // current frame; an index outside the set is never drawn
-    int getFrame();
-    void setSpeed(float nr);  // pause factor: 2.0 plays half as fast
-    float getSpeed();
+    void setFrame(int nr);    // current frame, stored as given; an index outside the set draws nothing
+    int getFrame();           // current frame index
+    void setSpeed(float nr);  // pause factor: 2.0 plays half as fast, 0.0 steps on every draw
+    float getSpeed();         // the pause factor
     void toggleAnim();        // running <-> stopped
-    void startAnim();
-    void stopAnim();
+    void startAnim();         // runs the animation
+    void stopAnim();          // stops it at the current frame
     void rewind();            // back to frame 0, its pause starting now
-    void xadd(int nr);        // move by nr pixels
-    void yadd(int nr);
-    void xset(int nr);
-    void yset(int nr);
-    void set(int x, int y);
-    float getx();
-    float gety();
+    void xadd(int nr);        // moves right by nr pixels (left when negative)
+    void yadd(int nr);        // moves down by nr pixels (up when negative)
+    void xset(int nr);        // left edge on the target
+    void yset(int nr);        // top edge on the target
+    void set(int x, int y);   // both edges
+    float getx();             // left edge
+    float gety();             // top edge
     int getw();               // width of frame 0, or 0 without a usable frame 0
     int geth();               // height of frame 0, or 0 without a usable frame 0
 
-    // Releases the background buffer; safe to call again.
+    // Releases the background buffer (nothing saved is kept); safe to call
+    // again. The sprite stays bound; init makes a new buffer.
     void free();
 
 private:
-    int mFrame;
-    int mX;
-    int mY;
-    int mOldX;
+    int mFrame;                      // current frame index
+    int mX;                          // left edge on the target
+    int mY;                          // top edge on the target
+    int mOldX;                       // where the background was last saved
     int mOldY;
-    int mAnimating;
-    int mDrawn;
-    float mSpeed;
-    Uint32 mLastupdate;
-    KOR_SpriteBase* mSpriteBase;
-    SDL_Surface* mBackreplacement;
-    SDL_Surface* mScreen;
-    int mSaved;  // 1 once updateBG has saved a background
+    int mAnimating;                  // 1 while the animation runs
+    int mDrawn;                      // 1 once the sprite has been drawn
+    float mSpeed;                    // factor applied to every frame's pause
+    Uint32 mLastupdate;              // tick of the last frame change, compared by unsigned difference
+    KOR_SpriteBase* mSpriteBase;     // borrowed
+    SDL_Surface* mBackreplacement;   // owned: background buffer, frame 0's size, no colour key
+    SDL_Surface* mScreen;            // borrowed target
+    int mSaved;                      // 1 once updateBG has saved a background into the buffer
+    int mSavedW;                     // size of the saved block
+    int mSavedH;
+
+    bool frameUsable(int nr) const;  // frame nr is loaded and may be read
 };
 
-// Returns 1 when the middle 80 % boxes of the two sprites (the size of
-// frame 0 at each sprite's position) overlap or touch, 0 otherwise or when
-// either sprite has no usable frame 0.
+// Returns 1 when the middle 80 % boxes of the two sprites overlap or touch,
+// 0 otherwise. Each box is the size of the sprite's frame 0 (whatever frame
+// it shows) at its position, with 10 % cut off each side, computed in double
+// precision. A sprite without a usable frame 0 collides with nothing (0).
+// Changes neither sprite.
 short Sprite_Collide(KOR_Sprite& object1, KOR_Sprite& object2);
 
 #endif
