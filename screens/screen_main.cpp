@@ -1,11 +1,107 @@
 #include "screens.h"
 
+#include <cstdio>
+
 #include "base/kor.h"
 
 extern SDL_Surface* screen;
 extern KOR_Engine main_engine;
 extern KOR_Colors gamecolor;
 
+// Raw pixel value the screens are cleared with between pictures.
+#define SCREEN_FILL 0x10000
+
+// How long the logo and the credit stay on screen, and one spiral pass.
+#define LOGO_MS 1500
+#define CREDIT_MS 1500
+#define SPIRAL_PASS_MS 60
+
+// The spiral plays until this many passes have shown its last frame.
+#define SPIRAL_LAST_FRAME_PASSES 4
+
 void game_start()
 {
+    KOR_Font text;
+    KOR_Surface logo;
+    KOR_Sprite spirals;
+    KOR_SpriteBase spiralsbase;
+    int j;
+
+    // Without a display every screen only waits out its time: nothing is
+    // drawn, filled or flipped, and the spiral, whose length depends on the
+    // frames it draws, is left out.
+    if (screen == NULL) {
+        printf("*game_start: ERROR no display surface: nothing is drawn and the spiral is skipped\n");
+    }
+
+    // The credit font.
+    if (main_engine.machine_target == KOR_MACHINE_GENERIC) {
+        text.size = 62;
+        text.x = 32;
+        text.y = 100;
+    } else {
+        text.size = 24;
+        text.x = 13;
+        text.y = 4;
+    }
+    text.filename = "fonts/FreeSans.ttf";
+    text.mode = TEXT_BLENDED;
+    text.color = gamecolor.white;
+    text.LoadTTF();
+
+    // Logo screen.
+    logo.x = 0;
+    logo.y = 0;
+    logo.LoadIMG("2d/images/corvantis_games_logo.png");
+    if (screen != NULL) {
+        logo.draw(screen);
+        SDL_Flip(screen);
+    }
+    SDL_Delay(LOGO_MS);
+    if (screen != NULL) {
+        SDL_FillRect(screen, NULL, SCREEN_FILL);
+    }
+
+    // Credit screen. It is not cleared afterwards: the first spiral pass is
+    // drawn over what it left.
+    if (screen != NULL) {
+        text.draw("A techdemo made by", screen);
+        text.draw("the KOR developers", screen, text.x + 54, text.y + 62);
+        SDL_Flip(screen);
+    }
+    SDL_Delay(CREDIT_MS);
+
+    if (screen == NULL) {
+        return;
+    }
+
+    // Spiral screen. A frame set that failed to load, wholly or in part, or
+    // holds no frame is not shown: its last frame might never come round.
+    int status = spiralsbase.init("2d/sprites/espiral");
+    if (status != 0 || spiralsbase.mNumframes <= 0) {
+        printf("*game_start: ERROR the spiral frames did not load, skipping the spiral\n");
+        return;
+    }
+    spirals.init(&spiralsbase, screen);
+    spirals.xset(400);
+    spirals.yset(200);
+    spirals.setFrame(0);
+    spirals.setSpeed(1.0);
+    spirals.startAnim();
+
+    // One pass: draw (which may step the frame), show, clear, wait, and
+    // count the pass when it showed the last frame.
+    j = 0;
+    while (j < SPIRAL_LAST_FRAME_PASSES) {
+        spirals.draw();
+        SDL_Flip(screen);
+        SDL_FillRect(screen, NULL, SCREEN_FILL);
+        SDL_Delay(SPIRAL_PASS_MS);
+        if (spirals.getFrame() + 1 == spiralsbase.mNumframes) {
+            j++;
+        }
+    }
+
+    // The logo image, the font, the frames and the sprite's background
+    // buffer stay loaded until the process ends.
 }

@@ -1,7 +1,13 @@
 #ifndef KOR_SCREENS_H
 #define KOR_SCREENS_H
 
-// The demo's intro sequence: logo, credit and the spinning spiral.
+// The demo's intro sequence on the global display `screen`: the logo for
+// 1.5 s, the credit for 1.5 s, then the spinning spiral until its last frame
+// has been shown on four passes. Reads its files relative to the working
+// directory: fonts/FreeSans.ttf, 2d/images/corvantis_games_logo.png and the
+// sprite directory 2d/sprites/espiral. A spiral that does not load is
+// skipped; without a display nothing is drawn and only the first two
+// screens' delays are waited out. What it loads is not released.
 void game_start();
 
 #endif

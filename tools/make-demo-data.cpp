@@ -1,0 +1,223 @@
+// Makes the demo's pictures: the 800x600 logo and the frames and info file
+// of the turning spiral. The same inputs always give the same files.
+//   make-demo-data OUTDIR FONT.ttf
+// writes OUTDIR/2d/images/corvantis_games_logo.png and
+// OUTDIR/2d/sprites/espiral/{info,espiral00.png ...}. The font renders the
+// logo's lettering; the demo's own copy of it is made by the build.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include "png_writer.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+struct Color {
+    double r, g, b;
+};
+
+Color mix(Color a, Color b, double t)
+{
+    if (t < 0) t = 0;
+    if (t > 1) t = 1;
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+unsigned char byte(double v)
+{
+    if (v < 0) return 0;
+    if (v > 255) return 255;
+    return (unsigned char)std::lround(v);
+}
+
+// An RGB picture in doubles, written out as 8-bit PNG.
+struct Picture {
+    int w, h;
+    std::vector<Color> px;
+    Picture(int w_, int h_, Color c) : w(w_), h(h_), px((size_t)w_ * h_, c) {}
+    Color& at(int x, int y) { return px[(size_t)y * w + x]; }
+    void blend(int x, int y, Color c, double alpha)
+    {
+        if (x < 0 || y < 0 || x >= w || y >= h || alpha <= 0) return;
+        at(x, y) = mix(at(x, y), c, alpha);
+    }
+    bool save(const std::string& path) const
+    {
+        std::vector<unsigned char> rgb;
+        rgb.reserve(px.size() * 3);
+        for (const Color& c : px) {
+            rgb.push_back(byte(c.r));
+            rgb.push_back(byte(c.g));
+            rgb.push_back(byte(c.b));
+        }
+        return png_writer::write(path, w, h, 3, rgb);
+    }
+};
+
+// Fraction of the pixel (x, y) for which inside(px, py) holds, sampled 4x4.
+template <typename F>
+double coverage(int x, int y, F inside)
+{
+    int n = 0;
+    for (int sy = 0; sy < 4; sy++) {
+        for (int sx = 0; sx < 4; sx++) {
+            if (inside(x + (sx + 0.5) / 4.0, y + (sy + 0.5) / 4.0)) n++;
+        }
+    }
+    return n / 16.0;
+}
+
+// Renders text with the font and lays it onto the picture, centred on cx,
+// its top at y. Returns false when the text cannot be rendered.
+bool lay_text(Picture& pic, TTF_Font* font, const char* text, Color color, int cx, int y)
+{
+    SDL_Color white = {255, 255, 255, 0};
+    SDL_Surface* s = TTF_RenderText_Blended(font, text, white);
+    if (s == NULL) return false;
+    int left = cx - s->w / 2;
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    for (int row = 0; row < s->h; row++) {
+        const Uint32* line = (const Uint32*)((const Uint8*)s->pixels + row * s->pitch);
+        for (int col = 0; col < s->w; col++) {
+            Uint8 r, g, b, a;
+            SDL_GetRGBA(line[col], s->format, &r, &g, &b, &a);
+            pic.blend(left + col, y + row, color, a / 255.0);
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    SDL_FreeSurface(s);
+    return true;
+}
+
+// The logo: a dark night-blue backdrop with a soft glow, a ring open to the
+// right around a small disc (the emblem), and the studio's name below it.
+bool make_logo(const std::string& path, const std::string& font_path)
+{
+    const int W = 800, H = 600;
+    const double ex = 400, ey = 215;  // emblem centre
+    Picture pic(W, H, {0, 0, 0});
+    Color top = {14, 18, 46}, bottom = {2, 3, 12}, glow = {60, 40, 120};
+    Color ring_a = {155, 255, 255}, ring_b = {165, 115, 255}, disc = {255, 255, 255};
+
+    for (int y = 0; y < H; y++) {
+        for (int x = 0; x < W; x++) {
+            Color c = mix(top, bottom, (double)y / (H - 1));
+            double d = std::hypot(x - ex, y - ey);
+            c = mix(c, glow, 0.55 * std::exp(-d * d / (2 * 150.0 * 150.0)));
+            pic.at(x, y) = c;
+        }
+    }
+
+    for (int y = (int)ey - 130; y < (int)ey + 130; y++) {
+        for (int x = (int)ex - 130; x < (int)ex + 130; x++) {
+            auto in_ring = [&](double px, double py) {
+                double d = std::hypot(px - ex, py - ey);
+                double a = std::atan2(py - ey, px - ex);  // 0 points right
+                return d >= 92 && d <= 118 && std::fabs(a) > kPi / 5;
+            };
+            Color c = mix(ring_a, ring_b, (y + 0.5 - (ey - 118)) / 236.0);
+            pic.blend(x, y, c, coverage(x, y, in_ring));
+            auto in_disc = [&](double px, double py) { return std::hypot(px - ex - 8, py - ey) <= 38; };
+            pic.blend(x, y, disc, coverage(x, y, in_disc));
+        }
+    }
+
+    TTF_Font* big = TTF_OpenFont(font_path.c_str(), 64);
+    TTF_Font* small = TTF_OpenFont(font_path.c_str(), 26);
+    bool ok = big != NULL && small != NULL;
+    ok = ok && lay_text(pic, big, "CORVANTIS GAMES", {255, 255, 255}, 400, 372);
+    ok = ok && lay_text(pic, small, "presents a KOR toolkit demo", {210, 210, 210}, 400, 470);
+    if (big != NULL) TTF_CloseFont(big);
+    if (small != NULL) TTF_CloseFont(small);
+    if (!ok) {
+        fprintf(stderr, "make-demo-data: cannot render the logo's lettering with %s: %s\n",
+                font_path.c_str(), TTF_GetError());
+        return false;
+    }
+    return pic.save(path);
+}
+
+// One frame of the spiral: two arms winding out from the centre, turned by
+// `turn` radians, on the magenta colour key. Pixels are either the key or
+// an arm colour, never a blend of both, so no pink fringe shows.
+bool make_spiral_frame(const std::string& path, double turn)
+{
+    const int S = 200;
+    const double c = S / 2.0, outer = 96, inner = 6;
+    const double arm_gap = 22;  // radial distance from one arm to the other
+    Color key = {255, 0, 255};
+    Color hot = {255, 250, 150}, cold = {30, 150, 255};
+    Picture pic(S, S, key);
+    for (int y = 0; y < S; y++) {
+        for (int x = 0; x < S; x++) {
+            double dx = x + 0.5 - c, dy = y + 0.5 - c;
+            double r = std::hypot(dx, dy);
+            if (r > outer || r < inner) continue;
+            double a = std::atan2(dy, dx) - turn;
+            // Position across the arms: whole numbers lie on an arm's centre line.
+            double t = r / arm_gap - a / kPi;
+            double f = t - std::floor(t);
+            if (f < 0.5) pic.at(x, y) = mix(hot, cold, r / outer);
+        }
+    }
+    return pic.save(path);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 3) {
+        fprintf(stderr, "usage: make-demo-data OUTDIR FONT.ttf\n");
+        return 2;
+    }
+    namespace fs = std::filesystem;
+    const std::string out = argv[1], font = argv[2];
+    const std::string images = out + "/2d/images", sprite = out + "/2d/sprites/espiral";
+    std::error_code ec;
+    fs::create_directories(images, ec);
+    fs::create_directories(sprite, ec);
+    if (!fs::is_directory(images) || !fs::is_directory(sprite)) {
+        fprintf(stderr, "make-demo-data: cannot make the directories under %s\n", out.c_str());
+        return 1;
+    }
+
+    if (TTF_Init() != 0) {
+        fprintf(stderr, "make-demo-data: cannot start SDL_ttf: %s\n", TTF_GetError());
+        return 1;
+    }
+    bool ok = make_logo(images + "/corvantis_games_logo.png", font);
+    TTF_Quit();
+    if (!ok) return 1;
+
+    // Twelve frames turn the spiral by half a turn, which brings its two
+    // arms back onto each other: the loop has no seam.
+    const int frames = 12;
+    std::string info = "FILES: " + std::to_string(frames) + "\n";
+    info += "# A two-armed spiral turning; magenta (255 0 255) is transparent.\n";
+    info += "# image  pause_ms  key_red key_green key_blue\n";
+    for (int i = 0; i < frames; i++) {
+        char name[32];
+        snprintf(name, sizeof name, "espiral%02d.png", i);
+        if (!make_spiral_frame(sprite + "/" + name, i * kPi / frames)) {
+            fprintf(stderr, "make-demo-data: cannot write %s/%s\n", sprite.c_str(), name);
+            return 1;
+        }
+        info += std::string(name) + " 100 255 0 255\n";
+    }
+    FILE* f = fopen((sprite + "/info").c_str(), "w");
+    bool written = f != NULL && fputs(info.c_str(), f) >= 0;
+    if (f != NULL && fclose(f) != 0) written = false;
+    if (!written) {
+        fprintf(stderr, "make-demo-data: cannot write %s/info\n", sprite.c_str());
+        return 1;
+    }
+    return 0;
+}
