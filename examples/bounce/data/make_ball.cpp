@@ -1,0 +1,59 @@
+// Writes the ball frame set of the bounce example: eight 32 by 32 frames of
+// a shaded ball whose stripe turns a little further on every frame, on a
+// magenta background that the info file names as the colour key.
+//   c++ -std=c++17 -I../../../tools make_ball.cpp -o make_ball && ./make_ball ball
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "png_writer.h"
+
+int main(int argc, char* argv[])
+{
+    const std::string dir = argc > 1 ? argv[1] : "ball";
+    const int size = 32, frames = 8;
+    const double pi = 3.14159265358979323846;
+
+    FILE* info = fopen((dir + "/info").c_str(), "w");
+    if (info == NULL) {
+        fprintf(stderr, "make_ball: cannot write %s/info\n", dir.c_str());
+        return 1;
+    }
+    fprintf(info, "FILES: %d\n# image  pause(ms)  key red green blue\n", frames);
+
+    for (int f = 0; f < frames; f++) {
+        std::vector<unsigned char> px(size * size * 3);
+        double turn = pi * f / frames;  // the stripe looks the same after half a turn
+        for (int y = 0; y < size; y++) {
+            for (int x = 0; x < size; x++) {
+                unsigned char* p = &px[(y * size + x) * 3];
+                double dx = (x + 0.5 - size / 2.0) / (size / 2.0 - 1);
+                double dy = (y + 0.5 - size / 2.0) / (size / 2.0 - 1);
+                double r2 = dx * dx + dy * dy;
+                if (r2 > 1.0) {
+                    p[0] = 255; p[1] = 0; p[2] = 255;  // colour key
+                    continue;
+                }
+                double dz = std::sqrt(1.0 - r2);
+                // Light from the upper left, a stripe across the ball that turns.
+                double light = 0.25 + 0.75 * std::fmax(0.0, (-dx - dy + dz) / std::sqrt(3.0));
+                double along = dx * std::cos(turn) + dy * std::sin(turn);
+                bool stripe = std::fabs(along) < 0.22;
+                double r = stripe ? 250 : 230, g = stripe ? 220 : 60, b = stripe ? 60 : 40;
+                p[0] = (unsigned char)std::fmin(255.0, r * light);
+                p[1] = (unsigned char)std::fmin(255.0, g * light);
+                p[2] = (unsigned char)std::fmin(255.0, b * light);
+            }
+        }
+        char name[32];
+        snprintf(name, sizeof name, "ball%d.png", f);
+        if (!png_writer::write(dir + "/" + name, size, size, 3, px)) {
+            fprintf(stderr, "make_ball: cannot write %s/%s\n", dir.c_str(), name);
+            fclose(info);
+            return 1;
+        }
+        fprintf(info, "%s 80 255 0 255\n", name);
+    }
+    return fclose(info) == 0 ? 0 : 1;
+}
