@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# stage: installed package (find_package, pkg-config, demo launcher)
+# Installs KOR into a temporary prefix and moves it elsewhere (the installed
+# files must find each other by relative paths), builds examples/bounce
+# against it through the CMake package and through pkg-config, runs both
+# headless, and runs the installed demo through its launcher.
+#   tools/stages/install.sh ROOT [BUILD_DIR]
+# BUILD_DIR is a configured and built tree to install from; without one (or
+# when it predates the install rules) a fresh build is made.
+set -uo pipefail
+
+root=$(cd "$1" && pwd)
+build=${2:-}
+work=$root/build/h-install
+frames=300
+jobs=$(nproc 2>/dev/null || echo 2)
+compat_dir=/usr/lib/x86_64-linux-gnu/sdl12-compat
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+unset PKG_CONFIG_PATH CMAKE_PREFIX_PATH
+
+fail() {
+  echo "install: FAIL: $*"
+  exit 1
+}
+show() {  # log: prints the end of a log after a failure
+  tail -n 30 "$1" | sed 's/^/    /'
+}
+
+mkdir -p "$work"
+
+# The tree to install from.
+if [ -n "$build" ] && [ -f "$build/libkor.a" ] && grep -q KORTargets "$build/cmake_install.cmake" 2>/dev/null; then
+  src=$build
+  echo "install: installing from $src"
+else
+  src=$work/lib
+  echo "install: building afresh in $src"
+  cmake -S "$root" -B "$src" -DKOR_WERROR=ON -DKOR_BUILD_TESTS=OFF -DKOR_BUILD_BENCH=OFF \
+        >"$work/configure.log" 2>&1 || { show "$work/configure.log"; fail "configure"; }
+  cmake --build "$src" -j"$jobs" >"$work/build.log" 2>&1 || { show "$work/build.log"; fail "build"; }
+fi
+
+# Install, then move the tree away from where it was installed.
+staged=$work/staged
+prefix=$work/prefix
+rm -rf "$staged" "$prefix"
+cmake --install "$src" --prefix "$staged" >"$work/install.log" 2>&1 || { show "$work/install.log"; fail "cmake --install"; }
+mv "$staged" "$prefix"
+
+pcfile=$(find "$prefix" -name kor.pc -path '*/pkgconfig/*' | head -n 1)
+configfile=$(find "$prefix" -name KORConfig.cmake | head -n 1)
+for f in "$pcfile" "$configfile" "$prefix/include/kor/kor.h" "$prefix/include/kor/video/video_sprites.h" \
+         "$prefix/include/kor/engine/engine_base.h" "$prefix/bin/kor-demo"; do
+  [ -n "$f" ] && [ -e "$f" ] || fail "missing from the install: ${f:-kor.pc or KORConfig.cmake}"
+done
+[ -n "$(find "$prefix" -name libkor.a)" ] || fail "libkor.a missing from the install"
+if grep -rlF -e "$root" -e "$staged" "$(dirname "$pcfile")" "$(dirname "$configfile")"; then
+  fail "installed package files name build or install paths (above)"
+fi
+pcdir=$(dirname "$pcfile")
+version=$(PKG_CONFIG_PATH=$pcdir pkg-config --modversion kor) || fail "pkg-config cannot read kor.pc"
+[ "$version" = "0.1.1" ] || fail "kor.pc says version '$version', expected 0.1.1"
+echo "install: installed KOR $version, moved to $prefix"
+
+# Runs bounce headless and checks its closing lines; echoes the collision count.
+run_bounce() {  # name program [VAR=value ...]
+  local name=$1 program=$2 log=$work/$1.log
+  shift 2
+  if ! (cd "$work" && env "$@" timeout 120 "$program" --frames "$frames" --check) >"$log" 2>&1; then
+    show "$log" >&2
+    return 1
+  fi
+  local summary
+  summary=$(grep '^bounce: ' "$log")
+  if ! [[ "$summary" =~ ^"bounce: $frames frames, "([0-9]+)" collisions"$'\n'"bounce: the background is as it was painted"$ ]]; then
+    echo "$name: unexpected summary:" >&2
+    printf '%s\n' "$summary" | sed 's/^/    /' >&2
+    return 1
+  fi
+  echo "${BASH_REMATCH[1]}"
+}
+
+# bounce through find_package(KOR).
+rm -rf "$work/bounce-cmake"
+cmake -S "$root/examples/bounce" -B "$work/bounce-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+      -DCMAKE_CXX_FLAGS=-Werror >"$work/bounce-cmake-configure.log" 2>&1 ||
+  { show "$work/bounce-cmake-configure.log"; fail "configuring examples/bounce with find_package(KOR)"; }
+kor_dir=$(sed -n 's/^KOR_DIR:PATH=//p' "$work/bounce-cmake/CMakeCache.txt")
+[ "$kor_dir" = "$(dirname "$configfile")" ] || fail "find_package(KOR) found '$kor_dir', not the test install"
+cmake --build "$work/bounce-cmake" >"$work/bounce-cmake-build.log" 2>&1 ||
+  { show "$work/bounce-cmake-build.log"; fail "building examples/bounce with find_package(KOR)"; }
+hits_cmake=$(run_bounce bounce-cmake "$work/bounce-cmake/bounce") || fail "bounce built with find_package(KOR)"
+echo "install: find_package(KOR): bounce ran $frames frames, $hits_cmake collisions, background intact"
+
+# bounce through pkg-config --cflags --libs kor.
+rm -rf "$work/bounce-pkgconfig"
+mkdir -p "$work/bounce-pkgconfig"
+(cd "$work/bounce-pkgconfig" && PKG_CONFIG_PATH=$pcdir make -f "$root/examples/bounce/Makefile" \
+   CXXFLAGS="-O2 -Wall -Wextra -Werror") >"$work/bounce-pkgconfig-build.log" 2>&1 ||
+  { show "$work/bounce-pkgconfig-build.log"; fail "building examples/bounce with pkg-config"; }
+[ "$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=pcfiledir kor)" = "$pcdir" ] ||
+  fail "pkg-config found another kor.pc than the test install's"
+hits_pc=$(run_bounce bounce-pkgconfig "$work/bounce-pkgconfig/bounce") || fail "bounce built with pkg-config"
+echo "install: pkg-config: bounce ran $frames frames, $hits_pc collisions, background intact"
+[ "$hits_cmake" = "$hits_pc" ] || fail "the two builds of bounce counted $hits_cmake and $hits_pc collisions"
+
+if [ -d "$compat_dir" ]; then
+  hits_compat=$(run_bounce bounce-compat "$work/bounce-pkgconfig/bounce" LD_LIBRARY_PATH="$compat_dir") ||
+    fail "bounce on sdl12-compat"
+  [ "$hits_compat" = "$hits_pc" ] || fail "bounce on sdl12-compat counted $hits_compat collisions, not $hits_pc"
+  echo "install: sdl12-compat: bounce ran $frames frames, $hits_compat collisions, background intact"
+fi
+
+# The installed demo, started through its launcher from another directory.
+[ -f "$prefix/share/kor/demo/fonts/FreeSans.ttf" ] && [ -f "$prefix/share/kor/demo/2d/sprites/espiral/info" ] ||
+  fail "the demo's data files are missing from $prefix/share/kor/demo"
+(cd / && timeout 120 "$prefix/bin/kor-demo") >"$work/demo.log" 2>&1 || { show "$work/demo.log"; fail "the installed kor-demo"; }
+last=$(grep -v '^$' "$work/demo.log" | tail -n 1)
+[ "$last" = "Game closed" ] || { show "$work/demo.log"; fail "the installed kor-demo ended with '$last'"; }
+grep -q 'ERROR' "$work/demo.log" && { grep 'ERROR' "$work/demo.log" | sed 's/^/    /'; fail "the installed kor-demo reported errors"; }
+echo "install: the installed kor-demo ran from its data directory and closed"
+echo "install: PASS"
