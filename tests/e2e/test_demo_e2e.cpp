@@ -1,0 +1,515 @@
+// The demo program end to end: the real kor-demo runs headless from a run
+// directory assembled here, with the capture library preloaded. Its virtual
+// clock makes the 1.5 s screens and the 60 ms passes take no real time, and
+// every flip leaves the display as the user would have seen it, next to a
+// log of the fills, blits, flips and delays on the display.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include "kor_test.h"
+
+using kor_test::Image;
+using kor_test::lines;
+using kor_test::RGB;
+using kor_test::RunResult;
+using kor_test::TempDir;
+
+namespace {
+
+const std::string kDemo = KOR_DEMO_EXE;
+const std::string kCapture = KOR_CAPTURE_LIB;
+
+const Uint32 kFill = 0x10000;                   // the demo's raw fill value
+const int kSpriteX = 400, kSpriteY = 200;       // where the spiral stands
+const int kFrameW = 120, kFrameH = 80;          // fixture frame size
+const int kHoleX = 10, kHoleY = 5, kHoleW = 100, kHoleH = 40;  // its magenta window
+const RGB kFrameColors[3] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}};
+const int kLogoW = 120, kLogoH = 90;            // fixture logo size
+
+RGB logo_pixel(int x, int y)
+{
+    return {x * 2, y * 2, 128};
+}
+
+// A saved display: raw pixel values in the display's own 32-bit format.
+struct Screen {
+    int w = 0, h = 0;
+    Uint32 masks[3] = {0, 0, 0};
+    std::vector<Uint32> px;
+
+    bool load(const std::string& path)
+    {
+        FILE* f = fopen(path.c_str(), "rb");
+        if (f == NULL) return false;
+        bool ok = fscanf(f, "KORRAW %d %d %u %u %u", &w, &h, &masks[0], &masks[1], &masks[2]) == 5 &&
+                  fgetc(f) == '\n' && w > 0 && h > 0;
+        if (ok) {
+            px.resize((size_t)w * h);
+            ok = fread(px.data(), sizeof(Uint32), px.size(), f) == px.size();
+        }
+        fclose(f);
+        return ok;
+    }
+    Uint32 raw(int x, int y) const { return px[(size_t)y * w + x]; }
+    RGB rgb(int x, int y) const
+    {
+        Uint32 p = raw(x, y);
+        int c[3];
+        for (int i = 0; i < 3; i++) {
+            Uint32 m = masks[i];
+            int shift = 0;
+            while (m != 0 && (m & 1) == 0) {
+                m >>= 1;
+                shift++;
+            }
+            c[i] = (int)((p & masks[i]) >> shift);
+        }
+        return {c[0], c[1], c[2]};
+    }
+};
+
+// The spiral's frame set in the run directory.
+enum class Sprite { ThreeFrames, OneFrame, NoDirectory, BrokenFrame, NoFrames };
+
+struct DemoSetup {
+    bool font = true;
+    bool logo = true;
+    Sprite sprite = Sprite::ThreeFrames;
+    bool display = true;
+};
+
+void write_frame(const std::string& path, RGB color)
+{
+    Image img(kFrameW, kFrameH, color);
+    img.fill_rect(kHoleX, kHoleY, kHoleW, kHoleH, {255, 0, 255});
+    ASSERT_TRUE(img.save_png(path));
+}
+
+// Assembles the run directory: the demo program and its data files.
+void assemble(const TempDir& dir, const DemoSetup& s)
+{
+    std::ifstream in(kDemo, std::ios::binary);
+    std::ofstream out(dir.file("kor-demo"), std::ios::binary);
+    out << in.rdbuf();
+    out.close();
+    ASSERT_EQ(chmod(dir.file("kor-demo").c_str(), 0755), 0);
+    dir.mkdir("capture");
+    if (s.font) {
+        dir.mkdir("fonts");
+        ASSERT_EQ(symlink(kor_test::freesans_path().c_str(), dir.file("fonts/FreeSans.ttf").c_str()), 0);
+    }
+    if (s.logo) {
+        dir.mkdir("2d/images");
+        Image logo(kLogoW, kLogoH);
+        for (int y = 0; y < kLogoH; y++) {
+            for (int x = 0; x < kLogoW; x++) logo.set(x, y, logo_pixel(x, y));
+        }
+        ASSERT_TRUE(logo.save_png(dir.file("2d/images/corvantis_games_logo.png")));
+    }
+    const std::string sprite = "2d/sprites/espiral";
+    const std::string frames = "s0.png 100 255 0 255\ns1.png 100 255 0 255\ns2.png 100 255 0 255\n";
+    switch (s.sprite) {
+    case Sprite::ThreeFrames:
+        dir.write(sprite + "/info", "FILES: 3\n# block with a magenta window\n" + frames);
+        for (int i = 0; i < 3; i++) write_frame(dir.file(sprite + "/s" + std::to_string(i) + ".png"), kFrameColors[i]);
+        break;
+    case Sprite::OneFrame:
+        dir.write(sprite + "/info", "FILES: 1\ns0.png 100 255 0 255\n");
+        write_frame(dir.file(sprite + "/s0.png"), kFrameColors[0]);
+        break;
+    case Sprite::NoDirectory:
+        break;
+    case Sprite::BrokenFrame:
+        dir.write(sprite + "/info", "FILES: 3\n" + frames);
+        write_frame(dir.file(sprite + "/s0.png"), kFrameColors[0]);
+        dir.write(sprite + "/s1.png", "\x89PNG\r\n\x1a\n not really");
+        write_frame(dir.file(sprite + "/s2.png"), kFrameColors[2]);
+        break;
+    case Sprite::NoFrames:
+        dir.write(sprite + "/info", "FILES: 0\n");
+        break;
+    }
+}
+
+std::string asan_options()
+{
+    std::string o;
+#ifdef KOR_E2E_SANITIZED
+    // The preloaded library comes before the sanitizer runtime, and the demo
+    // keeps what it loaded until the process ends, by design.
+    const char* given = getenv("ASAN_OPTIONS");
+    o = given != NULL ? given : "";
+    o += std::string(o.empty() ? "" : ":") + "verify_asan_link_order=0:detect_leaks=0";
+#endif
+    return o;
+}
+
+struct DemoRun {
+    RunResult result;
+    std::vector<std::string> events;
+    std::vector<Screen> flips;  // flips[0] is flip 1
+};
+
+DemoRun run_demo(const TempDir& dir, const DemoSetup& s)
+{
+    std::vector<std::pair<std::string, std::string>> env = {
+        {"SDL_VIDEODRIVER", "dummy"},
+        {"SDL_AUDIODRIVER", "dummy"},
+        {"LD_PRELOAD", kCapture},
+        {"KOR_CAPTURE_DIR", dir.file("capture")},
+        {"KOR_CAPTURE_FLIPS", "all"},
+        {"KOR_CAPTURE_FORMAT", "raw"},
+        {"KOR_CAPTURE_CLOCK", "0"},
+        {"KOR_CAPTURE_NO_VIDEO", s.display ? "" : "1"},
+    };
+    std::string asan = asan_options();
+    if (!asan.empty()) env.push_back({"ASAN_OPTIONS", asan});
+    DemoRun run;
+    run.result = kor_test::run_program({dir.file("kor-demo")}, env, dir.path());
+    std::ifstream events(dir.file("capture/events"));
+    for (std::string line; std::getline(events, line);) run.events.push_back(line);
+    for (int n = 1;; n++) {
+        char name[32];
+        snprintf(name, sizeof name, "capture/flip-%03d.raw", n);
+        Screen screen;
+        if (!screen.load(dir.file(name))) break;
+        run.flips.push_back(screen);
+    }
+    return run;
+}
+
+// The credit lines as SDL_ttf renders them with the demo's font settings.
+struct Credit {
+    SDL_Surface* line1 = NULL;
+    SDL_Surface* line2 = NULL;
+    Credit()
+    {
+        if (TTF_WasInit() == 0) TTF_Init();
+        TTF_Font* font = TTF_OpenFont(kor_test::freesans_path().c_str(), 62);
+        if (font == NULL) return;
+        SDL_Color white = {255, 255, 255, 0};
+        line1 = TTF_RenderText_Blended(font, "A techdemo made by", white);
+        line2 = TTF_RenderText_Blended(font, "the KOR developers", white);
+        TTF_CloseFont(font);
+    }
+    ~Credit()
+    {
+        SDL_FreeSurface(line1);
+        SDL_FreeSurface(line2);
+    }
+};
+
+// What the credit screen must show: the fill, with the two lines blended
+// onto it at (32, 100) and (86, 162).
+Screen expected_credit(const Screen& like, const Credit& credit)
+{
+    Screen e = like;
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, like.w, like.h, 32, like.masks[0], like.masks[1],
+                                          like.masks[2], 0);
+    SDL_FillRect(s, NULL, kFill);
+    SDL_Rect at1 = {32, 100, 0, 0}, at2 = {86, 162, 0, 0};
+    SDL_BlitSurface(credit.line1, NULL, s, &at1);
+    SDL_BlitSurface(credit.line2, NULL, s, &at2);
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; y++) {
+        const Uint32* row = (const Uint32*)((const Uint8*)s->pixels + y * s->pitch);
+        for (int x = 0; x < s->w; x++) e.px[(size_t)y * e.w + x] = row[x];
+    }
+    SDL_UnlockSurface(s);
+    SDL_FreeSurface(s);
+    return e;
+}
+
+bool in_frame(int x, int y)
+{
+    return x >= kSpriteX && x < kSpriteX + kFrameW && y >= kSpriteY && y < kSpriteY + kFrameH;
+}
+
+bool in_window(int x, int y)
+{
+    int fx = x - kSpriteX, fy = y - kSpriteY;
+    return fx >= kHoleX && fx < kHoleX + kHoleW && fy >= kHoleY && fy < kHoleY + kHoleH;
+}
+
+// Counts the pixels where two screens differ in colour and names the first.
+::testing::AssertionResult same_colors(const Screen& got, const Screen& want,
+                                       const std::function<RGB(int, int)>& expect = nullptr)
+{
+    long bad = 0;
+    std::ostringstream first;
+    for (int y = 0; y < got.h; y++) {
+        for (int x = 0; x < got.w; x++) {
+            RGB w = expect ? expect(x, y) : want.rgb(x, y);
+            if (got.rgb(x, y) != w) {
+                if (bad == 0) first << " first at (" << x << ", " << y << "): " << got.rgb(x, y) << " instead of " << w;
+                bad++;
+            }
+        }
+    }
+    if (bad == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << bad << " pixels differ;" << first.str();
+}
+
+const std::vector<std::string> kStart = {
+    "",
+    "Using 'Corvantis Gaming Toolit' - 0.1.1",
+    "Written by the KOR developers",
+    "Free software under the GNU LGPL, version 2.1 or later",
+    "",
+    "*KOR_Engine.initialize: Starting SDL",
+    "*KOR_Engine.initialize: Starting SDL_mixer",
+    "*KOR_Engine.initialize: Creating main SDL surface",
+};
+const std::vector<std::string> kDemoBanner = {
+    "*KOR_Engine.initialize: Starting SDL_ttf",
+    "",
+    "KOR 0.1 demo test: ",
+    "Made by the KOR developers",
+    "Published by the KOR project under the GNU LGPL 2.1 or later",
+    "",
+};
+const std::vector<std::string> kEnd = {
+    "*KOR_Engine.finalize: KOR_MACHINE_GENERIC: Finalyzing the toolkit",
+    "",
+    "Game closed",
+    "",
+};
+
+const char* kFontLoaded = "*KOR_Font.LoadTTF: Loaded the TTF file: 'fonts/FreeSans.ttf'";
+const char* kFontMissing = "*KOR_Font.LoadTTF: ERROR Loading the TTF file: 'fonts/FreeSans.ttf'";
+const char* kLogoLoaded = "*KOR_Surface.LoadIMG: Loaded image file: '2d/images/corvantis_games_logo.png'";
+const char* kLogoMissing = "*KOR_Surface.LoadIMG: ERROR Loading image file: '2d/images/corvantis_games_logo.png'";
+const char* kNoFont = "*KOR_Font.draw: ERROR drawing. A font was not loaded previously";
+const char* kSkip = "*game_start: ERROR the spiral frames did not load, skipping the spiral";
+const std::vector<std::string> kDraws = {
+    "*KOR_Surface.draw: x=0, y=0",
+    "*KOR_Surface.draw: x=32, y=100",
+    "*KOR_Surface.draw: x=86, y=162",
+};
+const std::vector<std::string> kThreeFrames = {
+    "*KOR_SpriteBase: Load sprite frames: 3:",
+    "\tframe 0: 2d/sprites/espiral/s0.png",
+    "\tframe 1: 2d/sprites/espiral/s1.png",
+    "\tframe 2: 2d/sprites/espiral/s2.png",
+    "*KOR_SpriteBase: Sprite frames loaded: 3",
+};
+
+std::vector<std::string> join(std::vector<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+struct Case {
+    const char* name;
+    DemoSetup setup;
+    std::vector<std::string> log;  // standard output between the demo banner and the shut-down
+    std::vector<int> passes;       // the frame each spiral pass shows
+};
+
+const std::vector<int> kThreeFramePasses = {1, 1, 2, 2, 0, 0, 1, 1, 2, 2};
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> all = {
+        {"three frames of 100 ms", {}, join({{kFontLoaded, kLogoLoaded}, kDraws, kThreeFrames}), kThreeFramePasses},
+        {"one frame",
+         {true, true, Sprite::OneFrame, true},
+         join({{kFontLoaded, kLogoLoaded},
+               kDraws,
+               {"*KOR_SpriteBase: Load sprite frames: 1:", "\tframe 0: 2d/sprites/espiral/s0.png",
+                "*KOR_SpriteBase: Sprite frames loaded: 1"}}),
+         {0, 0, 0, 0}},
+        {"no font file",
+         {false, true, Sprite::ThreeFrames, true},
+         join({{kFontMissing, kLogoLoaded, kDraws[0], kNoFont, kDraws[1], kDraws[2]}, kThreeFrames}),
+         kThreeFramePasses},
+        {"no logo file",
+         {true, false, Sprite::ThreeFrames, true},
+         join({{kFontLoaded, kLogoMissing}, kDraws, kThreeFrames}),
+         kThreeFramePasses},
+        {"no sprite directory",
+         {true, true, Sprite::NoDirectory, true},
+         join({{kFontLoaded, kLogoLoaded}, kDraws, {"ERROR opening file 2d/sprites/espiral/info", "", kSkip}}),
+         {}},
+        {"a broken frame",
+         {true, true, Sprite::BrokenFrame, true},
+         join({{kFontLoaded, kLogoLoaded},
+               kDraws,
+               {"*KOR_SpriteBase: Load sprite frames: 3:", "\tframe 0: 2d/sprites/espiral/s0.png",
+                "\tframe 1: ERROR loading frame '2d/sprites/espiral/s1.png'", kSkip}}),
+         {}},
+        {"an info file declaring no frame",
+         {true, true, Sprite::NoFrames, true},
+         join({{kFontLoaded, kLogoLoaded},
+               kDraws,
+               {"*KOR_SpriteBase: Load sprite frames: 0:", "*KOR_SpriteBase: Sprite frames loaded: 0", kSkip}}),
+         {}},
+    };
+    return all;
+}
+
+// The display calls a run must make: the engine's clear, the logo, the
+// credit, then per pass the frame, the flip, the fill and the 60 ms wait.
+std::vector<std::string> expected_events(const Case& c, const Credit& credit)
+{
+    std::vector<std::string> e = {"video 800x600x32", "fill 0x0"};
+    if (c.setup.logo) e.push_back("blit " + std::to_string(kLogoW) + "x" + std::to_string(kLogoH) + " at 0,0");
+    e.insert(e.end(), {"flip 1 at 0", "delay 1500", "fill 0x10000"});
+    if (c.setup.font) {
+        e.push_back("blit " + std::to_string(credit.line1->w) + "x" + std::to_string(credit.line1->h) + " at 32,100");
+        e.push_back("blit " + std::to_string(credit.line2->w) + "x" + std::to_string(credit.line2->h) + " at 86,162");
+    }
+    e.insert(e.end(), {"flip 2 at 1500", "delay 1500"});
+    for (size_t k = 0; k < c.passes.size(); k++) {
+        e.push_back("blit 120x80 at 400,200");
+        e.push_back("flip " + std::to_string(k + 3) + " at " + std::to_string(3000 + 60 * k));
+        e.push_back("fill 0x10000");
+        e.push_back("delay 60");
+    }
+    return e;
+}
+
+// Runs one case and checks its output, its display calls and its screens.
+void check_case(const Case& c, const Credit& credit)
+{
+    {
+        TempDir dir;
+        assemble(dir, c.setup);
+        DemoRun run = run_demo(dir, c.setup);
+
+        EXPECT_EQ(run.result.status, 0);
+        EXPECT_EQ(run.result.signal, 0);
+        EXPECT_EQ(lines(run.result.out), join({kStart, kDemoBanner, c.log, kEnd}));
+
+        // The run's display calls, up to the last pass (the process may
+        // still wait on SDL's threads while it ends).
+        std::vector<std::string> want = expected_events(c, credit);
+        size_t n = std::min(run.events.size(), want.size());
+        EXPECT_EQ(std::vector<std::string>(run.events.begin(), run.events.begin() + (long)n), want);
+        for (size_t i = want.size(); i < run.events.size(); i++) {
+            EXPECT_EQ(run.events[i].rfind("delay ", 0), 0u) << "after the last pass: " << run.events[i];
+        }
+
+        ASSERT_GE(run.flips.size(), 2u);
+        const Screen& logo = run.flips[0];
+        const Screen& shown = run.flips[1];
+        ASSERT_EQ(logo.w, 800);
+        ASSERT_EQ(logo.h, 600);
+
+        // The logo at (0, 0) on the cleared display.
+        EXPECT_TRUE(same_colors(logo, logo, [&](int x, int y) {
+            return c.setup.logo && x < kLogoW && y < kLogoH ? logo_pixel(x, y) : RGB{0, 0, 0};
+        })) << "logo screen";
+
+        // The credit lines on the fill, or only the fill without a font.
+        if (c.setup.font) {
+            EXPECT_TRUE(same_colors(shown, expected_credit(shown, credit))) << "credit screen";
+        } else {
+            EXPECT_TRUE(same_colors(shown, shown, [](int, int) { return RGB{1, 0, 0}; })) << "credit screen";
+        }
+        long fill_pixels = 0;
+        for (Uint32 p : shown.px) fill_pixels += p == kFill;
+        EXPECT_GT(fill_pixels, 0) << "the credit screen lies on the raw fill 0x10000";
+
+        // Each pass: the frame's block at (400, 200); through its magenta
+        // window and around it, the credit's leftovers on the first pass and
+        // the raw fill on every later one.
+        std::vector<int> seen;
+        for (size_t k = 0; k + 2 < run.flips.size(); k++) {
+            const Screen& pass = run.flips[2 + k];
+            int frame = -1;
+            for (int i = 0; i < 3; i++) {
+                if (pass.rgb(kSpriteX, kSpriteY) == kFrameColors[i]) frame = i;
+            }
+            seen.push_back(frame);
+            if (frame < 0) continue;
+            EXPECT_TRUE(same_colors(pass, shown, [&](int x, int y) {
+                if (in_frame(x, y) && !in_window(x, y)) return kFrameColors[frame];
+                return k == 0 ? shown.rgb(x, y) : RGB{1, 0, 0};
+            })) << "pass " << k + 1;
+            if (k > 0) {
+                long other = 0;
+                for (int y = 0; y < pass.h; y++) {
+                    for (int x = 0; x < pass.w; x++) other += !in_frame(x, y) && pass.raw(x, y) != kFill;
+                }
+                EXPECT_EQ(other, 0) << "pass " << k + 1 << ": pixels off the sprite that are not 0x10000";
+            }
+        }
+        EXPECT_EQ(seen, c.passes);
+
+        if (c.setup.font && !c.passes.empty()) {
+            // The window must show some of the text for the check above to mean anything.
+            long text = 0;
+            for (int y = kSpriteY; y < kSpriteY + kFrameH; y++) {
+                for (int x = kSpriteX; x < kSpriteX + kFrameW; x++) text += in_window(x, y) && shown.raw(x, y) != kFill;
+            }
+            EXPECT_GT(text, 0) << "no credit text lies under the frame's window";
+        }
+    }
+}
+
+}  // namespace
+
+// One test per case, so that the runs go side by side under ctest -j.
+class DemoRuns : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(DemoRuns, ShowTheirScreensAndEndCleanly)
+{
+    const Case& c = cases()[GetParam()];
+    SCOPED_TRACE(c.name);
+    Credit credit;
+    ASSERT_NE(credit.line1, nullptr);
+    ASSERT_NE(credit.line2, nullptr);
+    check_case(c, credit);
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoEndToEnd, DemoRuns, ::testing::Range<size_t>(0, cases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string name;
+                             for (const char* p = cases()[info.param].name; *p != '\0'; p++) {
+                                 if (isalnum((unsigned char)*p)) name += *p;
+                                 else if (*p == ' ') name += '_';
+                             }
+                             return name;
+                         });
+
+TEST(DemoEndToEnd, WithoutADisplayNothingIsDrawnAndTheScreensOnlyWait)
+{
+    TempDir dir;
+    DemoSetup s;
+    s.display = false;
+    assemble(dir, s);
+    DemoRun run = run_demo(dir, s);
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.signal, 0);
+    EXPECT_EQ(lines(run.result.out),
+              join({kStart,
+                    {"*KOR_Engine.initialize: ERROR while creating main SDL Surface. "},
+                    kDemoBanner,
+                    {"*game_start: ERROR no display surface: nothing is drawn and the spiral is skipped",
+                     kFontLoaded, kLogoLoaded},
+                    kEnd}));
+    ASSERT_GE(run.events.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(run.events.begin(), run.events.begin() + 3),
+              (std::vector<std::string>{"video failed", "delay 1500", "delay 1500"}));
+    for (size_t i = 3; i < run.events.size(); i++) {
+        EXPECT_EQ(run.events[i].rfind("delay ", 0), 0u) << "after the screens: " << run.events[i];
+    }
+    EXPECT_TRUE(run.flips.empty());
+}
