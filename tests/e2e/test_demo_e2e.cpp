@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
@@ -49,6 +50,7 @@ RGB logo_pixel(int x, int y)
 struct Screen {
     int w = 0, h = 0;
     Uint32 masks[3] = {0, 0, 0};
+    int shifts[3] = {0, 0, 0};
     std::vector<Uint32> px;
 
     bool load(const std::string& path)
@@ -62,23 +64,17 @@ struct Screen {
             ok = fread(px.data(), sizeof(Uint32), px.size(), f) == px.size();
         }
         fclose(f);
+        for (int i = 0; i < 3; i++) {
+            for (Uint32 m = masks[i]; m != 0 && (m & 1) == 0; m >>= 1) shifts[i]++;
+        }
         return ok;
     }
     Uint32 raw(int x, int y) const { return px[(size_t)y * w + x]; }
     RGB rgb(int x, int y) const
     {
         Uint32 p = raw(x, y);
-        int c[3];
-        for (int i = 0; i < 3; i++) {
-            Uint32 m = masks[i];
-            int shift = 0;
-            while (m != 0 && (m & 1) == 0) {
-                m >>= 1;
-                shift++;
-            }
-            c[i] = (int)((p & masks[i]) >> shift);
-        }
-        return {c[0], c[1], c[2]};
+        return {(int)((p & masks[0]) >> shifts[0]), (int)((p & masks[1]) >> shifts[1]),
+                (int)((p & masks[2]) >> shifts[2])};
     }
 };
 
@@ -90,6 +86,7 @@ struct DemoSetup {
     bool logo = true;
     Sprite sprite = Sprite::ThreeFrames;
     bool display = true;
+    bool built_data = false;  // the data files the build made, instead of the above
 };
 
 void write_frame(const std::string& path, RGB color)
@@ -108,6 +105,13 @@ void assemble(const TempDir& dir, const DemoSetup& s)
     out.close();
     ASSERT_EQ(chmod(dir.file("kor-demo").c_str(), 0755), 0);
     dir.mkdir("capture");
+    if (s.built_data) {
+        for (const char* sub : {"fonts", "2d"}) {
+            std::string from = std::string(KOR_DEMO_DATA_DIR) + "/" + sub;
+            ASSERT_EQ(symlink(from.c_str(), dir.file(sub).c_str()), 0) << from;
+        }
+        return;
+    }
     if (s.font) {
         dir.mkdir("fonts");
         ASSERT_EQ(symlink(kor_test::freesans_path().c_str(), dir.file("fonts/FreeSans.ttf").c_str()), 0);
@@ -164,14 +168,14 @@ struct DemoRun {
     std::vector<Screen> flips;  // flips[0] is flip 1
 };
 
-DemoRun run_demo(const TempDir& dir, const DemoSetup& s)
+DemoRun run_demo(const TempDir& dir, const DemoSetup& s, const char* flips = "all")
 {
     std::vector<std::pair<std::string, std::string>> env = {
         {"SDL_VIDEODRIVER", "dummy"},
         {"SDL_AUDIODRIVER", "dummy"},
         {"LD_PRELOAD", kCapture},
         {"KOR_CAPTURE_DIR", dir.file("capture")},
-        {"KOR_CAPTURE_FLIPS", "all"},
+        {"KOR_CAPTURE_FLIPS", flips},
         {"KOR_CAPTURE_FORMAT", "raw"},
         {"KOR_CAPTURE_CLOCK", "0"},
         {"KOR_CAPTURE_NO_VIDEO", s.display ? "" : "1"},
@@ -512,4 +516,39 @@ TEST(DemoEndToEnd, WithoutADisplayNothingIsDrawnAndTheScreensOnlyWait)
         EXPECT_EQ(run.events[i].rfind("delay ", 0), 0u) << "after the screens: " << run.events[i];
     }
     EXPECT_TRUE(run.flips.empty());
+}
+
+TEST(DemoEndToEnd, TheBuiltDataFilesPlayToTheEnd)
+{
+    TempDir dir;
+    DemoSetup s;
+    s.built_data = true;
+    assemble(dir, s);
+    DemoRun run = run_demo(dir, s, "1");
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.signal, 0);
+    std::vector<std::string> frames = {"*KOR_SpriteBase: Load sprite frames: 12:"};
+    for (int i = 0; i < 12; i++) {
+        char line[64];
+        snprintf(line, sizeof line, "\tframe %d: 2d/sprites/espiral/espiral%02d.png", i, i);
+        frames.push_back(line);
+    }
+    frames.push_back("*KOR_SpriteBase: Sprite frames loaded: 12");
+    EXPECT_EQ(lines(run.result.out), join({kStart, kDemoBanner, {kFontLoaded, kLogoLoaded}, kDraws, frames, kEnd}));
+
+    // Twelve frames of 100 ms, passes of 60 ms: every frame stays for two
+    // passes, the first pass shows frame 1, so the fourth pass showing
+    // frame 11 is the 46th.
+    long passes = std::count_if(run.events.begin(), run.events.end(),
+                                [](const std::string& e) { return e == "blit 200x200 at 400,200"; });
+    EXPECT_EQ(passes, 46);
+
+    // The logo fills the display.
+    ASSERT_EQ(run.flips.size(), 1u);
+    SDL_Surface* logo = IMG_Load((std::string(KOR_DEMO_DATA_DIR) + "/2d/images/corvantis_games_logo.png").c_str());
+    ASSERT_NE(logo, nullptr);
+    ASSERT_EQ(logo->w, 800);
+    ASSERT_EQ(logo->h, 600);
+    EXPECT_TRUE(same_colors(run.flips[0], run.flips[0], [&](int x, int y) { return kor_test::rgb_at(logo, x, y); }));
+    SDL_FreeSurface(logo);
 }
