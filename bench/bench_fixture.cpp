@@ -1,0 +1,239 @@
+#include "bench_fixture.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include "tools/png_writer.h"
+
+namespace kor_bench {
+
+namespace {
+
+std::string g_data;
+
+void remove_data()
+{
+    if (!g_data.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_data, ignored);
+    }
+}
+
+// The generated files live in a fresh temporary directory, removed at exit.
+const std::string& data_dir()
+{
+    if (g_data.empty()) {
+        const char* tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kor-bench-XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        if (mkdtemp(buf.data()) == NULL) {
+            perror("kor-bench: mkdtemp");
+            exit(1);
+        }
+        g_data = buf.data();
+        atexit(remove_data);
+    }
+    return g_data;
+}
+
+void write_or_die(const std::string& path, int w, int h, const std::vector<unsigned char>& rgb)
+{
+    if (!png_writer::write(path, w, h, 3, rgb)) {
+        fprintf(stderr, "kor-bench: cannot write %s\n", path.c_str());
+        exit(1);
+    }
+}
+
+void write_text_or_die(const std::string& path, const std::string& text)
+{
+    FILE* f = fopen(path.c_str(), "w");
+    if (f == NULL || fputs(text.c_str(), f) < 0 || fclose(f) != 0) {
+        fprintf(stderr, "kor-bench: cannot write %s\n", path.c_str());
+        exit(1);
+    }
+}
+
+// A disc covering about two thirds of the square in varied colours (never
+// the key colour), the key colour around it. seed varies the colours.
+std::vector<unsigned char> disc_pixels(int size, int seed)
+{
+    std::vector<unsigned char> rgb((size_t)size * size * 3);
+    // pi r^2 = 2/3 size^2
+    double r = size * 0.4607, c = (size - 1) / 2.0;
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            unsigned char* p = &rgb[((size_t)y * size + x) * 3];
+            double dx = x - c, dy = y - c;
+            if (dx * dx + dy * dy > r * r) {
+                p[0] = kKeyR; p[1] = kKeyG; p[2] = kKeyB;
+            } else {
+                p[0] = (unsigned char)((x * 5 + y * 3 + seed) % 200);
+                p[1] = (unsigned char)((x * 3 + y * 7 + seed * 3) & 0xFF);
+                p[2] = (unsigned char)((x + y * 11 + seed * 7) & 0xFF);
+            }
+        }
+    }
+    return rgb;
+}
+
+std::string info_line(const std::string& name, int pause = 100)
+{
+    char line[160];
+    snprintf(line, sizeof line, "%s %d %d %d %d\n", name.c_str(), pause, kKeyR, kKeyG, kKeyB);
+    return line;
+}
+
+}  // namespace
+
+std::vector<Case>& cases()
+{
+    static std::vector<Case> all;
+    return all;
+}
+
+AddCases::AddCases(std::initializer_list<Case> list)
+{
+    cases().insert(cases().end(), list.begin(), list.end());
+}
+
+SDL_Surface* display()
+{
+    static SDL_Surface* screen = NULL;
+    if (screen == NULL) {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        if (SDL_Init(SDL_INIT_VIDEO) < 0 || TTF_Init() < 0) {
+            fprintf(stderr, "kor-bench: cannot start SDL: %s\n", SDL_GetError());
+            return NULL;
+        }
+        screen = SDL_SetVideoMode(800, 600, 32, SDL_SWSURFACE);
+        if (screen == NULL) {
+            fprintf(stderr, "kor-bench: cannot open the display: %s\n", SDL_GetError());
+            return NULL;
+        }
+        SDL_FillRect(screen, NULL, SDL_MapRGB(screen->format, 16, 32, 48));
+    }
+    return screen;
+}
+
+std::string picture_png()
+{
+    static std::string path;
+    if (path.empty()) {
+        const int n = 256;
+        std::vector<unsigned char> rgb((size_t)n * n * 3);
+        for (int y = 0; y < n; y++) {
+            for (int x = 0; x < n; x++) {
+                unsigned char* p = &rgb[((size_t)y * n + x) * 3];
+                p[0] = (unsigned char)x;
+                p[1] = (unsigned char)y;
+                p[2] = (unsigned char)(x ^ y);
+            }
+        }
+        path = data_dir() + "/picture.png";
+        write_or_die(path, n, n, rgb);
+    }
+    return path;
+}
+
+std::string sprite_dir(int size)
+{
+    static std::map<int, std::string> made;
+    std::string& dir = made[size];
+    if (dir.empty()) {
+        dir = data_dir() + "/sprite" + std::to_string(size);
+        std::filesystem::create_directory(dir);
+        write_or_die(dir + "/frame.png", size, size, disc_pixels(size, 0));
+        write_text_or_die(dir + "/info", "FILES: 1\n" + info_line("frame.png"));
+    }
+    return dir;
+}
+
+std::string animated_dir(int size)
+{
+    static std::map<int, std::string> made;
+    std::string& dir = made[size];
+    if (dir.empty()) {
+        dir = data_dir() + "/animated" + std::to_string(size);
+        std::filesystem::create_directory(dir);
+        write_or_die(dir + "/frame.png", size, size, disc_pixels(size, 0));
+        write_text_or_die(dir + "/info", "FILES: 2\n" + info_line("frame.png", kLongPause) +
+                                             info_line("frame.png", kLongPause));
+    }
+    return dir;
+}
+
+std::string frames_dir(int count)
+{
+    static std::map<int, std::string> made;
+    std::string& dir = made[count];
+    if (dir.empty()) {
+        dir = data_dir() + "/frames" + std::to_string(count);
+        std::filesystem::create_directory(dir);
+        std::string info = "FILES: " + std::to_string(count) + "\n# name pause red green blue\n";
+        for (int i = 0; i < count; i++) {
+            char name[32];
+            snprintf(name, sizeof name, "f%04d.png", i);
+            write_or_die(dir + "/" + name, 32, 32, disc_pixels(32, i));
+            info += info_line(name);
+        }
+        write_text_or_die(dir + "/info", info);
+    }
+    return dir;
+}
+
+const char* font_path()
+{
+    return "/usr/share/fonts/truetype/freefont/FreeSans.ttf";
+}
+
+SDL_Surface* disc_frame(int size, Uint32 key_flags)
+{
+    std::string file = sprite_dir(size) + "/frame.png";
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    if (loaded == NULL) {
+        fprintf(stderr, "kor-bench: cannot load %s: %s\n", file.c_str(), IMG_GetError());
+        exit(1);
+    }
+    SDL_SetColorKey(loaded, SDL_SRCCOLORKEY, SDL_MapRGB(loaded->format, kKeyR, kKeyG, kKeyB));
+    SDL_Surface* frame = SDL_DisplayFormat(loaded);
+    SDL_FreeSurface(loaded);
+    if (frame == NULL) {
+        fprintf(stderr, "kor-bench: cannot convert %s: %s\n", file.c_str(), SDL_GetError());
+        exit(1);
+    }
+    SDL_SetColorKey(frame, key_flags, SDL_MapRGB(frame->format, kKeyR, kKeyG, kKeyB));
+    return frame;
+}
+
+QuietStdout::QuietStdout()
+{
+    fflush(stdout);
+    saved_ = dup(1);
+    int null_fd = open("/dev/null", O_WRONLY);
+    if (null_fd >= 0) {
+        dup2(null_fd, 1);
+        close(null_fd);
+    }
+}
+
+QuietStdout::~QuietStdout()
+{
+    fflush(stdout);
+    if (saved_ >= 0) {
+        dup2(saved_, 1);
+        close(saved_);
+    }
+}
+
+}  // namespace kor_bench

@@ -1,0 +1,82 @@
+#ifndef KOR_BENCH_FIXTURE_H
+#define KOR_BENCH_FIXTURE_H
+
+// What every benchmark shares: one headless 32-bit display, generated image
+// files and sprite directories, and a way to send the toolkit's log lines
+// to /dev/null while a loop runs.
+
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+namespace kor_bench {
+
+// One benchmark: a name as the report shows it (BM_Kor_<what>/<arg> for a
+// toolkit path, BM_Raw_<what>/<arg> for the raw SDL code doing the same work,
+// BM_Path_<what>/<size> for a blit path of the throughput chart), the
+// function and its argument.
+struct Case {
+    std::string name;
+    void (*run)(benchmark::State&, int);
+    int arg;
+};
+
+// Every benchmark, in the order the files add them; main() registers them
+// once per round, so that each toolkit path runs right next to its raw pair
+// and every pair is measured again in every round.
+std::vector<Case>& cases();
+
+// Adds cases at start-up: `static AddCases added({...});` in a source file.
+struct AddCases {
+    AddCases(std::initializer_list<Case> list);
+};
+
+// The 800 x 600 x 32 software display, opened once (SDL video and SDL_ttf
+// started with it). Null when SDL cannot start.
+SDL_Surface* display();
+
+// A 256 x 256 RGB picture as a PNG file.
+std::string picture_png();
+
+// A directory holding an info file and one size x size colour-keyed frame.
+std::string sprite_dir(int size);
+
+// A directory holding an info file that lists two size x size frames (the
+// same colour-keyed image) whose pause is so long that the animation never
+// steps while a benchmark runs.
+std::string animated_dir(int size);
+
+// A directory holding an info file that lists count 32 x 32 frames, each
+// its own PNG file.
+std::string frames_dir(int count);
+
+// The FreeSans font from Debian's fonts-freefont-ttf.
+const char* font_path();
+
+// The key colour of every generated frame.
+const int kKeyR = 255, kKeyG = 0, kKeyB = 255;
+
+// The pause of the frames of animated_dir(), in milliseconds (about 11 days).
+const int kLongPause = 1000000000;
+
+// A size x size frame in display format with about a third of its pixels
+// (outside a centred disc) in the key colour; the key is set with flags.
+// The caller frees it.
+SDL_Surface* disc_frame(int size, Uint32 key_flags);
+
+// Points file descriptor 1 at /dev/null while alive, so that the
+// toolkit's log lines cost what writing them costs but print nothing.
+class QuietStdout {
+public:
+    QuietStdout();
+    ~QuietStdout();
+
+private:
+    int saved_;
+};
+
+}  // namespace kor_bench
+
+#endif

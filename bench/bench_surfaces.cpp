@@ -1,0 +1,111 @@
+// ZUL_SurfaceDraw (whole and rectangle) and KOR_Surface::draw against
+// SDL_BlitSurface of the same image onto the same display.
+#include <benchmark/benchmark.h>
+
+#include "bench_fixture.h"
+#include "video/video_basic.h"
+
+namespace {
+
+using kor_bench::display;
+
+// The picture as loaded (24-bit RGB, so every blit converts) and in the
+// display's format (a same-format copy).
+enum Kind { kLoaded = 0, kDisplay = 1 };
+
+SDL_Surface* picture(int kind)
+{
+    static SDL_Surface* loaded = NULL;
+    static SDL_Surface* converted = NULL;
+    if (loaded == NULL) {
+        display();
+        loaded = KOR_SurfaceLoad(kor_bench::picture_png().c_str());
+        converted = loaded ? SDL_DisplayFormat(loaded) : NULL;
+    }
+    return kind == kLoaded ? loaded : converted;
+}
+
+const int kX = 100, kY = 80;                       // whole picture drawn here
+const int kRectW = 64, kRectH = 64, kRectSX = 32, kRectSY = 32, kRectX = 300, kRectY = 200;
+
+void BM_Kor_ZulDraw(benchmark::State& state, int kind)
+{
+    SDL_Surface* screen = display();
+    SDL_Surface* img = picture(kind);
+    for (auto _ : state) {
+        ZUL_SurfaceDraw(screen, img, kX, kY);
+    }
+}
+
+void BM_Raw_ZulDraw(benchmark::State& state, int kind)
+{
+    SDL_Surface* screen = display();
+    SDL_Surface* img = picture(kind);
+    for (auto _ : state) {
+        SDL_Rect to = {kX, kY, 0, 0};
+        SDL_BlitSurface(img, NULL, screen, &to);
+    }
+}
+
+void BM_Kor_ZulDrawRect(benchmark::State& state, int kind)
+{
+    SDL_Surface* screen = display();
+    SDL_Surface* img = picture(kind);
+    for (auto _ : state) {
+        ZUL_SurfaceDraw(screen, img, kRectX, kRectY, kRectW, kRectH, kRectSX, kRectSY);
+    }
+}
+
+void BM_Raw_ZulDrawRect(benchmark::State& state, int kind)
+{
+    SDL_Surface* screen = display();
+    SDL_Surface* img = picture(kind);
+    for (auto _ : state) {
+        SDL_Rect from = {kRectSX, kRectSY, kRectW, kRectH};
+        SDL_Rect to = {kRectX, kRectY, 0, 0};
+        SDL_BlitSurface(img, &from, screen, &to);
+    }
+}
+
+// The record draws its own copy of the picture; its log line goes to /dev/null.
+void BM_Kor_SurfaceDraw(benchmark::State& state, int kind)
+{
+    SDL_Surface* screen = display();
+    KOR_Surface record;
+    record.surface = picture(kind);
+    record.x = kX;
+    record.y = kY;
+    {
+        kor_bench::QuietStdout quiet;
+        for (auto _ : state) {
+            record.draw(screen);
+        }
+    }
+    record.surface = NULL;  // borrowed from picture()
+}
+
+void BM_Raw_SurfaceDraw(benchmark::State& state, int kind)
+{
+    SDL_Surface* screen = display();
+    SDL_Surface* img = picture(kind);
+    kor_bench::QuietStdout quiet;
+    for (auto _ : state) {
+        SDL_Rect to = {kX, kY, 0, 0};
+        SDL_BlitSurface(img, NULL, screen, &to);
+    }
+}
+
+}  // namespace
+
+static kor_bench::AddCases added({
+    {"BM_Kor_ZulDraw/loaded", BM_Kor_ZulDraw, kLoaded},
+    {"BM_Raw_ZulDraw/loaded", BM_Raw_ZulDraw, kLoaded},
+    {"BM_Kor_ZulDraw/display", BM_Kor_ZulDraw, kDisplay},
+    {"BM_Raw_ZulDraw/display", BM_Raw_ZulDraw, kDisplay},
+    {"BM_Kor_ZulDrawRect/display", BM_Kor_ZulDrawRect, kDisplay},
+    {"BM_Raw_ZulDrawRect/display", BM_Raw_ZulDrawRect, kDisplay},
+    {"BM_Kor_SurfaceDraw/loaded", BM_Kor_SurfaceDraw, kLoaded},
+    {"BM_Raw_SurfaceDraw/loaded", BM_Raw_SurfaceDraw, kLoaded},
+    {"BM_Kor_SurfaceDraw/display", BM_Kor_SurfaceDraw, kDisplay},
+    {"BM_Raw_SurfaceDraw/display", BM_Raw_SurfaceDraw, kDisplay},
+});
