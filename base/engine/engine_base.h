@@ -18,8 +18,13 @@
 
 // The engine: the settings SDL, SDL_mixer, the display and SDL_ttf are
 // started with, for one machine target. A program keeps one engine, writes
-// its public settings, calls initialize() once before loading or drawing
-// anything and finalize() once after its last screen.
+// its public settings (there are no setters), calls initialize() once
+// before loading or drawing anything and finalize() once after its last
+// screen. Everything else in the toolkit assumes initialize() has run.
+//
+// Ownership: SDL owns the display surface that initialize() hands back; the
+// program must not free it. No library is shut down by the engine (only the
+// audio device is closed at process exit): the process's end releases them.
 //
 //   KOR_Engine engine;
 //   SDL_Surface* screen = NULL;
@@ -27,37 +32,48 @@
 //   engine.video_res_w = 800; engine.video_res_h = 600; engine.video_bpp = 32;
 //   engine.audio_frequency = 44100; engine.audio_buffer = 2048;
 //   engine.audio_mode = AUDIO_S16LSB;
-//   engine.initialize(screen);   // screen is the display, or null
-//   ...
-//   engine.finalize();
+//   engine.initialize(screen);   // exits with 1 (SDL) or 2 (SDL_ttf) on failure
+//   if (screen == NULL) { /* no display: the log says why */ }
+//   ...                          // load, draw, SDL_Flip(screen)
+//   engine.finalize();           // on the GP2X: does not return
 class KOR_Engine {
 public:
     int video_res_h;          // display height (generic target only)
     int video_res_w;          // display width (generic target only)
     int video_bpp;            // bits per pixel of the display (both targets)
     int input_joy_enabled;    // 1 opens the first joystick on the generic target
-    SDL_Joystick* joystick;   // joystick opened by initialize(), or null
+    SDL_Joystick* joystick;   // joystick opened by initialize(), or null; the engine never closes it
     int input_show_cursor;    // kept for games; the toolkit does not read it
     int audio_frequency;      // mixer sample rate in Hz
     int audio_buffer;         // mixer chunk size in samples (generic target only)
-    int audio_mode;           // SDL audio format; only the low 16 bits are used
+    int audio_mode;           // SDL audio format (AUDIO_S16LSB ...); only the low 16 bits are used
     int machine_target;       // KOR_MACHINE_GENERIC or KOR_MACHINE_GP2X
 
     // All settings start at 0 and the joystick at null. No SDL work.
     KOR_Engine();
+    // Does nothing with SDL: no library is shut down.
     ~KOR_Engine();
 
-    // Prints the banner, starts SDL, the mixer, the display and SDL_ttf for
-    // machine_target and stores the display surface into surf (null when the
-    // display could not be created; untouched for an unknown target).
-    // Ends the process with status 1 when SDL cannot start and 2 when
-    // SDL_ttf cannot start. A mixer failure only logs a warning.
+    // Prints the banner, then starts SDL, the mixer, the display and SDL_ttf
+    // for machine_target and stores the display surface into surf: on the
+    // generic target video_res_w by video_res_h by video_bpp, double
+    // buffered; on the GP2X 320 by 240 by video_bpp in hardware memory.
+    // Failures:
+    // - SDL cannot start: logs SDL's reason and ends the process, status 1;
+    // - SDL_ttf cannot start: logs SDL's reason and ends the process, status 2;
+    // - the mixer cannot open the audio device: logs a warning and goes on
+    //   without sound;
+    // - the display cannot be created: logs an error, surf becomes null and
+    //   start-up goes on (draw nothing onto a null surf);
+    // - any other machine_target: starts only SDL_ttf, surf is left as it was.
+    // Call it once.
     void initialize(SDL_Surface*& surf);
 
     // Ends the toolkit's work. On the generic target it only logs; on the
     // GP2X it changes to the menu directory and replaces the process with
-    // the menu program, and returns only when that program cannot start.
-    // No library is shut down.
+    // the menu program (standard output is flushed first), and returns only
+    // when that program cannot start. No library is shut down and nothing
+    // initialize() did is undone.
     void finalize();
 
 private:

@@ -2,7 +2,17 @@
 #define KOR_MACHINE_GP2X_H
 
 // SDL joystick button numbers of the GP2X handheld, for games that poll
-// the joystick opened by KOR_Engine::initialize on that target.
+// the joystick KOR_Engine::initialize opens on that target (engine.joystick,
+// or SDL_JOYBUTTONDOWN events with event.jbutton.button). The stick's eight
+// directions are buttons too. Declarations only; no code.
+//
+//   SDL_Event event;
+//   while (SDL_PollEvent(&event)) {
+//       if (event.type == SDL_JOYBUTTONDOWN && event.jbutton.button == GP2X_BUTTON_START) {
+//           quit = true;
+//       }
+//   }
+//   if (SDL_JoystickGetButton(engine.joystick, GP2X_BUTTON_LEFT)) x -= 2;
 #define GP2X_BUTTON_UP 0
 #define GP2X_BUTTON_DOWN 4
 #define GP2X_BUTTON_LEFT 2
@@ -11,7 +21,7 @@
 #define GP2X_BUTTON_UPRIGHT 7
 #define GP2X_BUTTON_DOWNLEFT 3
 #define GP2X_BUTTON_DOWNRIGHT 5
-#define GP2X_BUTTON_CLICK 18
+#define GP2X_BUTTON_CLICK 18    // pressing the stick
 #define GP2X_BUTTON_A 12
 #define GP2X_BUTTON_B 13
 #define GP2X_BUTTON_X 14

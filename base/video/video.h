@@ -1,7 +1,31 @@
 #ifndef KOR_VIDEO_H
 #define KOR_VIDEO_H
 
-// The video toolkit: surfaces and blits, the palette, fonts and sprites.
+// The video toolkit: everything that loads and draws. Each part has its own
+// header, all included here:
+//   video_basic.h    KOR_Surface, KOR_SurfaceLoad, ZUL_SurfaceDraw: images and blits
+//   video_colors.h   KOR_Colors: the palette of named colours
+//   video_fonts.h    KOR_Font: TrueType text
+//   video_sprites.h  KOR_SpriteBase, KOR_Sprite, Sprite_Collide: animated sprites
+//
+// All of it draws onto surfaces the caller passes, as a rule the display
+// that KOR_Engine::initialize hands back, and needs that call first: frames
+// are converted to the display's format and text needs SDL_ttf started.
+//
+//   #include "video/video.h"
+//
+//   KOR_Surface logo;                        // an image: loaded, drawn, freed
+//   logo.LoadIMG("images/logo.png");
+//   logo.draw(screen);
+//   KOR_SpriteBase spin;                     // frames, shared by sprites
+//   spin.init("sprites/spin");
+//   KOR_Sprite s;                            // one of them on the screen
+//   s.init(&spin, screen);
+//   s.set(200, 100);
+//   s.draw();
+//   SDL_Flip(screen);
+//   s.free(); spin.free(); logo.free();
+
 #include "video_basic.h"
 #include "video_colors.h"
 #include "video_fonts.h"

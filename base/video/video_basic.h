@@ -3,50 +3,72 @@
 
 #include <SDL.h>
 
+// Images and blits, the lowest drawing layer: a positioned image record
+// (KOR_Surface) and free functions that load an image or copy an image or a
+// rectangle of it onto a target. Every blit clips to the target and honours
+// the source's colour key; positions may be any int (an image placed far
+// off the target stays off it). Nothing here hands SDL a null surface: a
+// null image or target draws nothing.
+//
+//   KOR_Surface logo;                            // owns its image once loaded
+//   if (logo.LoadIMG("images/logo.png") == 0) {  // 1: the log names the file
+//       logo.x = 100; logo.y = 50;
+//       logo.draw(screen);
+//       SDL_Flip(screen);
+//   }
+//   logo.free();                                 // also fine after a failed load
+//
+//   SDL_Surface* tiles = KOR_SurfaceLoad("images/tiles.png");  // caller owns it
+//   ZUL_SurfaceDraw(screen, tiles, 0, 0, 16, 16, 32, 0);       // the tile at (32, 0)
+//   SDL_FreeSurface(tiles);
+
 // A positioned image: loads an image file, draws it at (x, y) onto a target
 // and releases it. The record owns its image between a successful LoadIMG
 // and free(); it has no destructor that releases it, so the owner calls
 // free(). A new record is at (0, 0) with no image.
-//
-//   KOR_Surface logo;
-//   if (logo.LoadIMG("images/logo.png") == 0) {
-//       logo.draw(screen);
-//       logo.free();
-//   }
 class KOR_Surface {
 public:
     int x;                 // left edge on the target
     int y;                 // top edge on the target
-    SDL_Surface* surface;  // the image in the file's own format, or null
+    SDL_Surface* surface;  // the image in the file's own format, or null; owned by the record
 
+    // At (0, 0), no image. No SDL work.
     KOR_Surface();
 
     // Loads an image file in any format SDL_image reads, keeping its pixel
-    // format, and logs the result. Returns 0, or 1 when the file cannot be
-    // loaded (surface is then null). An image the record held before is
-    // released first.
+    // format (no conversion to the display's), and logs the result. An image
+    // the record held before is released first. Returns 0, or 1 when the
+    // file cannot be loaded or filename is null (an ERROR line names the
+    // file; surface is then null).
     int LoadIMG(const char* filename);
 
-    // Logs the position and blits the whole image onto surf with its
-    // top-left corner at (x, y), clipped to surf. Draws nothing when the
-    // record has no image or surf is null.
+    // Logs the position ("*KOR_Surface.draw: x=.., y=..") and blits the
+    // whole image onto surf with its top-left corner at (x, y), clipped to
+    // surf. Draws nothing (but still logs) when the record has no image or
+    // surf is null.
     void draw(SDL_Surface* surf);
 
-    // Releases the image and leaves surface null; safe to call again.
+    // Releases the image and leaves surface null; safe to call again and
+    // on a record that never loaded one.
     void free();
 };
 
-// Loads an image file without logging. Returns null on failure; the caller
-// owns the result and releases it with SDL_FreeSurface.
+// Loads an image file in any format SDL_image reads, without logging and
+// without conversion. Returns the image, or null when the file cannot be
+// loaded (SDL_GetError() says why) or file is null. The caller owns the
+// result and releases it with SDL_FreeSurface.
 SDL_Surface* KOR_SurfaceLoad(const char* file);
 
 // Blits the whole of img onto screen with its top-left corner at (x, y),
 // clipped to screen. Positions of any int value are handled: an image
-// placed far off the target stays off it. Null surfaces draw nothing.
+// placed far off the target stays off it. A null img or screen draws
+// nothing. Prints nothing; borrows both surfaces.
 void ZUL_SurfaceDraw(SDL_Surface* screen, SDL_Surface* img, int x, int y);
 
 // Blits the w by h rectangle of img whose top-left corner is (x2, y2) onto
-// screen at (x, y). Sizes of 0 or less draw nothing.
+// screen at (x, y): target, image, destination, size, source, in that
+// order. The rectangle is clipped to img and to screen; sizes of 0 or less
+// draw nothing, larger than 65535 count as 65535. Prints nothing.
 void ZUL_SurfaceDraw(SDL_Surface* screen, SDL_Surface* img, int x, int y,
                      int w, int h, int x2, int y2);
 

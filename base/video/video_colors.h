@@ -3,10 +3,16 @@
 
 #include <SDL.h>
 
-// A fixed palette of named colours, usable as soon as it exists.
+// A fixed palette of nine named colours, usable as soon as it exists, so a
+// game names a colour instead of writing out its components. The colours
+// are plain SDL_Color values (red, green, blue, and a fourth byte of 0):
+// give them to a font, or map them to a pixel value for a surface.
 //
 //   KOR_Colors colors;
 //   font.color = colors.white;
+//   Uint32 sky = SDL_MapRGB(screen->format, colors.lightblue.r,
+//                           colors.lightblue.g, colors.lightblue.b);
+//   SDL_FillRect(screen, NULL, sky);
 class KOR_Colors {
 public:
     SDL_Color black;       //   0,   0,   0
@@ -19,7 +25,7 @@ public:
     SDL_Color darkyellow;  // 217, 207,  44
     SDL_Color lightblue;   // 155, 255, 255
 
-    // Fills the palette (calls initialize()).
+    // Fills the palette (calls initialize()). No SDL work: needs no engine.
     KOR_Colors();
 
     // Writes every colour of the palette again, undoing any change a
