@@ -1,8 +1,63 @@
 #include "video_basic.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <SDL_image.h>
+
+// SDL_image's PNG reader ignores short reads, so libpng goes on reading and
+// checksumming past the end of a file whose chunk claims more bytes than the
+// file holds: a 57-byte file with a 1 GB chunk keeps it busy for minutes.
+// A PNG file is therefore walked chunk by chunk before it is decoded and
+// refused unless every chunk fits in the file and IEND is reached. Files of
+// other formats pass unchanged.
+static bool png_chunks_fit(FILE* f)
+{
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    unsigned char head[8];
+    if (fread(head, 1, 8, f) != 8 || memcmp(head, signature, 8) != 0) {
+        return true;
+    }
+    if (fseeko(f, 0, SEEK_END) != 0) {
+        return false;
+    }
+    off_t size = ftello(f);
+    off_t pos = 8;
+    while (size - pos >= 12) {
+        if (fseeko(f, pos, SEEK_SET) != 0 || fread(head, 1, 8, f) != 8) {
+            return false;
+        }
+        off_t length = ((off_t)head[0] << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
+        if (length > 0x7fffffff || length > size - pos - 12) {
+            return false;
+        }
+        if (memcmp(head + 4, "IEND", 4) == 0) {
+            return true;
+        }
+        pos += 12 + length;
+    }
+    return false;
+}
+
+// IMG_Load behind the PNG check above. Returns null on failure, with SDL's
+// error set.
+static SDL_Surface* load_image(const char* file)
+{
+    if (file == NULL) {
+        SDL_SetError("No file name given");
+        return NULL;
+    }
+    FILE* f = fopen(file, "rb");
+    if (f != NULL) {
+        bool fits = png_chunks_fit(f);
+        fclose(f);
+        if (!fits) {
+            SDL_SetError("Corrupt PNG file: a chunk runs past the end of '%s'", file);
+            return NULL;
+        }
+    }
+    return IMG_Load(file);
+}
 
 // Clips the w by h block of src at (sx, sy), placed at (dx, dy) on dst,
 // against both surfaces in 64-bit arithmetic, so that int positions far
@@ -45,7 +100,7 @@ KOR_Surface::KOR_Surface() : x(0), y(0), surface(NULL)
 int KOR_Surface::LoadIMG(const char* filename)
 {
     free();
-    surface = (filename != NULL) ? IMG_Load(filename) : NULL;
+    surface = load_image(filename);
     if (surface == NULL) {
         printf("*KOR_Surface.LoadIMG: ERROR Loading image file: '%s'\n", filename ? filename : "");
         return 1;
@@ -72,7 +127,7 @@ void KOR_Surface::free()
 
 SDL_Surface* KOR_SurfaceLoad(const char* file)
 {
-    return (file != NULL) ? IMG_Load(file) : NULL;
+    return load_image(file);
 }
 
 void ZUL_SurfaceDraw(SDL_Surface* screen, SDL_Surface* img, int x, int y)

@@ -1,0 +1,464 @@
+// TrueType fonts: loading with its log lines and statuses, and text drawn
+// onto a 32-bit headless display, checked pixel by pixel against the box
+// the text takes at the size it was loaded with.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kor_test.h"
+#include "video/video_fonts.h"
+
+using kor_test::freesans_path;
+using kor_test::lines;
+using kor_test::RGB;
+using kor_test::rgb_at;
+using kor_test::StdoutCapture;
+using kor_test::TempDir;
+
+namespace {
+
+const RGB kBlack = {0, 0, 0};
+const RGB kFill = {12, 34, 56};
+
+SDL_Color sdl_colour(RGB c)
+{
+    SDL_Color s;
+    s.r = (Uint8)c.r;
+    s.g = (Uint8)c.g;
+    s.b = (Uint8)c.b;
+    s.unused = 0;
+    return s;
+}
+
+std::string loaded_line(const std::string& file)
+{
+    return "*KOR_Font.LoadTTF: Loaded the TTF file: '" + file + "'";
+}
+std::string missing_line(const std::string& file)
+{
+    return "*KOR_Font.LoadTTF: ERROR Loading the TTF file: '" + file + "'";
+}
+std::string not_a_font_line(const std::string& file)
+{
+    return "*KOR_Font.LoadTTF: ERROR opening the TTF file: '" + file + "' - Reason: Couldn't load font file";
+}
+std::string draw_line(int x, int y)
+{
+    return "*KOR_Surface.draw: x=" + std::to_string(x) + ", y=" + std::to_string(y);
+}
+const char* kNoFontLine = "*KOR_Font.draw: ERROR drawing. A font was not loaded previously";
+
+// How the pixels that differ from the fill lie with respect to the text's
+// box: exactly the text colour, between fill and colour (smoothed edges),
+// or anything else.
+struct Drawn {
+    int outside = 0;
+    int exact = 0;
+    int between = 0;
+    int other = 0;
+};
+std::ostream& operator<<(std::ostream& os, const Drawn& d)
+{
+    return os << "{outside " << d.outside << ", exact " << d.exact << ", between " << d.between << ", other "
+              << d.other << "}";
+}
+
+// A blend of a and b; sdl12-compat's blend may round one step past either end.
+bool between(int v, int a, int b) { return v >= std::min(a, b) - 1 && v <= std::max(a, b) + 1; }
+
+Drawn look(SDL_Surface* t, SDL_Rect box, RGB fill, RGB colour)
+{
+    Drawn d;
+    for (int y = 0; y < t->h; y++) {
+        for (int x = 0; x < t->w; x++) {
+            RGB c = rgb_at(t, x, y);
+            if (c == fill) continue;
+            bool inside = x >= box.x && x < box.x + box.w && y >= box.y && y < box.y + box.h;
+            if (!inside) d.outside++;
+            else if (c == colour) d.exact++;
+            else if (between(c.r, fill.r, colour.r) && between(c.g, fill.g, colour.g) && between(c.b, fill.b, colour.b))
+                d.between++;
+            else d.other++;
+        }
+    }
+    return d;
+}
+
+class Fonts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        screen = kor_test::open_display();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen->format->BitsPerPixel, 32);
+        measure = TTF_OpenFont(freesans_path().c_str(), 20);
+        ASSERT_NE(measure, nullptr) << freesans_path() << ": " << SDL_GetError();
+        not_a_font = dir.write("notes.ttf", "this is text, not a font\n");
+    }
+    void TearDown() override
+    {
+        if (measure != NULL) TTF_CloseFont(measure);
+    }
+
+    // The box that text takes at (x, y) in FreeSans at size 20.
+    SDL_Rect box(const std::string& text, int x, int y)
+    {
+        int w = 0, h = 0;
+        TTF_SizeText(measure, text.c_str(), &w, &h);
+        SDL_Rect r = {(Sint16)x, (Sint16)y, (Uint16)w, (Uint16)h};
+        return r;
+    }
+
+    // A FreeSans font at size 20, loaded quietly.
+    void load(KOR_Font& f)
+    {
+        StdoutCapture cap;
+        ASSERT_EQ(f.LoadTTF(freesans_path(), 20), 0);
+        ASSERT_EQ(cap.finish(), loaded_line(freesans_path()) + "\n");
+    }
+
+    SDL_Surface* screen = nullptr;
+    TTF_Font* measure = nullptr;
+    TempDir dir;
+    std::string not_a_font;
+};
+
+}  // namespace
+
+TEST_F(Fonts, LoadTtfReportsEachKindOfFile)
+{
+    struct Case {
+        std::string file;
+        int status;
+        std::string line;
+    };
+    const std::string missing = dir.file("missing.ttf");
+    const std::string empty = dir.write("empty.ttf", "");
+    const std::string folder = dir.mkdir("folder.ttf");
+    const std::vector<Case> cases = {
+        {freesans_path(), 0, loaded_line(freesans_path())},
+        {missing, 1, missing_line(missing)},
+        {"", 1, missing_line("")},
+        {not_a_font, 1, not_a_font_line(not_a_font)},
+        {empty, 1, not_a_font_line(empty)},
+        // A directory opens for reading but is no font.
+        {folder, 1, not_a_font_line(folder)},
+    };
+    for (const Case& c : cases) {
+        KOR_Font f;
+        StdoutCapture cap;
+        int status = f.LoadTTF(c.file, 20);
+        std::string out = cap.finish();
+        EXPECT_EQ(status, c.status) << c.file;
+        EXPECT_EQ(out, c.line + "\n");
+        // The record's own file name and size are not written.
+        EXPECT_EQ(f.filename, "");
+        EXPECT_EQ(f.size, 0);
+        f.free();
+    }
+}
+
+TEST_F(Fonts, LoadTtfWithoutArgumentsUsesTheFieldsAndAlwaysReturnsZero)
+{
+    struct Case {
+        std::string file;
+        std::string line;
+        bool draws;
+    };
+    const std::string missing = dir.file("missing.ttf");
+    const std::vector<Case> cases = {
+        {missing, missing_line(missing), false},
+        {not_a_font, not_a_font_line(not_a_font), false},
+        {freesans_path(), loaded_line(freesans_path()), true},
+    };
+    for (const Case& c : cases) {
+        KOR_Font f;
+        f.filename = c.file;
+        f.size = 20;
+        f.color = sdl_colour({255, 255, 255});
+        kor_test::fill(screen, kBlack);
+        StdoutCapture cap;
+        int status = f.LoadTTF();
+        f.draw("Hello", screen, 7, 9);
+        std::string out = cap.finish();
+        EXPECT_EQ(status, 0) << c.file;
+        EXPECT_EQ(lines(out), (std::vector<std::string>{c.line, draw_line(7, 9)}));
+        Drawn d = look(screen, box("Hello", 7, 9), kBlack, {255, 255, 255});
+        EXPECT_EQ(d.exact > 0, c.draws) << c.file << " " << d;
+        EXPECT_EQ(d.outside, 0) << c.file;
+        f.free();
+    }
+}
+
+TEST_F(Fonts, ConstructorWithFileAndSizeLoadsThem)
+{
+    KOR_Font empty;
+    EXPECT_EQ(empty.filename, "");
+    EXPECT_EQ(empty.size, 0);
+    EXPECT_EQ(empty.mode, TEXT_NONE);
+    EXPECT_EQ(empty.x, 0);
+    EXPECT_EQ(empty.y, 0);
+    EXPECT_EQ(empty.color.r + empty.color.g + empty.color.b + empty.color.unused, 0);
+
+    const std::string missing = dir.file("missing.ttf");
+    StdoutCapture cap;
+    KOR_Font good(freesans_path(), 20);
+    KOR_Font bad(missing, 20);
+    good.color = sdl_colour({255, 255, 255});
+    good.x = 40;
+    good.y = 50;
+    bad.x = 1;
+    bad.y = 2;
+    kor_test::fill(screen, kBlack);
+    good.draw("Hello", screen);
+    bad.draw("Hello", screen);
+    std::string out = cap.finish();
+    EXPECT_EQ(good.filename, freesans_path());
+    EXPECT_EQ(good.size, 20);
+    EXPECT_EQ(bad.filename, missing);
+    EXPECT_EQ(lines(out), (std::vector<std::string>{
+        loaded_line(freesans_path()),
+        missing_line(missing),
+        draw_line(40, 50),
+        kNoFontLine,
+        draw_line(1, 2),
+    }));
+    Drawn d = look(screen, box("Hello", 40, 50), kBlack, {255, 255, 255});
+    EXPECT_GT(d.exact, 0) << d;
+    EXPECT_EQ(d.outside, 0) << d;
+    good.free();
+    bad.free();
+}
+
+TEST_F(Fonts, TextLandsInItsBoxInItsColour)
+{
+    struct Case {
+        const char* name;
+        int mode;
+        RGB colour;
+        RGB fill;
+        bool smoothed;
+    };
+    const std::vector<Case> cases = {
+        {"blended white on black", TEXT_BLENDED, {255, 255, 255}, kBlack, true},
+        {"blended red on a fill", TEXT_BLENDED, {255, 0, 0}, kFill, true},
+        {"solid white on black", TEXT_NONE, {255, 255, 255}, kBlack, false},
+        {"solid colour on a fill", TEXT_NONE, {200, 40, 90}, kFill, false},
+    };
+    KOR_Font f;
+    load(f);
+    for (const Case& c : cases) {
+        f.mode = c.mode;
+        f.color = sdl_colour(c.colour);
+        kor_test::fill(screen, c.fill);
+        StdoutCapture cap;
+        f.draw("Hello, World", screen, 30, 40);
+        EXPECT_EQ(cap.finish(), draw_line(30, 40) + "\n") << c.name;
+        Drawn d = look(screen, box("Hello, World", 30, 40), c.fill, c.colour);
+        EXPECT_EQ(d.outside, 0) << c.name << " " << d;
+        EXPECT_EQ(d.other, 0) << c.name << " " << d;
+        EXPECT_GT(d.exact, 20) << c.name << " " << d;
+        if (c.smoothed) EXPECT_GT(d.between, 0) << c.name << " " << d;
+        else EXPECT_EQ(d.between, 0) << c.name << " " << d;
+    }
+    f.free();
+}
+
+TEST_F(Fonts, TextIsClippedAtTheTargetsEdges)
+{
+    KOR_Font f;
+    load(f);
+    f.mode = TEXT_BLENDED;
+    f.color = sdl_colour({255, 255, 255});
+    SDL_Rect full = box("Hello", 0, 0);
+    const std::vector<std::pair<int, int>> places = {
+        {-full.w / 2, -full.h / 2}, {screen->w - full.w / 2, screen->h - full.h / 2}, {70000, 0}, {0, -70000}};
+    for (const auto& p : places) {
+        kor_test::fill(screen, kBlack);
+        StdoutCapture cap;
+        f.draw("Hello", screen, p.first, p.second);
+        EXPECT_EQ(cap.finish(), draw_line(p.first, p.second) + "\n");
+        // The part of the text's box that lies on the target.
+        long long x0 = std::max(0LL, (long long)p.first), y0 = std::max(0LL, (long long)p.second);
+        long long x1 = std::min((long long)screen->w, (long long)p.first + full.w);
+        long long y1 = std::min((long long)screen->h, (long long)p.second + full.h);
+        SDL_Rect visible = {0, 0, 0, 0};
+        if (x1 > x0 && y1 > y0) visible = {(Sint16)x0, (Sint16)y0, (Uint16)(x1 - x0), (Uint16)(y1 - y0)};
+        Drawn d = look(screen, visible, kBlack, {255, 255, 255});
+        EXPECT_EQ(d.outside, 0) << p.first << ", " << p.second << " " << d;
+        EXPECT_EQ(d.other, 0) << p.first << ", " << p.second << " " << d;
+        EXPECT_EQ(d.exact + d.between > 0, visible.w > 0) << p.first << ", " << p.second << " " << d;
+    }
+    f.free();
+}
+
+TEST_F(Fonts, PositionAndColourChangesTakeEffectOnTheNextDraw)
+{
+    KOR_Font f;
+    load(f);
+    f.mode = TEXT_BLENDED;
+    f.x = 10;
+    f.y = 20;
+    f.color = sdl_colour({255, 255, 255});
+    kor_test::fill(screen, kBlack);
+    StdoutCapture first;
+    f.draw("Hello", screen);
+    EXPECT_EQ(first.finish(), draw_line(10, 20) + "\n");
+    Drawn d1 = look(screen, box("Hello", 10, 20), kBlack, {255, 255, 255});
+    EXPECT_EQ(d1.outside, 0) << d1;
+    EXPECT_EQ(d1.other, 0) << d1;
+    EXPECT_GT(d1.exact, 0) << d1;
+
+    f.x = 200;
+    f.y = 150;
+    f.color = sdl_colour({0, 255, 0});
+    kor_test::fill(screen, kBlack);
+    StdoutCapture second;
+    f.draw("Hello", screen);
+    EXPECT_EQ(second.finish(), draw_line(200, 150) + "\n");
+    Drawn d2 = look(screen, box("Hello", 200, 150), kBlack, {0, 255, 0});
+    EXPECT_EQ(d2.outside, 0) << d2;
+    EXPECT_EQ(d2.other, 0) << d2;
+    EXPECT_GT(d2.exact, 0) << d2;
+
+    // Switching to solid takes effect too: no smoothed pixels any more.
+    f.mode = TEXT_NONE;
+    kor_test::fill(screen, kBlack);
+    StdoutCapture third;
+    f.draw("Hello", screen);
+    third.finish();
+    Drawn d3 = look(screen, box("Hello", 200, 150), kBlack, {0, 255, 0});
+    EXPECT_EQ(d3.between, 0) << d3;
+    EXPECT_GT(d3.exact, 0) << d3;
+    f.free();
+}
+
+TEST_F(Fonts, NothingIsDrawnWithoutAFontAModeOrAText)
+{
+    enum Font { LOADED, NEVER_LOADED, FREED, FAILED_LOAD };
+    struct Case {
+        const char* name;
+        Font font;
+        int mode;
+        std::string text;
+        bool own_position;
+        std::vector<std::string> out;
+    };
+    const std::vector<Case> cases = {
+        {"shaded", LOADED, TEXT_SHADED, "Hello", false, {draw_line(5, 6)}},
+        {"shaded at the font's place", LOADED, TEXT_SHADED, "Hello", true, {draw_line(3, 4)}},
+        {"mode 3", LOADED, 3, "Hello", false, {draw_line(5, 6)}},
+        {"mode -1", LOADED, -1, "Hello", false, {draw_line(5, 6)}},
+        {"empty text, solid", LOADED, TEXT_NONE, "", false, {draw_line(5, 6)}},
+        {"empty text, blended", LOADED, TEXT_BLENDED, "", true, {draw_line(3, 4)}},
+        {"no font", NEVER_LOADED, TEXT_BLENDED, "Hello", false, {draw_line(5, 6)}},
+        {"no font, at the font's place", NEVER_LOADED, TEXT_BLENDED, "Hello", true, {kNoFontLine, draw_line(3, 4)}},
+        {"no font, empty text", NEVER_LOADED, TEXT_NONE, "", true, {kNoFontLine, draw_line(3, 4)}},
+        {"freed font", FREED, TEXT_NONE, "Hello", true, {kNoFontLine, draw_line(3, 4)}},
+        {"freed font, positioned", FREED, TEXT_NONE, "Hello", false, {draw_line(5, 6)}},
+        {"file that is no font", FAILED_LOAD, TEXT_BLENDED, "Hello", true, {kNoFontLine, draw_line(3, 4)}},
+    };
+    for (const Case& c : cases) {
+        KOR_Font f;
+        if (c.font == LOADED || c.font == FREED) load(f);
+        if (c.font == FREED) {
+            f.free();
+            f.free();
+        }
+        if (c.font == FAILED_LOAD) {
+            StdoutCapture quiet;
+            EXPECT_EQ(f.LoadTTF(not_a_font, 20), 1);
+        }
+        f.mode = c.mode;
+        f.x = 3;
+        f.y = 4;
+        f.color = sdl_colour({255, 255, 255});
+        kor_test::fill_pattern(screen);
+        const std::vector<Uint32> before = kor_test::snapshot(screen);
+        StdoutCapture cap;
+        if (c.own_position) f.draw(c.text, screen);
+        else f.draw(c.text, screen, 5, 6);
+        std::string out = cap.finish();
+        EXPECT_EQ(lines(out), c.out) << c.name;
+        EXPECT_TRUE(kor_test::snapshot(screen) == before) << c.name << ": target changed";
+        f.free();
+    }
+}
+
+TEST_F(Fonts, DrawOntoNoTargetOnlyLogs)
+{
+    KOR_Font f;
+    load(f);
+    f.x = 8;
+    f.y = 9;
+    StdoutCapture cap;
+    f.draw("Hello", NULL);
+    f.draw("Hello", NULL, -1, -2);
+    EXPECT_EQ(lines(cap.finish()), (std::vector<std::string>{draw_line(8, 9), draw_line(-1, -2)}));
+    f.free();
+}
+
+TEST_F(Fonts, OverlongTextDoesNotBreakTheDraw)
+{
+    KOR_Font f;
+    load(f);
+    f.color = sdl_colour({255, 255, 255});
+    const std::string text(20000, 'W');
+    for (int mode : {TEXT_NONE, TEXT_BLENDED}) {
+        f.mode = mode;
+        kor_test::fill(screen, kBlack);
+        StdoutCapture cap;
+        f.draw(text, screen, 0, 0);
+        EXPECT_EQ(cap.finish(), draw_line(0, 0) + "\n");
+        // Whether SDL_ttf renders it or not, nothing lands outside the line.
+        SDL_Rect line = box("W", 0, 0);
+        line.w = (Uint16)screen->w;
+        Drawn d = look(screen, line, kBlack, {255, 255, 255});
+        EXPECT_EQ(d.outside, 0) << d;
+        EXPECT_EQ(d.other, 0) << d;
+    }
+    f.free();
+}
+
+TEST_F(Fonts, FailedLoadKeepsTheFontOpenedBefore)
+{
+    KOR_Font f;
+    load(f);
+    f.mode = TEXT_BLENDED;
+    f.color = sdl_colour({255, 255, 255});
+    const std::string missing = dir.file("missing.ttf");
+    StdoutCapture cap;
+    EXPECT_EQ(f.LoadTTF(missing, 20), 1);
+    EXPECT_EQ(f.LoadTTF(not_a_font, 20), 1);
+    kor_test::fill(screen, kBlack);
+    f.draw("Hello", screen);
+    std::string out = cap.finish();
+    EXPECT_EQ(lines(out), (std::vector<std::string>{missing_line(missing), not_a_font_line(not_a_font), draw_line(0, 0)}));
+    Drawn d = look(screen, box("Hello", 0, 0), kBlack, {255, 255, 255});
+    EXPECT_GT(d.exact, 0) << d;
+    EXPECT_EQ(d.outside, 0) << d;
+    f.free();
+}
+
+TEST_F(Fonts, SecondLoadReplacesTheFont)
+{
+    // The font opened first is closed (the sanitizer build would report it
+    // as a leak otherwise); the new size shows in the text drawn.
+    KOR_Font f;
+    load(f);
+    f.mode = TEXT_BLENDED;
+    f.color = sdl_colour({255, 255, 255});
+    StdoutCapture cap;
+    EXPECT_EQ(f.LoadTTF(freesans_path(), 40), 0);
+    kor_test::fill(screen, kBlack);
+    f.draw("Hello", screen, 0, 0);
+    std::string out = cap.finish();
+    EXPECT_EQ(lines(out), (std::vector<std::string>{loaded_line(freesans_path()), draw_line(0, 0)}));
+    SDL_Rect small = box("Hello", 0, 0);
+    Drawn inside_small = look(screen, small, kBlack, {255, 255, 255});
+    EXPECT_GT(inside_small.outside, 0) << "text at size 40 fits the box of size 20";
+    f.free();
+    f.free();
+}
