@@ -16,8 +16,8 @@
 //                      as it was painted; exit status 3 if not
 //
 // Escape or the window's close button quits. Exit status 0 after a normal
-// run, 1 when the display or the frame set cannot be had, 2 for bad
-// arguments.
+// run, 1 when the display or the frame set cannot be had or the screenshot
+// cannot be saved, 2 for bad arguments.
 
 #include <cerrno>
 #include <cmath>
@@ -307,6 +307,7 @@ int main(int argc, char* argv[])
     printf("bounce: %ld frames, %d collisions\n", frame, collisions);
     if (!opt.screenshot.empty() && SDL_SaveBMP(screen, opt.screenshot.c_str()) != 0) {
         printf("bounce: ERROR cannot save %s: %s\n", opt.screenshot.c_str(), SDL_GetError());
+        status = 1;
     }
     if (painted != NULL) {
         for (int i = 0; i < BALLS; i++) {
