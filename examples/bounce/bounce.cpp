@@ -304,7 +304,8 @@ int main(int argc, char* argv[])
     }
 
     // Shut down.
-    printf("bounce: %ld frames, %d collisions\n", frame, collisions);
+    printf("bounce: %ld frame%s, %d collision%s\n", frame, frame == 1 ? "" : "s",
+           collisions, collisions == 1 ? "" : "s");
     if (!opt.screenshot.empty() && SDL_SaveBMP(screen, opt.screenshot.c_str()) != 0) {
         printf("bounce: ERROR cannot save %s: %s\n", opt.screenshot.c_str(), SDL_GetError());
         status = 1;

@@ -72,7 +72,7 @@ run_bounce() {  # name program [VAR=value ...]
   fi
   local summary
   summary=$(grep '^bounce: ' "$log")
-  if ! [[ "$summary" =~ ^"bounce: $frames frames, "([0-9]+)" collisions"$'\n'"bounce: the background is as it was painted"$ ]]; then
+  if ! [[ "$summary" =~ ^"bounce: $frames frames, "([0-9]+)" collision"s?$'\n'"bounce: the background is as it was painted"$ ]]; then
     echo "$name: unexpected summary:" >&2
     printf '%s\n' "$summary" | sed 's/^/    /' >&2
     return 1
