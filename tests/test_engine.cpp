@@ -237,34 +237,8 @@ TEST(EngineFailures, SeamFailuresGiveTheirLinesAndOutcomes)
     }
 }
 
-TEST(Demo, HeadlessRunPrintsBannersStartupAndEnd)
-{
-    kor_test::TempDir dir;  // no data files: the demo still starts and ends
-    RunResult r = run_program({kDemo}, {}, dir.path());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.signal, 0);
-    std::vector<std::string> out = lines(r.out);
-    std::vector<std::string> head = with_banner({
-        "*KOR_Engine.initialize: Starting SDL",
-        "*KOR_Engine.initialize: Starting SDL_mixer",
-        "*KOR_Engine.initialize: Creating main SDL surface",
-        "*KOR_Engine.initialize: Starting SDL_ttf",
-        "",
-        "KOR 0.1 demo test: ",
-        "Made by the KOR developers",
-        "Published by the KOR project under the GNU LGPL 2.1 or later",
-        "",
-    });
-    ASSERT_GE(out.size(), head.size() + 4);
-    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + (long)head.size()), head);
-    std::vector<std::string> tail = {
-        "*KOR_Engine.finalize: KOR_MACHINE_GENERIC: Finalyzing the toolkit",
-        "",
-        "Game closed",
-        "",
-    };
-    EXPECT_EQ(std::vector<std::string>(out.end() - (long)tail.size(), out.end()), tail);
-}
+// A whole run of the demo, with its output and screens, is checked by the
+// end-to-end tests under tests/e2e.
 
 TEST(Demo, SdlThatCannotStartEndsBeforeTheDemoBanner)
 {
