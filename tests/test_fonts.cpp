@@ -131,25 +131,33 @@ TEST_F(Fonts, LoadTtfReportsEachKindOfFile)
 {
     struct Case {
         std::string file;
+        int size;
         int status;
         std::string line;
     };
     const std::string missing = dir.file("missing.ttf");
     const std::string empty = dir.write("empty.ttf", "");
     const std::string folder = dir.mkdir("folder.ttf");
+    const std::string too_big = "*KOR_Font.LoadTTF: ERROR opening the TTF file: '" + freesans_path() +
+                                "' - Reason: Couldn't set font size";
     const std::vector<Case> cases = {
-        {freesans_path(), 0, loaded_line(freesans_path())},
-        {missing, 1, missing_line(missing)},
-        {"", 1, missing_line("")},
-        {not_a_font, 1, not_a_font_line(not_a_font)},
-        {empty, 1, not_a_font_line(empty)},
+        {freesans_path(), 20, 0, loaded_line(freesans_path())},
+        {missing, 20, 1, missing_line(missing)},
+        {"", 20, 1, missing_line("")},
+        {not_a_font, 20, 1, not_a_font_line(not_a_font)},
+        {empty, 20, 1, not_a_font_line(empty)},
         // A directory opens for reading but is no font.
-        {folder, 1, not_a_font_line(folder)},
+        {folder, 20, 1, not_a_font_line(folder)},
+        // Sizes FreeType cannot set are refused; the others open.
+        {freesans_path(), 100000, 1, too_big},
+        {freesans_path(), 0, 0, loaded_line(freesans_path())},
+        {freesans_path(), -5, 0, loaded_line(freesans_path())},
+        {freesans_path(), 20000, 0, loaded_line(freesans_path())},
     };
     for (const Case& c : cases) {
         KOR_Font f;
         StdoutCapture cap;
-        int status = f.LoadTTF(c.file, 20);
+        int status = f.LoadTTF(c.file, c.size);
         std::string out = cap.finish();
         EXPECT_EQ(status, c.status) << c.file;
         EXPECT_EQ(out, c.line + "\n");
@@ -419,6 +427,25 @@ TEST_F(Fonts, OverlongTextDoesNotBreakTheDraw)
         EXPECT_EQ(d.outside, 0) << d;
         EXPECT_EQ(d.other, 0) << d;
     }
+    f.free();
+}
+
+TEST_F(Fonts, TextTooLargeToRenderDrawsNothing)
+{
+    // At size 20000 SDL_ttf opens the font but cannot make a surface that
+    // large: the position is logged and nothing is drawn.
+    KOR_Font f;
+    StdoutCapture cap;
+    ASSERT_EQ(f.LoadTTF(freesans_path(), 20000), 0);
+    f.color = sdl_colour({255, 255, 255});
+    kor_test::fill_pattern(screen);
+    const std::vector<Uint32> before = kor_test::snapshot(screen);
+    for (int mode : {TEXT_NONE, TEXT_BLENDED}) {
+        f.mode = mode;
+        f.draw("Hi", screen, 0, 0);
+    }
+    EXPECT_EQ(lines(cap.finish()), (std::vector<std::string>{loaded_line(freesans_path()), draw_line(0, 0), draw_line(0, 0)}));
+    EXPECT_TRUE(kor_test::snapshot(screen) == before);
     f.free();
 }
 

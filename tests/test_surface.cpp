@@ -2,6 +2,8 @@
 // headless display and by the exact lines they print.
 #include <climits>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,6 +51,12 @@ std::function<RGB(int, int)> block_on_fill(Block b)
             return image_rgb(b.sx + x - b.dx, b.sy + y - b.dy);
         return kFill;
     };
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<RGB> colours(SDL_Surface* s)
@@ -557,4 +565,51 @@ TEST_F(Surfaces, MalformedPngsLoadOrFailCleanly)
         SDL_FreeSurface(quiet);
         s.free();
     }
+}
+
+TEST_F(Surfaces, ImageFilesCutShortLoadOrFailCleanly)
+{
+    // Every length of the fixture PNG and BMP short of the whole file. A PNG
+    // that lost its end chunk is refused; SDL may load a short BMP with
+    // what it read, or refuse it.
+    std::string bmp = dir.file("known.bmp");
+    ASSERT_TRUE(fixture_image().save_bmp(bmp));
+    for (const std::string& whole : {png, bmp}) {
+        const std::string bytes = read_file(whole);
+        ASSERT_GT(bytes.size(), 100u) << whole;
+        const bool is_png = whole == png;
+        const std::string cut = dir.file(is_png ? "cut.png" : "cut.bmp");
+        for (size_t n = 0; n < bytes.size(); n++) {
+            dir.write(is_png ? "cut.png" : "cut.bmp", bytes.substr(0, n));
+            KOR_Surface s;
+            StdoutCapture cap;
+            int status = s.LoadIMG(cut.c_str());
+            std::string out = cap.finish();
+            SDL_Surface* quiet = KOR_SurfaceLoad(cut.c_str());
+            std::string at = whole + " cut to " + std::to_string(n) + " bytes";
+            if (is_png) {
+                ASSERT_EQ(status, 1) << at;
+                EXPECT_EQ(out, "*KOR_Surface.LoadIMG: ERROR Loading image file: '" + cut + "'\n") << at;
+            } else if (status == 0) {
+                EXPECT_EQ(out, "*KOR_Surface.LoadIMG: Loaded image file: '" + cut + "'\n") << at;
+                ZUL_SurfaceDraw(screen, s.surface, 0, 0);
+            } else {
+                EXPECT_EQ(status, 1) << at;
+                EXPECT_EQ(out, "*KOR_Surface.LoadIMG: ERROR Loading image file: '" + cut + "'\n") << at;
+            }
+            EXPECT_EQ(quiet == NULL, s.surface == NULL) << at;
+            SDL_FreeSurface(quiet);
+            s.free();
+        }
+    }
+    // Bytes after the end chunk do not matter.
+    dir.write("tail.png", read_file(png) + "trailing bytes");
+    KOR_Surface s;
+    StdoutCapture cap;
+    EXPECT_EQ(s.LoadIMG(dir.file("tail.png").c_str()), 0);
+    kor_test::fill(screen, kFill);
+    s.draw(screen);
+    cap.finish();
+    expect_pixels(screen, block_on_fill({0, 0, 0, 0, kImgW, kImgH}), "PNG with trailing bytes");
+    s.free();
 }
