@@ -274,6 +274,33 @@ TEST_F(Fonts, TextLandsInItsBoxInItsColour)
     f.free();
 }
 
+TEST_F(Fonts, TextIsLatin1)
+{
+    // The bytes of a UTF-8 e-acute are two Latin-1 letters: the text is as
+    // wide as both, wider than the one letter UTF-8 would make of it.
+    const std::string text = "\xc3\xa9";
+    int latin1_w = 0, utf8_w = 0, h = 0;
+    TTF_SizeText(measure, text.c_str(), &latin1_w, &h);
+    TTF_SizeUTF8(measure, text.c_str(), &utf8_w, &h);
+    ASSERT_GT(latin1_w, utf8_w);
+    KOR_Font f;
+    load(f);
+    f.mode = TEXT_NONE;
+    f.color = sdl_colour({255, 255, 255});
+    kor_test::fill(screen, kBlack);
+    StdoutCapture cap;
+    f.draw(text, screen, 10, 10);
+    cap.finish();
+    Drawn d = look(screen, box(text, 10, 10), kBlack, {255, 255, 255});
+    EXPECT_EQ(d.outside, 0) << d;
+    int rightmost = -1;
+    for (int y = 10; y < 10 + h; y++)
+        for (int x = 10; x < 10 + latin1_w; x++)
+            if (rgb_at(screen, x, y) != kBlack) rightmost = std::max(rightmost, x - 10);
+    EXPECT_GE(rightmost, utf8_w) << "the second letter is missing";
+    f.free();
+}
+
 TEST_F(Fonts, TextIsClippedAtTheTargetsEdges)
 {
     KOR_Font f;
