@@ -1,7 +1,10 @@
 #include "video_basic.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <SDL_image.h>
 
@@ -11,11 +14,34 @@
 // A PNG file is therefore walked chunk by chunk before it is decoded and
 // refused unless every chunk fits in the file and IEND is reached. Files of
 // other formats pass unchanged.
+static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+// The walk over a whole file held in memory.
+static bool png_chunks_fit(const unsigned char* data, size_t size)
+{
+    if (size < 8 || memcmp(data, kPngSignature, 8) != 0) {
+        return true;
+    }
+    size_t pos = 8;
+    while (size - pos >= 12) {
+        const unsigned char* head = data + pos;
+        size_t length = ((size_t)head[0] << 24) | ((size_t)head[1] << 16) | ((size_t)head[2] << 8) | head[3];
+        if (length > 0x7fffffff || length > size - pos - 12) {
+            return false;
+        }
+        if (memcmp(head + 4, "IEND", 4) == 0) {
+            return true;
+        }
+        pos += 12 + length;
+    }
+    return false;
+}
+
+// The walk over a file read from its stream.
 static bool png_chunks_fit(FILE* f)
 {
-    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     unsigned char head[8];
-    if (fread(head, 1, 8, f) != 8 || memcmp(head, signature, 8) != 0) {
+    if (fread(head, 1, 8, f) != 8 || memcmp(head, kPngSignature, 8) != 0) {
         return true;
     }
     if (fseeko(f, 0, SEEK_END) != 0) {
@@ -39,8 +65,13 @@ static bool png_chunks_fit(FILE* f)
     return false;
 }
 
-// IMG_Load behind the PNG check above. Returns null on failure, with SDL's
-// error set.
+// Files up to this size are read whole and decoded from memory: one read
+// instead of the many seeks SDL_image's format checks make on a file. Larger
+// ones are checked and decoded on one open stream.
+static const off_t kWholeFileMax = 64 * 1024;
+
+// IMG_Load behind the PNG check above, with the same type hint (the file
+// name's extension). Returns null on failure, with SDL's error set.
 static SDL_Surface* load_image(const char* file)
 {
     if (file == NULL) {
@@ -48,15 +79,41 @@ static SDL_Surface* load_image(const char* file)
         return NULL;
     }
     FILE* f = fopen(file, "rb");
-    if (f != NULL) {
-        bool fits = png_chunks_fit(f);
-        fclose(f);
-        if (!fits) {
-            SDL_SetError("Corrupt PNG file: a chunk runs past the end of '%s'", file);
-            return NULL;
+    if (f == NULL) {
+        return IMG_Load(file);  // for SDL's own reason
+    }
+    const char* dot = strrchr(file, '.');
+    char* type = const_cast<char*>(dot != NULL ? dot + 1 : NULL);
+
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kWholeFileMax) {
+        unsigned char* data = new (std::nothrow) unsigned char[(size_t)st.st_size + 1];
+        if (data != NULL) {
+            size_t size = fread(data, 1, (size_t)st.st_size, f);
+            fclose(f);
+            SDL_Surface* image = NULL;
+            if (!png_chunks_fit(data, size)) {
+                SDL_SetError("Corrupt PNG file: a chunk runs past the end of '%s'", file);
+            } else {
+                image = IMG_LoadTyped_RW(SDL_RWFromConstMem(data, (int)size), 1, type);
+            }
+            delete[] data;
+            return image;
         }
     }
-    return IMG_Load(file);
+
+    bool fits = png_chunks_fit(f);
+    if (!fits) {
+        fclose(f);
+        SDL_SetError("Corrupt PNG file: a chunk runs past the end of '%s'", file);
+        return NULL;
+    }
+    SDL_RWops* src = fseeko(f, 0, SEEK_SET) == 0 ? SDL_RWFromFP(f, 1) : NULL;
+    if (src == NULL) {
+        fclose(f);
+        return IMG_Load(file);
+    }
+    return IMG_LoadTyped_RW(src, 1, type);  // closes f
 }
 
 // Clips the w by h block of src at (sx, sy), placed at (dx, dy) on dst,
