@@ -1,6 +1,7 @@
 #include "video_basic.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,33 @@ static bool png_chunks_fit(const unsigned char* data, size_t size)
     return false;
 }
 
-// The walk over a file read from its stream.
+// The walk over a regular file of the given size through its descriptor:
+// only the chunk headers are read, and pread leaves the stream's position
+// where it is.
+static bool png_chunks_fit(int fd, off_t size)
+{
+    unsigned char head[8];
+    if (size < 8 || pread(fd, head, 8, 0) != 8 || memcmp(head, kPngSignature, 8) != 0) {
+        return true;
+    }
+    off_t pos = 8;
+    while (size - pos >= 12) {
+        if (pread(fd, head, 8, pos) != 8) {
+            return false;
+        }
+        off_t length = ((off_t)head[0] << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
+        if (length > 0x7fffffff || length > size - pos - 12) {
+            return false;
+        }
+        if (memcmp(head + 4, "IEND", 4) == 0) {
+            return true;
+        }
+        pos += 12 + length;
+    }
+    return false;
+}
+
+// The walk over any other file, read from its stream.
 static bool png_chunks_fit(FILE* f)
 {
     unsigned char head[8];
@@ -67,7 +94,7 @@ static bool png_chunks_fit(FILE* f)
 
 // Files up to this size are read whole and decoded from memory: one read
 // instead of the many seeks SDL_image's format checks make on a file. Larger
-// ones are checked and decoded on one open stream.
+// ones are checked through the descriptor and decoded from the same stream.
 static const off_t kWholeFileMax = 64 * 1024;
 
 // IMG_Load behind the PNG check above, with the same type hint (the file
@@ -86,7 +113,8 @@ static SDL_Surface* load_image(const char* file)
     char* type = const_cast<char*>(dot != NULL ? dot + 1 : NULL);
 
     struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kWholeFileMax) {
+    bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && st.st_size <= kWholeFileMax) {
         unsigned char* data = new (std::nothrow) unsigned char[(size_t)st.st_size + 1];
         if (data != NULL) {
             size_t size = fread(data, 1, (size_t)st.st_size, f);
@@ -102,13 +130,13 @@ static SDL_Surface* load_image(const char* file)
         }
     }
 
-    bool fits = png_chunks_fit(f);
+    bool fits = regular ? png_chunks_fit(fileno(f), st.st_size) : png_chunks_fit(f);
     if (!fits) {
         fclose(f);
         SDL_SetError("Corrupt PNG file: a chunk runs past the end of '%s'", file);
         return NULL;
     }
-    SDL_RWops* src = fseeko(f, 0, SEEK_SET) == 0 ? SDL_RWFromFP(f, 1) : NULL;
+    SDL_RWops* src = (regular || fseeko(f, 0, SEEK_SET) == 0) ? SDL_RWFromFP(f, 1) : NULL;
     if (src == NULL) {
         fclose(f);
         return IMG_Load(file);
