@@ -249,6 +249,7 @@ std::string label(const std::string& op)
         {"ZulDraw", "ZUL_SurfaceDraw, whole 256x256"},
         {"ZulDrawRect", "ZUL_SurfaceDraw, rect 64x64"},
         {"SurfaceDraw", "KOR_Surface::draw 256x256"},
+        {"SurfaceLoad", "KOR_SurfaceLoad"},
         {"SpriteDraw", "KOR_Sprite::draw"},
         {"SpriteDrawAnimated", "KOR_Sprite::draw, animated"},
         {"FontDraw", "KOR_Font::draw"},
@@ -257,6 +258,7 @@ std::string label(const std::string& op)
     static const std::map<std::string, std::string> kArgs = {
         {"loaded", "24-bit image"}, {"display", "display format"},
         {"blended", "blended"}, {"solid", "solid"},
+        {"picture", "256x256 PNG, 196 KB"}, {"frame", "32x32 PNG, 3 KB"},
     };
     size_t slash = op.find('/');
     std::string family = op.substr(0, slash);

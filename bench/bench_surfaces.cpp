@@ -1,6 +1,10 @@
 // ZUL_SurfaceDraw (whole and rectangle) and KOR_Surface::draw against
-// SDL_BlitSurface of the same image onto the same display.
+// SDL_BlitSurface of the same image onto the same display, and
+// KOR_SurfaceLoad against IMG_Load of the same file.
+#include <string>
+
 #include <benchmark/benchmark.h>
+#include <SDL_image.h>
 
 #include "bench_fixture.h"
 #include "video/video_basic.h"
@@ -12,6 +16,7 @@ using kor_bench::display;
 // The picture as loaded (24-bit RGB, so every blit converts) and in the
 // display's format (a same-format copy).
 enum Kind { kLoaded = 0, kDisplay = 1 };
+enum File { kPicture = 0, kFrame = 1 };
 
 SDL_Surface* picture(int kind)
 {
@@ -95,9 +100,46 @@ void BM_Raw_SurfaceDraw(benchmark::State& state, int kind)
     }
 }
 
+// Loading an image file: the 256 x 256 picture (a 196 KB PNG) or one 32 x 32
+// sprite frame (3 KB), released again each time.
+std::string image_file(int kind)
+{
+    return kind == kPicture ? kor_bench::picture_png() : kor_bench::frames_dir(1) + "/f0000.png";
+}
+
+void BM_Kor_SurfaceLoad(benchmark::State& state, int kind)
+{
+    display();
+    std::string file = image_file(kind);
+    bool ok = true;
+    for (auto _ : state) {
+        SDL_Surface* img = KOR_SurfaceLoad(file.c_str());
+        ok &= img != NULL;
+        SDL_FreeSurface(img);
+    }
+    if (!ok) state.SkipWithError("image did not load");
+}
+
+void BM_Raw_SurfaceLoad(benchmark::State& state, int kind)
+{
+    display();
+    std::string file = image_file(kind);
+    bool ok = true;
+    for (auto _ : state) {
+        SDL_Surface* img = IMG_Load(file.c_str());
+        ok &= img != NULL;
+        SDL_FreeSurface(img);
+    }
+    if (!ok) state.SkipWithError("image did not load");
+}
+
 }  // namespace
 
 static kor_bench::AddCases added({
+    {"BM_Kor_SurfaceLoad/picture", BM_Kor_SurfaceLoad, kPicture},
+    {"BM_Raw_SurfaceLoad/picture", BM_Raw_SurfaceLoad, kPicture},
+    {"BM_Kor_SurfaceLoad/frame", BM_Kor_SurfaceLoad, kFrame},
+    {"BM_Raw_SurfaceLoad/frame", BM_Raw_SurfaceLoad, kFrame},
     {"BM_Kor_ZulDraw/loaded", BM_Kor_ZulDraw, kLoaded},
     {"BM_Raw_ZulDraw/loaded", BM_Raw_ZulDraw, kLoaded},
     {"BM_Kor_ZulDraw/display", BM_Kor_ZulDraw, kDisplay},

@@ -1,0 +1,180 @@
+// Drawing a sprite allocates nothing: no surface is made or released, and
+// (outside the sanitizer build, whose allocator cannot be replaced here) no
+// malloc, calloc, realloc or operator new happens, once each frame has been
+// drawn for the first time (the first blit of a keyed frame encodes it).
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "kor_test.h"
+#include "video/video_sprites.h"
+
+using kor_test::Image;
+using kor_test::RGB;
+using kor_test::StdoutCapture;
+using kor_test::TempDir;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KOR_COUNT_MALLOC 0
+#else
+#define KOR_COUNT_MALLOC 1
+#endif
+
+#if KOR_COUNT_MALLOC
+// This program's own malloc family counts the calls made on a thread that
+// asked for counting and hands every call to the C library's allocator.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void __libc_free(void* p);
+}
+
+namespace {
+thread_local bool t_counting = false;
+std::atomic<long> g_allocations{0};
+inline void count()
+{
+    if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+extern "C" {
+void* malloc(size_t size)
+{
+    count();
+    return __libc_malloc(size);
+}
+void* calloc(size_t n, size_t size)
+{
+    count();
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, size_t size)
+{
+    count();
+    return __libc_realloc(p, size);
+}
+void free(void* p)
+{
+    __libc_free(p);
+}
+}
+#endif
+
+namespace {
+
+// Surfaces and heap blocks made while a loop runs.
+struct Allocations {
+    long surfaces_created, surfaces_freed, heap;
+};
+
+template <typename Loop>
+Allocations during(Loop loop)
+{
+    long created = seams::state().surfaces_created, freed = seams::state().surfaces_freed;
+#if KOR_COUNT_MALLOC
+    long heap = g_allocations.load();
+    t_counting = true;
+#endif
+    loop();
+#if KOR_COUNT_MALLOC
+    t_counting = false;
+    long heap_used = g_allocations.load() - heap;
+#else
+    long heap_used = 0;
+#endif
+    return {seams::state().surfaces_created - created, seams::state().surfaces_freed - freed, heap_used};
+}
+
+void expect_none(const Allocations& a, const char* what)
+{
+    EXPECT_EQ(a.surfaces_created, 0) << what;
+    EXPECT_EQ(a.surfaces_freed, 0) << what;
+    EXPECT_EQ(a.heap, 0) << what;
+}
+
+// Three keyed frames of 40 ms and one without a key.
+class SpriteAllocation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        screen_ = kor_test::open_display(160, 120);
+        ASSERT_NE(screen_, nullptr);
+        Image frame(24, 20, {255, 0, 255});
+        frame.fill_rect(4, 3, 15, 13, {20, 140, 60});
+        ASSERT_TRUE(frame.save_png(dir_.file("a.png")));
+        dir_.write("info", "FILES: 4\na.png 40 255 0 255\na.png\na.png\na.png 40 -1 0 0\n");
+        StdoutCapture quiet;
+        ASSERT_EQ(set_.init(dir_.path().c_str()), 0);
+        quiet.finish();
+        ASSERT_EQ(set_.mNumframes, 4);
+        seams::use_virtual_clock(1000);
+        sprite_.init(&set_, screen_);
+        sprite_.setSpeed(1.0f);
+        sprite_.rewind();
+        kor_test::fill(screen_, {1, 2, 3});
+    }
+    void TearDown() override
+    {
+        seams::real_clock();
+        sprite_.free();
+        set_.free();
+    }
+
+    // Steps the clock past a frame's pause and draws, so that the frame
+    // changes on every draw. Returns the number of changes seen.
+    int draws(int n, bool with_background)
+    {
+        int changes = 0;
+        for (int i = 0; i < n; i++) {
+            int before = sprite_.getFrame();
+            seams::set_clock(seams::state().clock_ms + 41);
+            sprite_.set(10 + i % 50, 20 + i % 30);
+            if (with_background) sprite_.updateBG();
+            sprite_.draw();
+            if (with_background) sprite_.clearBG();
+            if (sprite_.getFrame() != before) changes++;
+        }
+        return changes;
+    }
+
+    SDL_Surface* screen_ = NULL;
+    TempDir dir_;
+    KOR_SpriteBase set_;
+    KOR_Sprite sprite_;
+};
+
+}  // namespace
+
+TEST_F(SpriteAllocation, DrawingAllocatesNothing)
+{
+    draws(8, false);  // every frame drawn once
+    int changes = 0;
+    expect_none(during([&] { changes = draws(400, false); }), "draw");
+    EXPECT_EQ(changes, 400);
+}
+
+TEST_F(SpriteAllocation, SavingAndRestoringTheBackgroundAllocatesNothing)
+{
+    draws(8, true);
+    int changes = 0;
+    expect_none(during([&] { changes = draws(400, true); }), "updateBG, draw, clearBG");
+    EXPECT_EQ(changes, 400);
+}
+
+#if KOR_COUNT_MALLOC
+// The counter itself sees allocations, or the checks above would prove nothing.
+TEST(AllocationCounter, SeesMallocAndNewOnTheCountingThread)
+{
+    Allocations a = during([] {
+        void* volatile p = malloc(16);
+        free(p);
+        char* volatile q = new char[32];
+        delete[] q;
+    });
+    EXPECT_EQ(a.heap, 2);
+}
+#endif
