@@ -1,0 +1,431 @@
+// Frame sets loaded from info files: the format, the log, and every way a
+// sprite directory can be broken.
+#include <dirent.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <SDL_image.h>
+
+#include "sprite_fixture.h"
+#include "video/video_basic.h"
+
+using namespace sprite_fixture;
+using kor_test::fill;
+using kor_test::lines;
+using kor_test::rgb_at;
+
+namespace {
+
+// The three images of every fixture directory. Each is magenta with a black
+// pixel at (0, 0) and its own colour at (1, 0), so one draw shows which image
+// a frame holds and whether black or magenta is keyed out.
+struct FixtureImage {
+    const char* name;
+    int w, h;
+    RGB id;
+};
+const FixtureImage kImages[] = {
+    {"a.png", 8, 6, {200, 10, 10}},
+    {"b.png", 10, 7, {10, 200, 10}},
+    {"c.png", 12, 9, {10, 10, 200}},
+};
+const RGB kGround = {50, 60, 70};
+
+void write_images(const TempDir& d)
+{
+    for (const FixtureImage& fi : kImages) {
+        Image img(fi.w, fi.h, kMagenta);
+        img.set(0, 0, kBlack);
+        img.set(1, 0, fi.id);
+        ASSERT_TRUE(img.save_png(d.file(fi.name)));
+    }
+}
+
+enum Key { NO_KEY, BLACK_KEY, MAGENTA_KEY };
+
+struct Frame {
+    char image;  // 'a', 'b' or 'c'
+    int pause;
+    Key key;
+};
+
+std::ostream& operator<<(std::ostream& os, Key k)
+{
+    return os << (k == NO_KEY ? "no key" : k == BLACK_KEY ? "black key" : "magenta key");
+}
+
+// Draws frame i alone over a plain ground and checks image, key and pause.
+void expect_frame(SDL_Surface* screen, const KOR_SpriteBase& set, int i, const Frame& want, const char* what)
+{
+    SCOPED_TRACE(std::string(what) + ", frame " + std::to_string(i));
+    ASSERT_NE(set.mAnim[i].image, nullptr);
+    const FixtureImage& fi = kImages[want.image - 'a'];
+    EXPECT_EQ(set.mAnim[i].image->w, fi.w);
+    EXPECT_EQ(set.mAnim[i].image->h, fi.h);
+    EXPECT_EQ(set.mAnim[i].pause, want.pause);
+    fill(screen, kGround);
+    ZUL_SurfaceDraw(screen, set.mAnim[i].image, 0, 0);
+    EXPECT_EQ(rgb_at(screen, 1, 0), fi.id);
+    EXPECT_EQ(rgb_at(screen, 0, 0), want.key == BLACK_KEY ? kGround : kBlack) << want.key;
+    EXPECT_EQ(rgb_at(screen, 2, 0), want.key == MAGENTA_KEY ? kGround : kMagenta) << want.key;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::string data;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (f == NULL) return data;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+    fclose(f);
+    return data;
+}
+
+int open_fds()
+{
+    int n = 0;
+    DIR* d = opendir("/proc/self/fd");
+    if (d == NULL) return -1;
+    while (readdir(d) != NULL) n++;
+    closedir(d);
+    return n;
+}
+
+struct InfoCase {
+    const char* what;
+    std::string info;
+    int rc;
+    std::vector<std::string> out;  // "$D" stands for the directory
+    int built;
+    std::vector<Frame> frames;
+    int w, h;                      // mW, mH
+};
+
+const char kLoad[] = "*KOR_SpriteBase: Load sprite frames: ";
+const char kLoaded[] = "*KOR_SpriteBase: Sprite frames loaded: ";
+
+std::string load_line(int n) { return kLoad + std::to_string(n) + ":"; }
+std::string loaded_line(int n) { return kLoaded + std::to_string(n); }
+std::string frame_line(int n, const char* name) { return "\tframe " + std::to_string(n) + ": $D/" + name; }
+
+const std::string kLongComment = "#" + std::string(253, 'x') + "b.png 5 0 0 0\n";
+
+const std::vector<InfoCase> kInfoCases = {
+    {"header with a blank",
+     "FILES: 2\nb.png 100 255 0 255\na.png 50 -1 0 0\n", 0,
+     {load_line(2), frame_line(0, "b.png"), frame_line(1, "a.png"), loaded_line(2)},
+     1, {{'b', 100, MAGENTA_KEY}, {'a', 50, NO_KEY}}, 10, 7},
+    {"header without the blank, other white space, CR LF line ends, no final line end",
+     "FILES:\t \t2\r\na.png 50 0 0 0\r\nb.png 60 0 0 0", 0,
+     {load_line(2), frame_line(0, "a.png"), frame_line(1, "b.png"), loaded_line(2)},
+     1, {{'a', 50, BLACK_KEY}, {'b', 60, BLACK_KEY}}, 8, 6},
+    {"comments, blank, CR and empty lines between frames keep the numbers consecutive",
+     "FILES: 3\n# a comment\n\na.png 10 -1 0 0\n\r\n#\nb.png 20 -1 0 0\n\n\n# c\nc.png 30 -1 0 0\n", 0,
+     {load_line(3), frame_line(0, "a.png"), frame_line(1, "b.png"), frame_line(2, "c.png"), loaded_line(3)},
+     1, {{'a', 10, NO_KEY}, {'b', 20, NO_KEY}, {'c', 30, NO_KEY}}, 8, 6},
+    {"missing and malformed fields keep the previous line's values",
+     "FILES: 5\na.png 80 255 0 255\nb.png\nc.png 20\na.png 30 x 0 0\n   \n", 0,
+     {load_line(5), frame_line(0, "a.png"), frame_line(1, "b.png"), frame_line(2, "c.png"),
+      frame_line(3, "a.png"), frame_line(4, "a.png"), loaded_line(5)},
+     1, {{'a', 80, MAGENTA_KEY}, {'b', 80, MAGENTA_KEY}, {'c', 20, MAGENTA_KEY}, {'a', 30, MAGENTA_KEY},
+         {'a', 30, MAGENTA_KEY}}, 8, 6},
+    {"a first frame line of only a name: pause 0, black key",
+     "FILES: 1\nc.png\n", 0,
+     {load_line(1), frame_line(0, "c.png"), loaded_line(1)},
+     1, {{'c', 0, BLACK_KEY}}, 12, 9},
+    {"only the low 8 bits of each component count; green and blue ignored without red",
+     "FILES: 2\na.png 1 511 256 767\nb.png 2 -5 0 0\n", 0,
+     {load_line(2), frame_line(0, "a.png"), frame_line(1, "b.png"), loaded_line(2)},
+     1, {{'a', 1, MAGENTA_KEY}, {'b', 2, NO_KEY}}, 8, 6},
+    {"more frame lines than declared: the rest is not read",
+     "FILES: 1\nc.png 10 -1 0 0\nmissing.png 10 0 0 0\n", 0,
+     {load_line(1), frame_line(0, "c.png"), loaded_line(1)},
+     1, {{'c', 10, NO_KEY}}, 12, 9},
+    {"fewer frame lines than declared: only the frames loaded count",
+     "FILES: 4\na.png 10 -1 0 0\nb.png 20 -1 0 0\n", 0,
+     {load_line(4), frame_line(0, "a.png"), frame_line(1, "b.png"), loaded_line(2)},
+     1, {{'a', 10, NO_KEY}, {'b', 20, NO_KEY}}, 8, 6},
+    {"0 frames declared",
+     "FILES: 0\na.png 10 -1 0 0\n", 0,
+     {load_line(0), loaded_line(0)}, 1, {}, 0, 0},
+    {"empty file",
+     "", 0,
+     {load_line(0), loaded_line(0)}, 1, {}, 0, 0},
+    {"first line always the header, even a comment",
+     "# FILES: 2\na.png 10 -1 0 0\n", 0,
+     {load_line(0), loaded_line(0)}, 1, {}, 0, 0},
+    {"header word in lower case",
+     "files: 2\na.png 10 -1 0 0\n", 0,
+     {load_line(0), loaded_line(0)}, 1, {}, 0, 0},
+    {"header word indented",
+     " FILES: 2\na.png 10 -1 0 0\n", 0,
+     {load_line(0), loaded_line(0)}, 1, {}, 0, 0},
+    {"header count without digits",
+     "FILES: -\na.png 10 -1 0 0\n", 0,
+     {load_line(0), loaded_line(0)}, 1, {}, 0, 0},
+    {"a comment longer than 254 characters is skipped whole",
+     "FILES: 1\n" + kLongComment + "a.png 10 -1 0 0\n", 0,
+     {load_line(1), frame_line(0, "a.png"), loaded_line(1)},
+     1, {{'a', 10, NO_KEY}}, 8, 6},
+    {"only the first character makes a comment: an indented '#' is an image name",
+     "FILES: 2\na.png 10 -1 0 0\n  # indented\n", -1,
+     {load_line(2), frame_line(0, "a.png"), "\tframe 1: ERROR loading frame '$D/#'"},
+     1, {{'a', 10, NO_KEY}}, 8, 6},
+    {"missing frame image: frames before it stay",
+     "FILES: 3\nb.png 10 -1 0 0\nmissing.png 10 0 0 0\nc.png\n", -1,
+     {load_line(3), frame_line(0, "b.png"), "\tframe 1: ERROR loading frame '$D/missing.png'"},
+     1, {{'b', 10, NO_KEY}}, 10, 7},
+    {"negative count",
+     "FILES: -3\na.png 10 -1 0 0\n", -1,
+     {"*KOR_SpriteBase.init: ERROR frame count -3 out of range (0 to 1048576)"}, 0, {}, 0, 0},
+    {"count above the limit",
+     "FILES: 1048577\na.png 10 -1 0 0\n", -1,
+     {"*KOR_SpriteBase.init: ERROR frame count 1048577 out of range (0 to 1048576)"}, 0, {}, 0, 0},
+    {"count beyond int's range",
+     "FILES: 99999999999999999999\na.png 10 -1 0 0\n", -1,
+     {"*KOR_SpriteBase.init: ERROR frame count 2147483647 out of range (0 to 1048576)"}, 0, {}, 0, 0},
+};
+
+class SpriteInfo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        seams::reset();
+        screen = kor_test::open_display(320, 240);
+        ASSERT_NE(screen, nullptr);
+    }
+    void TearDown() override { seams::reset(); }
+    SDL_Surface* screen = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SpriteInfo, FormatTable)
+{
+    int fds = open_fds();
+    for (const InfoCase& c : kInfoCases) {
+        SCOPED_TRACE(c.what);
+        TempDir d;
+        write_images(d);
+        d.write("info", c.info);
+        KOR_SpriteBase set;
+        Loaded r = load(set, d.path());
+        EXPECT_EQ(r.rc, c.rc);
+        std::vector<std::string> want;
+        for (const std::string& l : c.out) want.push_back(with_dir(l, d.path()));
+        EXPECT_EQ(lines(r.out), want);
+        EXPECT_EQ(set.mBuilt, c.built);
+        ASSERT_EQ(set.mNumframes, (int)c.frames.size());
+        for (size_t i = 0; i < c.frames.size(); i++) expect_frame(screen, set, (int)i, c.frames[i], c.what);
+        EXPECT_EQ(set.mW, c.w);
+        EXPECT_EQ(set.mH, c.h);
+        EXPECT_EQ(open_fds(), fds) << "info file left open";
+        set.free();
+    }
+}
+
+TEST_F(SpriteInfo, MissingInfoFileLeavesTheSetUnchanged)
+{
+    TempDir d;
+    KOR_SpriteBase fresh;
+    Loaded r = load(fresh, d.path() + "/nothing");
+    EXPECT_EQ(r.rc, -1);
+    EXPECT_EQ(r.out, "ERROR opening file " + d.path() + "/nothing/info\n\n");
+    EXPECT_EQ(fresh.mBuilt, 0);
+    EXPECT_EQ(fresh.mAnim, nullptr);
+
+    // A loaded set keeps its frames.
+    write_images(d);
+    d.write("info", "FILES: 1\nb.png 10 -1 0 0\n");
+    KOR_SpriteBase set;
+    ASSERT_EQ(load(set, d.path()).rc, 0);
+    SDL_Surface* frame = set.mAnim[0].image;
+    EXPECT_EQ(load(set, d.path() + "/nothing").rc, -1);
+    EXPECT_EQ(set.mBuilt, 1);
+    EXPECT_EQ(set.mNumframes, 1);
+    EXPECT_EQ(set.mAnim[0].image, frame);
+    EXPECT_EQ(set.mW, 10);
+    set.free();
+}
+
+TEST_F(SpriteInfo, NamesAndPathsUpTo254Characters)
+{
+    TempDir d;
+    const std::string dir = d.path();
+    ASSERT_LT(dir.size(), 200u);
+    const size_t fits = 254 - dir.size() - 1;  // "dir/name" of exactly 254
+    const std::string longest(fits, 'n');
+    solid_png(d, longest, 3, 2, kMagenta);
+
+    struct Case {
+        std::string name;
+        int rc;
+        std::string last_line;
+    };
+    const std::vector<Case> cases = {
+        {longest, 0, "*KOR_SpriteBase: Sprite frames loaded: 1"},
+        {longest + "n", -1, "\tframe 0: ERROR image path longer than 254 characters"},
+        {std::string(255, 'n'), -1, "\tframe 0: ERROR image name longer than 254 characters"},
+        {std::string(5000, 'n'), -1, "\tframe 0: ERROR image name longer than 254 characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        d.write("info", "FILES: 1\n" + c.name + " 10 -1 0 0\n");
+        KOR_SpriteBase set;
+        Loaded r = load(set, dir);
+        EXPECT_EQ(r.rc, c.rc);
+        std::vector<std::string> out = lines(r.out);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), c.last_line);
+        EXPECT_EQ(set.mNumframes, c.rc == 0 ? 1 : 0);
+        set.free();
+    }
+
+    // The info file's own path: "dir/info" of 254 characters is tried, one
+    // more is refused before anything is opened.
+    KOR_SpriteBase set;
+    std::string dir249 = "/" + std::string(248, 'd');
+    EXPECT_EQ(load(set, dir249).out, "ERROR opening file " + dir249 + "/info\n\n");
+    Loaded r = load(set, dir249 + "d");
+    EXPECT_EQ(r.rc, -1);
+    EXPECT_EQ(r.out, "*KOR_SpriteBase.init: ERROR info file path longer than 254 characters\n");
+}
+
+TEST_F(SpriteInfo, ConversionFailureFailsTheLoad)
+{
+    TempDir d;
+    write_images(d);
+    d.write("info", "FILES: 2\nb.png 10 -1 0 0\nc.png 20 -1 0 0\n");
+    struct Case {
+        int fail_at;
+        int frames, w, h;
+    };
+    for (const Case& c : {Case{1, 0, 0, 0}, Case{2, 1, 10, 7}}) {
+        SCOPED_TRACE(c.fail_at);
+        seams::reset();
+        seams::state().display_format_fail_at = c.fail_at;
+        KOR_SpriteBase set;
+        Loaded r = load(set, d.path());
+        EXPECT_EQ(r.rc, -1);
+        const char* name = c.fail_at == 1 ? "b.png" : "c.png";
+        std::string want = load_line(2) + "\n";
+        if (c.fail_at == 2) want += frame_line(0, "b.png") + "\n";
+        want += frame_line(c.fail_at - 1, name) + "\n";
+        want += "\tframe " + std::to_string(c.fail_at - 1) + ": ERROR converting frame '$D/" + name +
+                "' to the display format: test seam: SDL_DisplayFormat fails\n";
+        EXPECT_EQ(r.out, with_dir(want, d.path()));
+        EXPECT_EQ(set.mBuilt, 1);
+        EXPECT_EQ(set.mNumframes, c.frames);
+        EXPECT_EQ(set.mW, c.w);
+        EXPECT_EQ(set.mH, c.h);
+        set.free();
+    }
+}
+
+TEST_F(SpriteInfo, SecondInitReplacesTheFrames)
+{
+    TempDir big, small;
+    write_images(big);
+    write_images(small);
+    big.write("info", "FILES: 2\nc.png 10 -1 0 0\nb.png 10 -1 0 0\n");
+    small.write("info", "FILES: 1\na.png 30 0 0 0\n");
+
+    KOR_SpriteBase set;
+    ASSERT_EQ(load(set, big.path()).rc, 0);
+    ASSERT_EQ(set.mW, 12);
+    long freed = seams::state().surfaces_freed;
+    ASSERT_EQ(load(set, small.path()).rc, 0);
+    // Both old frames and the one loaded image (converted, then released).
+    EXPECT_EQ(seams::state().surfaces_freed - freed, 3);
+    EXPECT_EQ(set.mNumframes, 1);
+    EXPECT_EQ(set.mW, 8);
+    EXPECT_EQ(set.mH, 6);
+    expect_frame(screen, set, 0, {'a', 30, BLACK_KEY}, "second load");
+
+    // A header without a count after a load: no frames, not the old count.
+    small.write("info", "nothing here\na.png\n");
+    ASSERT_EQ(load(set, small.path()).rc, 0);
+    EXPECT_EQ(set.mNumframes, 0);
+    EXPECT_EQ(set.mW, 0);
+
+    set.free();
+    set.free();
+    EXPECT_EQ(set.mBuilt, 0);
+    EXPECT_EQ(set.mAnim, nullptr);
+}
+
+// Real PNG files of other colour types: palette and grey frames keyed by the
+// info file, frames keyed by the image file itself, and a broken file.
+TEST_F(SpriteInfo, PngSuiteFramesKeepTheirKeysThroughConversion)
+{
+    struct Case {
+        const char* file;
+        bool key_from_info;  // key = colour of the image's pixel (0, 0); else the file's own key
+    };
+    const Case cases[] = {
+        {"basn3p08.png", true},   // 8-bit palette
+        {"basn0g08.png", true},   // 8-bit grey
+        {"ftbbn3p08.png", false}, // palette with a transparent entry
+        {"ftbrn2c08.png", false}, // truecolour with a transparent colour
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string src = kor_test::data_path(std::string("pngsuite/") + c.file);
+        SDL_Surface* ref = IMG_Load(src.c_str());
+        ASSERT_NE(ref, nullptr);
+        ASSERT_EQ((ref->flags & SDL_SRCCOLORKEY) != 0, !c.key_from_info);
+
+        RGB key;
+        {
+            Uint8 r, g, b;
+            Uint32 v = c.key_from_info ? kor_test::pixel_at(ref, 0, 0) : ref->format->colorkey;
+            SDL_GetRGB(v, ref->format, &r, &g, &b);
+            key = {r, g, b};
+        }
+        TempDir d;
+        d.write("frame.png", read_file(src));
+        std::string info = "FILES: 1\nframe.png 10 ";
+        info += c.key_from_info ? std::to_string(key.r) + " " + std::to_string(key.g) + " " + std::to_string(key.b)
+                                : std::string("-1 0 0");
+        d.write("info", info + "\n");
+
+        KOR_SpriteBase set;
+        ASSERT_EQ(load(set, d.path()).rc, 0);
+        ASSERT_EQ(set.mNumframes, 1);
+        const RGB ground = {1, 2, 3};
+        fill(screen, ground);
+        ZUL_SurfaceDraw(screen, set.mAnim[0].image, 0, 0);
+        int keyed = 0;
+        for (int y = 0; y < ref->h; y++) {
+            for (int x = 0; x < ref->w; x++) {
+                RGB px = rgb_at(ref, x, y);
+                RGB want = px == key ? ground : px;
+                if (px == key) keyed++;
+                ASSERT_EQ(rgb_at(screen, x, y), want) << "at " << x << "," << y;
+            }
+        }
+        EXPECT_GT(keyed, 0);
+        SDL_FreeSurface(ref);
+        set.free();
+    }
+}
+
+TEST_F(SpriteInfo, BrokenPngFrameFailsCleanly)
+{
+    TempDir d;
+    write_images(d);
+    d.write("badcrc.png", read_file(kor_test::data_path("png-crashers/badcrc.png")));
+    d.write("info", "FILES: 3\na.png 10 -1 0 0\nbadcrc.png\nb.png\n");
+    KOR_SpriteBase set;
+    Loaded r = load(set, d.path());
+    EXPECT_EQ(r.rc, -1);
+    EXPECT_EQ(lines(r.out), (std::vector<std::string>{load_line(3), with_dir(frame_line(0, "a.png"), d.path()),
+                                                      with_dir("\tframe 1: ERROR loading frame '$D/badcrc.png'",
+                                                               d.path())}));
+    EXPECT_EQ(set.mNumframes, 1);
+    set.free();
+}
