@@ -1,9 +1,10 @@
-// kor-bench-report: reads two JSON result files of kor-bench (classic SDL
-// 1.2 and sdl12-compat, each run with --benchmark_repetitions), prints one
-// table of the toolkit against raw SDL with the medians of both runs and the
-// goals, and writes the sprite throughput data for the chart.
+// kor-bench-report: reads the JSON results of kor-bench runs on classic SDL
+// 1.2 and on sdl12-compat (one or more processes each, so that no single
+// process's memory layout decides a figure), prints one table of the toolkit
+// against raw SDL with the medians of all their rounds and the goals, and
+// writes the sprite throughput data for the chart.
 //
-//   kor-bench-report CLASSIC.json COMPAT.json OUTDIR
+//   kor-bench-report OUTDIR CLASSIC.json... -- COMPAT.json...
 //
 // Writes OUTDIR/bench-table.md (what it prints) and
 // OUTDIR/sprite-throughput.dat (size, then megapixels per second of the
@@ -188,7 +189,15 @@ bool load_run(const char* path, Run& run)
         fprintf(stderr, "kor-bench-report: %s is not benchmark JSON output\n", path);
         return false;
     }
-    if (const Json* context = root.get("context")) run.version = context->str("sdl_version");
+    if (const Json* context = root.get("context")) {
+        std::string version = context->str("sdl_version");
+        if (!run.version.empty() && version != run.version) {
+            fprintf(stderr, "kor-bench-report: %s ran on SDL %s, the files before it on %s\n", path, version.c_str(),
+                    run.version.c_str());
+            return false;
+        }
+        run.version = version;
+    }
     const Json* list = root.get("benchmarks");
     if (list == NULL || list->type != Json::kArray) {
         fprintf(stderr, "kor-bench-report: %s has no benchmarks\n", path);
@@ -304,14 +313,23 @@ struct Report {
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        fprintf(stderr, "usage: kor-bench-report CLASSIC.json COMPAT.json OUTDIR\n");
+    Run runs[2];
+    int side = 0, files[2] = {0, 0};
+    for (int a = 2; a < argc; a++) {
+        if (strcmp(argv[a], "--") == 0) {
+            side++;
+            continue;
+        }
+        if (side > 1 || !load_run(argv[a], runs[side])) side = 2;
+        if (side > 1) break;
+        files[side]++;
+    }
+    if (argc < 2 || side != 1 || files[0] == 0 || files[1] == 0) {
+        fprintf(stderr, "usage: kor-bench-report OUTDIR CLASSIC.json... -- COMPAT.json...\n");
         return 2;
     }
-    Run runs[2];
-    if (!load_run(argv[1], runs[0]) || !load_run(argv[2], runs[1])) return 1;
     const std::string names[2] = {"classic SDL " + runs[0].version, "sdl12-compat " + runs[1].version};
-    std::string outdir = argv[3];
+    std::string outdir = argv[1];
 
     Report r;
     r.line("| operation | " + names[0] + ": KOR | raw | ratio | " + names[1] + ": KOR | raw | ratio |");
@@ -344,7 +362,8 @@ int main(int argc, char** argv)
 
     r.line("");
     r.line("Times are medians over " + std::to_string(samples(runs[0], runs[0].order.empty() ? "" : runs[0].order[0])) +
-           " rounds; a ratio is the median of the ratios of the pairs run side by side in each round.");
+           " rounds (in " + std::to_string(files[0]) + " and " + std::to_string(files[1]) +
+           " processes); a ratio is the median of the ratios of the pairs run side by side in each round.");
     r.line("");
     r.line("Goals (one run):");
     for (int i = 0; i < 2; i++) {
@@ -360,25 +379,24 @@ int main(int argc, char** argv)
         bool met = i == 0 ? speedup >= 10 : speedup >= 1;
         r.line("- " + names[i] + ": 128x128 keyed frame, plain colour-key blit " + time_text(plain) +
                ", RLE blit " + time_text(rle) + ", KOR_Sprite::draw " + time_text(sprite) + ": " +
-               fixed(speedup, "%.1f") + "x faster, goal " + (i == 0 ? ">= 10x" : "never slower") + ": " +
+               fixed(speedup, speedup < 10 ? "%.2f" : "%.1f") + "x faster, goal " + (i == 0 ? ">= 10x" : "never slower") + ": " +
                (met ? "met" : "NOT met"));
-        if (i == 1) {
-            // Never slower, at any size.
-            for (int size : {16, 32, 64, 128, 256}) {
-                std::string s = std::to_string(size);
-                double k = at(runs[i], "BM_Path_Key/" + s), d = at(runs[i], "BM_Kor_SpriteDraw/" + s);
-                if (paired_ratio(runs[i], "BM_Kor_SpriteDraw/" + s, "BM_Path_Key/" + s) > 1)
-                    r.line("  - " + s + "x" + s + ": KOR_Sprite::draw " + time_text(d) +
-                           " is slower than the plain colour-key blit " + time_text(k));
-            }
+        // What the RLE path gives against the plain colour-key path at each size.
+        std::string sizes;
+        for (int size : {16, 32, 64, 128, 256}) {
+            std::string s = std::to_string(size);
+            double gain = paired_ratio(runs[i], "BM_Path_Key/" + s, "BM_Path_Rle/" + s);
+            sizes += (sizes.empty() ? "" : ", ") + s + ": " + fixed(gain, gain < 10 ? "%.2fx" : "%.0fx");
         }
+        r.line("  - " + names[i] + ": RLE blit against the plain colour-key blit, by frame size: " + sizes);
     }
     for (int i = 0; i < 2; i++) {
         double ten = at(runs[i], "BM_Kor_SpriteInit/10") / 10, thousand = at(runs[i], "BM_Kor_SpriteInit/1000") / 1000;
         double growth = paired_ratio(runs[i], "BM_Kor_SpriteInit/1000", "BM_Kor_SpriteInit/10") / 100;
+        double raw_growth = paired_ratio(runs[i], "BM_Raw_SpriteInit/1000", "BM_Raw_SpriteInit/10") / 100;
         r.line("- " + names[i] + ": init per frame " + time_text(ten) + " for 10 frames, " + time_text(thousand) +
-               " for 1000 frames (" + fixed(growth, "%.3f") + "x), goal within 15 %: " +
-               (growth > 0 && growth <= 1.15 && growth >= 0.85 ? "met" : "NOT met"));
+               " for 1000 frames (" + fixed(growth, "%.3f") + "x; the raw loop " + fixed(raw_growth, "%.3f") +
+               "x), goal within 15 %: " + (growth > 0 && growth <= 1.15 && growth >= 0.85 ? "met" : "NOT met"));
     }
     for (int i = 0; i < 2; i++) {
         for (const Miss& m : misses[i])
