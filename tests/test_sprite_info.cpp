@@ -252,6 +252,17 @@ TEST_F(SpriteInfo, MissingInfoFileLeavesTheSetUnchanged)
     set.free();
 }
 
+TEST_F(SpriteInfo, InfoThatCannotBeReadFailsTheLoad)
+{
+    TempDir d;
+    d.mkdir("info");
+    KOR_SpriteBase set;
+    Loaded r = load(set, d.path());
+    EXPECT_EQ(r.rc, -1);
+    EXPECT_EQ(r.out, "*KOR_SpriteBase.init: ERROR reading file " + d.path() + "/info: Is a directory\n");
+    EXPECT_EQ(set.mBuilt, 0);
+}
+
 TEST_F(SpriteInfo, NamesAndPathsUpTo254Characters)
 {
     TempDir d;

@@ -1,5 +1,6 @@
 #include "video_sprites.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -157,11 +158,15 @@ void KOR_SpriteBase::free()
 
 // Loads the frames listed by an open info file; returns init's status.
 // mNumframes follows the frames stored, so it is right on every exit.
-static int load_frames(KOR_SpriteBase& set, FILE* file, const std::string& dir)
+static int load_frames(KOR_SpriteBase& set, FILE* file, const std::string& dir, const std::string& info)
 {
     std::string line;
     int declared = 0;
     if (read_line(file, line)) parse_header(line.c_str(), &declared);
+    if (ferror(file)) {
+        printf("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", info.c_str(), strerror(errno));
+        return -1;
+    }
 
     if (declared < 0 || declared > kMaxFrames) {
         printf("*KOR_SpriteBase.init: ERROR frame count %i out of range (0 to %i)\n", declared, kMaxFrames);
@@ -220,6 +225,10 @@ static int load_frames(KOR_SpriteBase& set, FILE* file, const std::string& dir)
         n++;
         set.mNumframes = n;
     }
+    if (ferror(file)) {
+        printf("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", info.c_str(), strerror(errno));
+        return -1;
+    }
 
     printf("*KOR_SpriteBase: Sprite frames loaded: %i\n", set.mNumframes);
     return 0;
@@ -240,7 +249,7 @@ int KOR_SpriteBase::init(const char* dir)
     }
 
     free();
-    int status = load_frames(*this, file, base);
+    int status = load_frames(*this, file, base, path);
     fclose(file);
     return status;
 }

@@ -75,8 +75,8 @@ public:
     // lines found, at most the declared count), or -1 when:
     // - the info file cannot be opened ("ERROR opening file <path>" and an
     //   empty line; the frame set is left unchanged);
-    // - the header's count is negative or too large (nothing is allocated,
-    //   the set is empty and unbuilt);
+    // - the info file cannot be read, or the header's count is negative or
+    //   too large (nothing is allocated, the set is empty and unbuilt);
     // - a frame's name or path is too long, its image cannot be loaded or
     //   cannot be converted to the display format (mBuilt is 1 and the
     //   frames before it stay loaded and usable: mNumframes counts them).
