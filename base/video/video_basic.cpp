@@ -1,11 +1,10 @@
 #include "video_basic.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
-#include <new>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include <SDL_image.h>
 
@@ -15,12 +14,10 @@
 // A PNG file is therefore walked chunk by chunk before it is decoded and
 // refused unless every chunk fits in the file and IEND is reached. Files of
 // other formats pass unchanged.
-static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-
-// The walk over a whole file held in memory.
 static bool png_chunks_fit(const unsigned char* data, size_t size)
 {
-    if (size < 8 || memcmp(data, kPngSignature, 8) != 0) {
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (size < 8 || memcmp(data, signature, 8) != 0) {
         return true;
     }
     size_t pos = 8;
@@ -38,117 +35,62 @@ static bool png_chunks_fit(const unsigned char* data, size_t size)
     return false;
 }
 
-// The walk over a regular file of the given size through its descriptor:
-// only the chunk headers are read, and pread leaves the stream's position
-// where it is.
-static bool png_chunks_fit(int fd, off_t size)
-{
-    unsigned char head[8];
-    if (size < 8 || pread(fd, head, 8, 0) != 8 || memcmp(head, kPngSignature, 8) != 0) {
-        return true;
-    }
-    off_t pos = 8;
-    while (size - pos >= 12) {
-        if (pread(fd, head, 8, pos) != 8) {
-            return false;
-        }
-        off_t length = ((off_t)head[0] << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
-        if (length > 0x7fffffff || length > size - pos - 12) {
-            return false;
-        }
-        if (memcmp(head + 4, "IEND", 4) == 0) {
-            return true;
-        }
-        pos += 12 + length;
-    }
-    return false;
-}
+// Image files larger than this are refused rather than read.
+static const size_t kMaxImageFile = 256u << 20;
 
-// The walk over any other file, read from its stream.
-static bool png_chunks_fit(FILE* f)
+// Reads a whole regular file into data, in one read. Returns false, with
+// SDL's error set, when it cannot be read or is too large.
+static bool read_file(const char* file, std::vector<unsigned char>& data)
 {
-    unsigned char head[8];
-    if (fread(head, 1, 8, f) != 8 || memcmp(head, kPngSignature, 8) != 0) {
-        return true;
-    }
-    if (fseeko(f, 0, SEEK_END) != 0) {
+    FILE* f = fopen(file, "rb");
+    if (f == NULL) {
+        SDL_SetError("Couldn't open %s", file);
         return false;
     }
-    off_t size = ftello(f);
-    off_t pos = 8;
-    while (size - pos >= 12) {
-        if (fseeko(f, pos, SEEK_SET) != 0 || fread(head, 1, 8, f) != 8) {
-            return false;
-        }
-        off_t length = ((off_t)head[0] << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
-        if (length > 0x7fffffff || length > size - pos - 12) {
-            return false;
-        }
-        if (memcmp(head + 4, "IEND", 4) == 0) {
-            return true;
-        }
-        pos += 12 + length;
+    struct stat st;
+    bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    if (!ok) {
+        SDL_SetError("%s is not a regular file", file);
+    } else if ((unsigned long long)st.st_size > kMaxImageFile) {
+        SDL_SetError("%s is larger than %u bytes", file, (unsigned)kMaxImageFile);
+        ok = false;
+    } else {
+        data.resize((size_t)st.st_size);
+        ok = fread(data.data(), 1, data.size(), f) == data.size();
+        if (!ok) SDL_SetError("Couldn't read %s", file);
     }
-    return false;
+    fclose(f);
+    return ok;
 }
 
-// Files up to this size are read whole and decoded from memory: one read
-// instead of the many seeks SDL_image's format checks make on a file. Larger
-// ones are checked through the descriptor and decoded from the same stream.
-static const off_t kWholeFileMax = 64 * 1024;
-
-// IMG_Load behind the PNG check above, with the same type hint (the file
-// name's extension). Returns null on failure, with SDL's error set.
+// IMG_Load behind the PNG check above. The file is read once and decoded
+// from memory, with the file name's extension as the type hint, as IMG_Load
+// does; that also spares SDL_image's many seeks on a file. Returns null on
+// failure, with SDL's error set.
 static SDL_Surface* load_image(const char* file)
 {
     if (file == NULL) {
         SDL_SetError("No file name given");
         return NULL;
     }
-    FILE* f = fopen(file, "rb");
-    if (f == NULL) {
-        return IMG_Load(file);  // for SDL's own reason
+    std::vector<unsigned char> data;
+    if (!read_file(file, data)) {
+        return NULL;
     }
-    const char* dot = strrchr(file, '.');
-    char* type = const_cast<char*>(dot != NULL ? dot + 1 : NULL);
-
-    struct stat st;
-    bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-    if (regular && st.st_size <= kWholeFileMax) {
-        unsigned char* data = new (std::nothrow) unsigned char[(size_t)st.st_size + 1];
-        if (data != NULL) {
-            size_t size = fread(data, 1, (size_t)st.st_size, f);
-            fclose(f);
-            SDL_Surface* image = NULL;
-            if (!png_chunks_fit(data, size)) {
-                SDL_SetError("Corrupt PNG file: a chunk runs past the end of '%s'", file);
-            } else {
-                image = IMG_LoadTyped_RW(SDL_RWFromConstMem(data, (int)size), 1, type);
-            }
-            delete[] data;
-            return image;
-        }
-    }
-
-    bool fits = regular ? png_chunks_fit(fileno(f), st.st_size) : png_chunks_fit(f);
-    if (!fits) {
-        fclose(f);
+    if (!png_chunks_fit(data.data(), data.size())) {
         SDL_SetError("Corrupt PNG file: a chunk runs past the end of '%s'", file);
         return NULL;
     }
-    SDL_RWops* src = (regular || fseeko(f, 0, SEEK_SET) == 0) ? SDL_RWFromFP(f, 1) : NULL;
-    if (src == NULL) {
-        fclose(f);
-        return IMG_Load(file);
-    }
-    return IMG_LoadTyped_RW(src, 1, type);  // closes f
+    const char* dot = strrchr(file, '.');
+    char* type = const_cast<char*>(dot != NULL ? dot + 1 : NULL);
+    return IMG_LoadTyped_RW(SDL_RWFromConstMem(data.data(), (int)data.size()), 1, type);
 }
 
 // Clips the w by h block of src at (sx, sy), placed at (dx, dy) on dst,
-// against both surfaces in 64-bit arithmetic, so that int positions far
-// outside SDL_Rect's 16-bit range never wrap around onto the target. What
-// is left fits SDL_Rect and goes to SDL's own blit, which clips again to
-// dst's clip rectangle and honours the source's colour key.
+// against src's bounds and dst's clip rectangle in 64-bit arithmetic, so
+// that int positions far outside SDL_Rect's 16-bit range never wrap around
+// onto the target. What is left fits SDL_Rect and goes to SDL's own blit,
+// which honours the source's colour key.
 static void blit_block(SDL_Surface* dst, SDL_Surface* src, long long dx, long long dy,
                        long long w, long long h, long long sx, long long sy)
 {
@@ -164,11 +106,12 @@ static void blit_block(SDL_Surface* dst, SDL_Surface* src, long long dx, long lo
     if (sx + w > src->w) w = src->w - sx;
     if (sy + h > src->h) h = src->h - sy;
 
-    // Target bounds.
-    if (dx < 0) { w += dx; sx -= dx; dx = 0; }
-    if (dy < 0) { h += dy; sy -= dy; dy = 0; }
-    if (dx + w > dst->w) w = dst->w - dx;
-    if (dy + h > dst->h) h = dst->h - dy;
+    // Target clip rectangle.
+    const SDL_Rect& clip = dst->clip_rect;
+    if (dx < clip.x) { w -= clip.x - dx; sx += clip.x - dx; dx = clip.x; }
+    if (dy < clip.y) { h -= clip.y - dy; sy += clip.y - dy; dy = clip.y; }
+    if (dx + w > clip.x + clip.w) w = clip.x + clip.w - dx;
+    if (dy + h > clip.y + clip.h) h = clip.y + clip.h - dy;
 
     if (w <= 0 || h <= 0) {
         return;
