@@ -38,9 +38,9 @@ public:
     // Loads an image file in any format SDL_image reads, keeping its pixel
     // format (no conversion to the display's), and logs the result. An image
     // the record held before is released first. Returns 0, or 1 when the
-    // file cannot be loaded (missing, unreadable, no image, or a PNG whose
-    // chunks run past its end) or filename is null: an ERROR line names the
-    // file and surface is then null.
+    // file cannot be loaded (missing, unreadable, not a regular file, over
+    // 256 MiB, no image, or a PNG whose chunks run past its end) or filename
+    // is null: an ERROR line names the file and surface is then null.
     int LoadIMG(const char* filename);
 
     // Logs the position ("*KOR_Surface.draw: x=.., y=..") and blits the
@@ -55,7 +55,7 @@ public:
 };
 
 // Loads an image file in any format SDL_image reads, without logging and
-// without conversion, refusing a PNG whose chunks run past its end. Returns
+// without conversion, refusing what LoadIMG refuses. Returns
 // the image, or null when the file cannot be loaded or file is null
 // (SDL_GetError() says why). The caller owns the
 // result and releases it with SDL_FreeSurface.
