@@ -73,14 +73,14 @@ bool on_main_thread()
     return (pid_t)syscall(SYS_gettid) == getpid();
 }
 
-void parse_flips(Capture& c, const char* spec)
+void parse_flips(Capture& c, const char* flips)
 {
-    if (spec == NULL) return;
-    if (strcmp(spec, "all") == 0) {
+    if (flips == NULL) return;
+    if (strcmp(flips, "all") == 0) {
         c.all_flips = true;
         return;
     }
-    std::string s = spec;
+    std::string s = flips;
     size_t pos = 0;
     while (pos <= s.size()) {
         size_t end = s.find(',', pos);
