@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <SDL_image.h>
 
@@ -13,17 +15,21 @@
 // file holds: a 57-byte file with a 1 GB chunk keeps it busy for minutes.
 // A PNG file is therefore walked chunk by chunk before it is decoded and
 // refused unless every chunk fits in the file and IEND is reached. Files of
-// other formats pass unchanged.
-static bool png_chunks_fit(const unsigned char* data, size_t size)
+// other formats pass unchanged. read_at(pos, buf) reads the 8 bytes at pos.
+template <typename ReadAt>
+static bool png_chunks_fit(unsigned long long size, ReadAt read_at)
 {
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (size < 8 || memcmp(data, signature, 8) != 0) {
+    unsigned char head[8];
+    if (size < 8 || !read_at(0, head) || memcmp(head, signature, 8) != 0) {
         return true;
     }
-    size_t pos = 8;
+    unsigned long long pos = 8;
     while (size - pos >= 12) {
-        const unsigned char* head = data + pos;
-        size_t length = ((size_t)head[0] << 24) | ((size_t)head[1] << 16) | ((size_t)head[2] << 8) | head[3];
+        if (!read_at(pos, head)) {
+            return false;
+        }
+        unsigned long long length = ((unsigned long long)head[0] << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
         if (length > 0x7fffffff || length > size - pos - 12) {
             return false;
         }
@@ -36,54 +42,79 @@ static bool png_chunks_fit(const unsigned char* data, size_t size)
 }
 
 // Image files larger than this are refused rather than read.
-static const size_t kMaxImageFile = 256u << 20;
+static const unsigned long long kMaxImageFile = 256ull << 20;
 
-// Reads a whole regular file into data, in one read. Returns false, with
-// SDL's error set, when it cannot be read or is too large.
-static bool read_file(const char* file, std::vector<unsigned char>& data)
-{
-    FILE* f = fopen(file, "rb");
-    if (f == NULL) {
-        SDL_SetError("Couldn't open %s", file);
-        return false;
-    }
-    struct stat st;
-    bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-    if (!ok) {
-        SDL_SetError("%s is not a regular file", file);
-    } else if ((unsigned long long)st.st_size > kMaxImageFile) {
-        SDL_SetError("%s is larger than %u bytes", file, (unsigned)kMaxImageFile);
-        ok = false;
-    } else {
-        data.resize((size_t)st.st_size);
-        ok = fread(data.data(), 1, data.size(), f) == data.size();
-        if (!ok) SDL_SetError("Couldn't read %s", file);
-    }
-    fclose(f);
-    return ok;
-}
+// Files up to this size are read whole and decoded from memory, which spares
+// SDL_image's many small reads and seeks on a file; larger ones are decoded
+// from the file itself, without a large temporary buffer.
+static const size_t kWholeFileMax = 64 * 1024;
 
-// IMG_Load behind the PNG check above. The file is read once and decoded
-// from memory, with the file name's extension as the type hint, as IMG_Load
-// does; that also spares SDL_image's many seeks on a file. Returns null on
-// failure, with SDL's error set.
+// IMG_Load behind the PNG check above, with the file name's extension as the
+// type hint, as IMG_Load gives it. Only regular files are read. Returns null
+// on failure, with SDL's error set.
 static SDL_Surface* load_image(const char* file)
 {
     if (file == NULL) {
         SDL_SetError("No file name given");
         return NULL;
     }
-    std::vector<unsigned char> data;
-    if (!read_file(file, data)) {
+    FILE* f = fopen(file, "rb");
+    if (f == NULL) {
+        SDL_SetError("Couldn't open %s", file);
         return NULL;
     }
-    if (!png_chunks_fit(data.data(), data.size())) {
-        SDL_SetError("Corrupt PNG file: a chunk runs past the end of '%s'", file);
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        fclose(f);
+        SDL_SetError("%s is not a regular file", file);
+        return NULL;
+    }
+    unsigned long long size = (unsigned long long)st.st_size;
+    if (size > kMaxImageFile) {
+        fclose(f);
+        SDL_SetError("%s is larger than %llu bytes", file, kMaxImageFile);
         return NULL;
     }
     const char* dot = strrchr(file, '.');
     char* type = const_cast<char*>(dot != NULL ? dot + 1 : NULL);
-    return IMG_LoadTyped_RW(SDL_RWFromConstMem(data.data(), (int)data.size()), 1, type);
+
+    if (size <= kWholeFileMax) {
+        std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[size + 1]);
+        unsigned char* data = buffer.get();
+        size_t got = data != NULL ? fread(data, 1, (size_t)size, f) : 0;
+        fclose(f);
+        if (got != size) {
+            SDL_SetError("Couldn't read %s", file);
+            return NULL;
+        }
+        bool fits = png_chunks_fit(size, [&](unsigned long long pos, unsigned char* head) {
+            if (pos + 8 > size) return false;
+            memcpy(head, data + pos, 8);
+            return true;
+        });
+        if (!fits) {
+            SDL_SetError("Corrupt PNG file: a chunk runs past the end of '%s'", file);
+            return NULL;
+        }
+        return IMG_LoadTyped_RW(SDL_RWFromConstMem(data, (int)size), 1, type);
+    }
+
+    // pread leaves the stream's position at the start for SDL_image.
+    int fd = fileno(f);
+    bool fits = png_chunks_fit(size, [&](unsigned long long pos, unsigned char* head) {
+        return pread(fd, head, 8, (off_t)pos) == 8;
+    });
+    if (!fits) {
+        fclose(f);
+        SDL_SetError("Corrupt PNG file: a chunk runs past the end of '%s'", file);
+        return NULL;
+    }
+    SDL_RWops* src = SDL_RWFromFP(f, 1);
+    if (src == NULL) {
+        fclose(f);
+        return NULL;
+    }
+    return IMG_LoadTyped_RW(src, 1, type);  // closes f
 }
 
 // Clips the w by h block of src at (sx, sy), placed at (dx, dy) on dst,
