@@ -191,9 +191,19 @@ SDL_Surface* KOR_SurfaceLoad(const char* file)
 
 void ZUL_SurfaceDraw(SDL_Surface* screen, SDL_Surface* img, int x, int y)
 {
-    if (img != NULL) {
-        blit_block(screen, img, x, y, img->w, img->h, 0, 0);
+    if (screen == NULL || img == NULL) {
+        return;
     }
+    // The common case, a whole image inside the target's clip rectangle,
+    // needs no clipping of ours: it goes to SDL as it is.
+    const SDL_Rect& clip = screen->clip_rect;
+    if (x >= clip.x && y >= clip.y && (long long)x + img->w <= clip.x + clip.w &&
+        (long long)y + img->h <= clip.y + clip.h) {
+        SDL_Rect to = { (Sint16)x, (Sint16)y, 0, 0 };
+        SDL_UpperBlit(img, NULL, screen, &to);
+        return;
+    }
+    blit_block(screen, img, x, y, img->w, img->h, 0, 0);
 }
 
 void ZUL_SurfaceDraw(SDL_Surface* screen, SDL_Surface* img, int x, int y,

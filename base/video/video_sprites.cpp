@@ -278,8 +278,9 @@ static SDL_Surface* first_frame(const KOR_SpriteBase* base)
 
 bool KOR_Sprite::frameUsable(int nr) const
 {
-    return first_frame(mSpriteBase) != NULL && nr >= 0 && nr < mSpriteBase->mNumframes &&
-           mSpriteBase->mAnim[nr].image != NULL;
+    const KOR_SpriteBase* base = mSpriteBase;
+    return base != NULL && base->mAnim != NULL && nr >= 0 && nr < base->mNumframes &&
+           base->mAnim[nr].image != NULL;
 }
 
 int KOR_Sprite::init(KOR_SpriteBase* base, SDL_Surface* screen)
