@@ -156,6 +156,14 @@ void KOR_SpriteBase::free()
     mH = 0;
 }
 
+// Reports a read error on the info file, if one happened.
+static bool read_failed(FILE* file, const std::string& info)
+{
+    if (!ferror(file)) return false;
+    printf("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", info.c_str(), strerror(errno));
+    return true;
+}
+
 // Loads the frames listed by an open info file; returns init's status.
 // mNumframes follows the frames stored, so it is right on every exit.
 static int load_frames(KOR_SpriteBase& set, FILE* file, const std::string& dir, const std::string& info)
@@ -163,10 +171,7 @@ static int load_frames(KOR_SpriteBase& set, FILE* file, const std::string& dir, 
     std::string line;
     int declared = 0;
     if (read_line(file, line)) parse_header(line.c_str(), &declared);
-    if (ferror(file)) {
-        printf("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", info.c_str(), strerror(errno));
-        return -1;
-    }
+    if (read_failed(file, info)) return -1;
 
     if (declared < 0 || declared > kMaxFrames) {
         printf("*KOR_SpriteBase.init: ERROR frame count %i out of range (0 to %i)\n", declared, kMaxFrames);
@@ -225,10 +230,7 @@ static int load_frames(KOR_SpriteBase& set, FILE* file, const std::string& dir, 
         n++;
         set.mNumframes = n;
     }
-    if (ferror(file)) {
-        printf("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", info.c_str(), strerror(errno));
-        return -1;
-    }
+    if (read_failed(file, info)) return -1;
 
     printf("*KOR_SpriteBase: Sprite frames loaded: %i\n", set.mNumframes);
     return 0;
