@@ -334,29 +334,23 @@ TEST_F(Fonts, PositionAndColourChangesTakeEffectOnTheNextDraw)
     KOR_Font f;
     load(f);
     f.mode = TEXT_BLENDED;
-    f.x = 10;
-    f.y = 20;
-    f.color = sdl_colour({255, 255, 255});
-    kor_test::fill(screen, kBlack);
-    StdoutCapture first;
-    f.draw("Hello", screen);
-    EXPECT_EQ(first.finish(), draw_line(10, 20) + "\n");
-    Drawn d1 = look(screen, box("Hello", 10, 20), kBlack, {255, 255, 255});
-    EXPECT_EQ(d1.outside, 0) << d1;
-    EXPECT_EQ(d1.other, 0) << d1;
-    EXPECT_GT(d1.exact, 0) << d1;
-
-    f.x = 200;
-    f.y = 150;
-    f.color = sdl_colour({0, 255, 0});
-    kor_test::fill(screen, kBlack);
-    StdoutCapture second;
-    f.draw("Hello", screen);
-    EXPECT_EQ(second.finish(), draw_line(200, 150) + "\n");
-    Drawn d2 = look(screen, box("Hello", 200, 150), kBlack, {0, 255, 0});
-    EXPECT_EQ(d2.outside, 0) << d2;
-    EXPECT_EQ(d2.other, 0) << d2;
-    EXPECT_GT(d2.exact, 0) << d2;
+    // Moves and recolours the font, draws at its own position, and checks
+    // that exactly that position and colour came out.
+    auto draw_at = [&](int x, int y, RGB colour) {
+        f.x = x;
+        f.y = y;
+        f.color = sdl_colour(colour);
+        kor_test::fill(screen, kBlack);
+        StdoutCapture cap;
+        f.draw("Hello", screen);
+        EXPECT_EQ(cap.finish(), draw_line(x, y) + "\n");
+        Drawn d = look(screen, box("Hello", x, y), kBlack, colour);
+        EXPECT_EQ(d.outside, 0) << d;
+        EXPECT_EQ(d.other, 0) << d;
+        EXPECT_GT(d.exact, 0) << d;
+    };
+    draw_at(10, 20, {255, 255, 255});
+    draw_at(200, 150, {0, 255, 0});
 
     // Switching to solid takes effect too: no smoothed pixels any more.
     f.mode = TEXT_NONE;
