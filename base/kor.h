@@ -8,6 +8,7 @@
 //
 // The parts:
 //   KOR_Engine       starts SDL, the mixer, the display and SDL_ttf; ends the run
+//   KOR_SetLog       how much the toolkit writes to standard output
 //   KOR_Surface      an image loaded from a file, drawn at its position
 //   KOR_Colors       a palette of named colours
 //   KOR_Font         a TrueType font that draws lines of text
@@ -21,7 +22,8 @@
 // record that loaded a resource owns it. Loads return 0 on success and
 // report failures on standard output, in lines that start with "*" and the
 // class and operation, such as "*KOR_Surface.LoadIMG: ERROR Loading image
-// file: 'x.png'". Nothing throws.
+// file: 'x.png'". KOR_SetLog(KOR_LOG_ERRORS) keeps only the ERROR and
+// Warning lines, KOR_SetLog(KOR_LOG_NONE) silences the toolkit. Nothing throws.
 //
 // A game's skeleton (initialise; loop: update, draw, flip; shut down):
 //
@@ -63,6 +65,7 @@
 #include <SDL_ttf.h>
 
 #include "engine/engine_base.h"
+#include "engine/engine_log.h"
 #include "engine/machine_gp2x.h"
 #include "video/video.h"
 

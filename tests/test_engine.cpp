@@ -247,3 +247,38 @@ TEST(Demo, SdlThatCannotStartEndsBeforeTheDemoBanner)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.find("KOR 0.1 demo test"), std::string::npos);
 }
+
+TEST(EngineLog, QuietLevelsKeepOnlyErrorsAndWarnings)
+{
+    // Everything the engine prints but its warnings and errors goes at
+    // KOR_LOG_ERRORS; nothing at all at KOR_LOG_NONE.
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> toolkit_lines;
+    };
+    const std::vector<Case> cases = {
+        {{"log=1"}, 0, {}},
+        {{"log=1", "audio_fails", "video_fails"}, 0, {
+            "*KOR_Engine.initialize: Warning: Couldn't set audio mode - Reason: test seam: Mix_OpenAudio fails",
+            "*KOR_Engine.initialize: ERROR while creating main SDL Surface. "}},
+        {{"log=1", "target=2", "audio_fails"}, 0, {
+            "*KOR_Engine.initialize: WARNING: Couldn't set GP2X audio mode - Reason: test seam: Mix_OpenAudio fails"}},
+        {{"log=1", "ttf_fails"}, 2, {
+            "*KOR_Engine.initialize: ERROR starting SDL_ttf - Reason: test seam: TTF_Init fails"}},
+        {{"log=0", "audio_fails", "video_fails"}, 0, {}},
+        {{"log=0", "ttf_fails"}, 2, {}},
+    };
+    for (const Case& c : cases) {
+        std::string what;
+        for (const std::string& a : c.args) what += a + " ";
+        SCOPED_TRACE(what);
+        RunResult r = probe(c.args);
+        EXPECT_EQ(r.status, c.status);
+        std::vector<std::string> toolkit;
+        for (const std::string& l : lines(r.out)) {
+            if (l.rfind("probe: ", 0) != 0) toolkit.push_back(l);
+        }
+        EXPECT_EQ(toolkit, c.toolkit_lines);
+    }
+}

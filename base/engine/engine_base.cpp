@@ -8,6 +8,8 @@
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
 
+#include "engine_log.h"
+
 KOR_Engine::KOR_Engine()
     : video_res_h(0), video_res_w(0), video_bpp(0), input_joy_enabled(0),
       joystick(NULL), input_show_cursor(0), audio_frequency(0), audio_buffer(0),
@@ -29,7 +31,7 @@ static void close_audio_at_exit()
 static void start_sdl(Uint32 flags)
 {
     if (SDL_Init(flags) < 0) {
-        printf("*KOR_Engine.initialize: ERROR starting SDL: %s.\n", SDL_GetError());
+        KOR_LogError("*KOR_Engine.initialize: ERROR starting SDL: %s.\n", SDL_GetError());
         exit(1);
     }
 }
@@ -37,7 +39,7 @@ static void start_sdl(Uint32 flags)
 static void open_audio(int frequency, int mode, int chunksize, const char* failure_format)
 {
     if (Mix_OpenAudio(frequency, (Uint16)(mode & 0xFFFF), 2, chunksize) < 0) {
-        printf(failure_format, SDL_GetError());
+        KOR_LogError(failure_format, SDL_GetError());
         return;
     }
     atexit(close_audio_at_exit);
@@ -49,7 +51,7 @@ static SDL_Surface* open_display(int w, int h, int bpp, Uint32 flags, const char
 {
     SDL_Surface* display = SDL_SetVideoMode(w, h, bpp, flags);
     if (display == NULL) {
-        printf("%s", failure_text);
+        KOR_LogError("%s", failure_text);
         return NULL;
     }
     SDL_FillRect(display, NULL, 0);
@@ -59,47 +61,47 @@ static SDL_Surface* open_display(int w, int h, int bpp, Uint32 flags, const char
 void KOR_Engine::initialize(SDL_Surface*& surf)
 {
     version = "0.1.1";
-    printf("\nUsing 'Corvantis Gaming Toolit' - %s\n", version.c_str());
-    printf("Written by the KOR developers\n");
-    printf("Free software under the GNU LGPL, version 2.1 or later\n\n");
+    KOR_Log("\nUsing 'Corvantis Gaming Toolit' - %s\n", version.c_str());
+    KOR_Log("Written by the KOR developers\n");
+    KOR_Log("Free software under the GNU LGPL, version 2.1 or later\n\n");
 
     if (machine_target == KOR_MACHINE_GENERIC) {
-        printf("*KOR_Engine.initialize: Starting SDL\n");
+        KOR_Log("*KOR_Engine.initialize: Starting SDL\n");
         start_sdl(SDL_INIT_AUDIO | SDL_INIT_VIDEO);
         if (input_joy_enabled == 1) {
-            printf("*KOR_Engine.initialize: Open joystick.\n");
+            KOR_Log("*KOR_Engine.initialize: Open joystick.\n");
             SDL_InitSubSystem(SDL_INIT_JOYSTICK);
             joystick = SDL_JoystickOpen(0);
         }
     } else if (machine_target == KOR_MACHINE_GP2X) {
-        printf("*KOR_Engine.initialize: Starting SDL in KOR_MACHINE_GP2X system\n");
+        KOR_Log("*KOR_Engine.initialize: Starting SDL in KOR_MACHINE_GP2X system\n");
         start_sdl(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
         joystick = SDL_JoystickOpen(0);
     }
 
     if (machine_target == KOR_MACHINE_GENERIC) {
-        printf("*KOR_Engine.initialize: Starting SDL_mixer\n");
+        KOR_Log("*KOR_Engine.initialize: Starting SDL_mixer\n");
         open_audio(audio_frequency, audio_mode, audio_buffer,
                    "*KOR_Engine.initialize: Warning: Couldn't set audio mode - Reason: %s\n");
     } else if (machine_target == KOR_MACHINE_GP2X) {
-        printf("*KOR_Engine.initialize: Starting GP2X SDL_mixer\n");
+        KOR_Log("*KOR_Engine.initialize: Starting GP2X SDL_mixer\n");
         open_audio(audio_frequency, audio_mode, 128,
                    "*KOR_Engine.initialize: WARNING: Couldn't set GP2X audio mode - Reason: %s\n");
     }
 
     if (machine_target == KOR_MACHINE_GENERIC) {
-        printf("*KOR_Engine.initialize: Creating main SDL surface\n");
+        KOR_Log("*KOR_Engine.initialize: Creating main SDL surface\n");
         surf = open_display(video_res_w, video_res_h, video_bpp, SDL_DOUBLEBUF,
                             "*KOR_Engine.initialize: ERROR while creating main SDL Surface. \n");
     } else if (machine_target == KOR_MACHINE_GP2X) {
-        printf("*KOR_Engine.initialize: Creating main GP2X SDL surface\n");
+        KOR_Log("*KOR_Engine.initialize: Creating main GP2X SDL surface\n");
         surf = open_display(320, 240, video_bpp, SDL_HWSURFACE,
                             "*KOR_Engine.initialize: ERROR while creating main GP2X SDL Surface. \n");
     }
 
-    printf("*KOR_Engine.initialize: Starting SDL_ttf\n");
+    KOR_Log("*KOR_Engine.initialize: Starting SDL_ttf\n");
     if (TTF_Init() == -1) {
-        printf("*KOR_Engine.initialize: ERROR starting SDL_ttf - Reason: %s\n", SDL_GetError());
+        KOR_LogError("*KOR_Engine.initialize: ERROR starting SDL_ttf - Reason: %s\n", SDL_GetError());
         exit(2);
     }
 }
@@ -107,10 +109,10 @@ void KOR_Engine::initialize(SDL_Surface*& surf)
 void KOR_Engine::finalize()
 {
     if (machine_target == KOR_MACHINE_GENERIC) {
-        printf("*KOR_Engine.finalize: KOR_MACHINE_GENERIC: Finalyzing the toolkit\n");
+        KOR_Log("*KOR_Engine.finalize: KOR_MACHINE_GENERIC: Finalyzing the toolkit\n");
     } else if (machine_target == KOR_MACHINE_GP2X) {
-        printf("*KOR_Engine.finalize: KOR_MACHINE_GP2X: Finalyzing the toolkit\n");
-        printf("*KOR_Engine.finalize: KOR_MACHINE_GP2X: Exit to console menu\n");
+        KOR_Log("*KOR_Engine.finalize: KOR_MACHINE_GP2X: Finalyzing the toolkit\n");
+        KOR_Log("*KOR_Engine.finalize: KOR_MACHINE_GP2X: Exit to console menu\n");
         if (chdir(KOR_GP2X_MENU_DIR) != 0) {
             // Not checked further: execl below fails on its own if the menu is absent.
         }

@@ -10,6 +10,8 @@
 
 #include <SDL_image.h>
 
+#include "engine/engine_log.h"
+
 // SDL_image's PNG reader ignores short reads, so libpng goes on reading and
 // checksumming past the end of a file whose chunk claims more bytes than the
 // file holds: a 57-byte file with a 1 GB chunk keeps it busy for minutes.
@@ -161,16 +163,16 @@ int KOR_Surface::LoadIMG(const char* filename)
     free();
     surface = load_image(filename);
     if (surface == NULL) {
-        printf("*KOR_Surface.LoadIMG: ERROR Loading image file: '%s'\n", filename ? filename : "");
+        KOR_LogError("*KOR_Surface.LoadIMG: ERROR Loading image file: '%s'\n", filename ? filename : "");
         return 1;
     }
-    printf("*KOR_Surface.LoadIMG: Loaded image file: '%s'\n", filename);
+    KOR_Log("*KOR_Surface.LoadIMG: Loaded image file: '%s'\n", filename);
     return 0;
 }
 
 void KOR_Surface::draw(SDL_Surface* surf)
 {
-    printf("*KOR_Surface.draw: x=%i, y=%i\n", x, y);
+    KOR_Log("*KOR_Surface.draw: x=%i, y=%i\n", x, y);
     if (surface != NULL) {
         blit_block(surf, surface, x, y, surface->w, surface->h, 0, 0);
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "video_basic.h"
+#include "engine/engine_log.h"
 
 KOR_Font::KOR_Font() : size(0), mode(TEXT_NONE), x(0), y(0), font(NULL)
 {
@@ -31,20 +32,20 @@ int KOR_Font::LoadTTF(std::string filename, int size)
 {
     FILE* check = fopen(filename.c_str(), "r");
     if (check == NULL) {
-        printf("*KOR_Font.LoadTTF: ERROR Loading the TTF file: '%s'\n", filename.c_str());
+        KOR_LogError("*KOR_Font.LoadTTF: ERROR Loading the TTF file: '%s'\n", filename.c_str());
         return 1;
     }
     fclose(check);
 
     TTF_Font* opened = TTF_OpenFont(filename.c_str(), size);
     if (opened == NULL) {
-        printf("*KOR_Font.LoadTTF: ERROR opening the TTF file: '%s' - Reason: %s\n",
+        KOR_LogError("*KOR_Font.LoadTTF: ERROR opening the TTF file: '%s' - Reason: %s\n",
                filename.c_str(), SDL_GetError());
         return 1;
     }
     free();
     font = opened;
-    printf("*KOR_Font.LoadTTF: Loaded the TTF file: '%s'\n", filename.c_str());
+    KOR_Log("*KOR_Font.LoadTTF: Loaded the TTF file: '%s'\n", filename.c_str());
     return 0;
 }
 
@@ -74,7 +75,7 @@ void KOR_Font::draw(std::string text, SDL_Surface* surf, int draw_x, int draw_y)
 void KOR_Font::draw(std::string text, SDL_Surface* scr)
 {
     if (font == NULL) {
-        puts("*KOR_Font.draw: ERROR drawing. A font was not loaded previously");
+        KOR_LogError("*KOR_Font.draw: ERROR drawing. A font was not loaded previously\n");
     }
     draw(text, scr, x, y);
 }

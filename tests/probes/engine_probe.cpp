@@ -1,12 +1,14 @@
 // Starts an engine with the settings given as name=value arguments, reports
 // what reached SDL, then finalizes it. Flags ttf_fails, video_fails and
-// audio_fails make the matching library call fail through the test seams.
+// audio_fails make the matching library call fail through the test seams;
+// log=N sets the toolkit's log level first.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "engine/engine_base.h"
+#include "engine/engine_log.h"
 #include "seams.h"
 
 int main(int argc, char* argv[])
@@ -33,6 +35,7 @@ int main(int argc, char* argv[])
         else if (key == "freq") engine.audio_frequency = value;
         else if (key == "buffer") engine.audio_buffer = value;
         else if (key == "mode") engine.audio_mode = value;
+        else if (key == "log") KOR_SetLog(value);
         else if (key == "ttf_fails") seams::state().ttf_init_fails = true;
         else if (key == "video_fails") seams::state().video_mode_fails = true;
         else if (key == "audio_fails") seams::state().open_audio_fails = true;
