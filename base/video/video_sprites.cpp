@@ -1,14 +1,19 @@
 #include "video_sprites.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "video_basic.h"
+#include "video_info.h"
+#include "engine/engine_log.h"
 
 // Names and paths are held to what the info format has always allowed: 254
 // characters (a 255-byte buffer with its terminator).
@@ -22,98 +27,54 @@ static const int kMaxFrames = 1 << 20;
 // Reading the info file
 // ---------------------------------------------------------------------------
 
-// Reads one whole line of any length into line (newline kept, as fgets
-// would). Returns false at the end of the file with nothing read.
-static bool read_line(FILE* f, std::string& line)
+// Info files larger than this are refused rather than read: a real one is a
+// few lines a frame, and the whole file is held in memory while it is read.
+static const size_t kMaxInfoFile = 64u << 20;
+
+// Reads the info file at path into text. Only a regular file is read, and it
+// is opened without blocking, so a pipe or device named "info" cannot stall
+// the load. Returns 0; 1 when it cannot be opened; -1 when it cannot be read
+// (logged here).
+static int read_info_file(const std::string& path, std::unique_ptr<char[]>& text, size_t& length)
 {
-    line.clear();
-    int c;
-    while ((c = fgetc(f)) != EOF) {
-        line.push_back((char)c);
-        if (c == '\n') break;
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 1;
+    struct stat st;
+    int status = 0;
+    if (fstat(fd, &st) != 0) {
+        KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", path.c_str(), strerror(errno));
+        status = -1;
+    } else if (S_ISDIR(st.st_mode)) {
+        KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", path.c_str(), strerror(EISDIR));
+        status = -1;
+    } else if (!S_ISREG(st.st_mode)) {
+        KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: not a regular file\n", path.c_str());
+        status = -1;
+    } else if ((unsigned long long)st.st_size > kMaxInfoFile) {
+        KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: larger than %zu bytes\n", path.c_str(),
+                     kMaxInfoFile);
+        status = -1;
+    } else {
+        size_t size = (size_t)st.st_size;
+        text.reset(new (std::nothrow) char[size + 1]);
+        if (text == NULL) {
+            KOR_LogError("*KOR_SpriteBase.init: ERROR no memory to read file %s\n", path.c_str());
+            status = -1;
+        }
+        length = 0;
+        while (status == 0 && length < size) {
+            ssize_t got = read(fd, text.get() + length, size - length);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", path.c_str(), strerror(errno));
+                status = -1;
+            }
+            if (got <= 0) break;  // the file was cut short while being read: take what is there
+            length += (size_t)got;
+        }
     }
-    return !line.empty();
-}
-
-static bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-static const char* skip_space(const char* p)
-{
-    while (is_space(*p)) p++;
-    return p;
-}
-
-// Reads a decimal int the way scanf's "%d" does (leading white space, an
-// optional sign, at least one digit). Values beyond int's range are held at
-// its bounds instead of overflowing. Returns the position after the number,
-// or null when there is no number here.
-static const char* scan_int(const char* p, int* out)
-{
-    p = skip_space(p);
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = (*p == '-');
-        p++;
-    }
-    if (*p < '0' || *p > '9') return NULL;
-    long long v = 0;
-    while (*p >= '0' && *p <= '9') {
-        if (v <= (long long)INT_MAX + 1) v = v * 10 + (*p - '0');
-        p++;
-    }
-    if (negative) v = -v;
-    if (v > INT_MAX) v = INT_MAX;
-    if (v < INT_MIN) v = INT_MIN;
-    *out = (int)v;
-    return p;
-}
-
-// Parses the header line, "FILES: %d": the word and colon at the very start,
-// then any white space (or none) before the number. Leaves *count as it was
-// when the line does not match.
-static void parse_header(const char* line, int* count)
-{
-    static const char kWord[] = "FILES:";
-    if (strncmp(line, kWord, sizeof kWord - 1) != 0) return;
-    int n;
-    if (scan_int(line + sizeof kWord - 1, &n) != NULL) *count = n;
-}
-
-// The fields of a frame line. They live across lines: a field missing from
-// a line keeps the previous line's value.
-struct FrameFields {
-    std::string name;
-    int pause = 0;
-    int red = 0, green = 0, blue = 0;
-};
-
-// Parses a frame line, "%s %d %d %d %d": the image name (no white space),
-// the pause and the key's red, green and blue. Stops at the first field that
-// is missing or malformed; it and all later fields keep their values.
-static void parse_frame_line(const char* line, FrameFields& f)
-{
-    const char* p = skip_space(line);
-    if (*p == '\0') return;
-    const char* start = p;
-    while (*p != '\0' && !is_space(*p)) p++;
-    f.name.assign(start, (size_t)(p - start));
-
-    int* numbers[] = {&f.pause, &f.red, &f.green, &f.blue};
-    for (int* n : numbers) {
-        p = scan_int(p, n);
-        if (p == NULL) return;
-    }
-}
-
-// Lines skipped between frame lines: comments, line ends and empty lines.
-// Only the first character counts, so an indented '#' is a frame line.
-static bool is_skipped(const std::string& line)
-{
-    char c = line.c_str()[0];  // a NUL byte ends the line, as for C strings
-    return c == '#' || c == '\r' || c == '\n' || c == '\0';
+    close(fd);
+    return status;
 }
 
 // Converts a loaded frame to the display format. The colour key it carries
@@ -156,59 +117,46 @@ void KOR_SpriteBase::free()
     mH = 0;
 }
 
-// Reports a read error on the info file, if one happened.
-static bool read_failed(FILE* file, const std::string& info)
-{
-    if (!ferror(file)) return false;
-    printf("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", info.c_str(), strerror(errno));
-    return true;
-}
-
-// Loads the frames listed by an open info file; returns init's status.
+// Loads the frames an info file's text lists; returns init's status.
 // mNumframes follows the frames stored, so it is right on every exit.
-static int load_frames(KOR_SpriteBase& set, FILE* file, const std::string& dir, const std::string& info)
+static int load_frames(KOR_SpriteBase& set, const char* text, size_t length, const std::string& dir)
 {
-    std::string line;
-    int declared = 0;
-    if (read_line(file, line)) parse_header(line.c_str(), &declared);
-    if (read_failed(file, info)) return -1;
-
+    KOR_InfoReader info;
+    info.start(text, length);
+    int declared = info.count;
     if (declared < 0 || declared > kMaxFrames) {
-        printf("*KOR_SpriteBase.init: ERROR frame count %i out of range (0 to %i)\n", declared, kMaxFrames);
+        KOR_LogError("*KOR_SpriteBase.init: ERROR frame count %i out of range (0 to %i)\n", declared, kMaxFrames);
         return -1;
     }
     if (declared > 0) {
         set.mAnim = new (std::nothrow) KOR_SpriteFrame[declared]();
         if (set.mAnim == NULL) {
-            printf("*KOR_SpriteBase.init: ERROR no memory for %i frames\n", declared);
+            KOR_LogError("*KOR_SpriteBase.init: ERROR no memory for %i frames\n", declared);
             return -1;
         }
     }
     set.mBuilt = 1;
-    printf("*KOR_SpriteBase: Load sprite frames: %i:\n", declared);
+    KOR_Log("*KOR_SpriteBase: Load sprite frames: %i:\n", declared);
 
-    FrameFields f;
-    int n = 0;
-    while (n < declared && read_line(file, line)) {
-        if (is_skipped(line)) continue;
-        parse_frame_line(line.c_str(), f);
-
+    while (info.next()) {
+        const KOR_InfoFrame& f = info.frame;
+        int n = set.mNumframes;
         if (f.name.size() > kMaxName) {
-            printf("\tframe %i: ERROR image name longer than %i characters\n", n, (int)kMaxName);
+            KOR_LogError("\tframe %i: ERROR image name longer than %i characters\n", n, (int)kMaxName);
             return -1;
         }
-        std::string path = dir + "/" + f.name;
+        std::string path = dir + "/" + std::string(f.name);
         if (path.size() > kMaxName) {
-            printf("\tframe %i: ERROR image path longer than %i characters\n", n, (int)kMaxName);
+            KOR_LogError("\tframe %i: ERROR image path longer than %i characters\n", n, (int)kMaxName);
             return -1;
         }
 
         SDL_Surface* loaded = KOR_SurfaceLoad(path.c_str());
         if (loaded == NULL) {
-            printf("\tframe %i: ERROR loading frame '%s'\n", n, path.c_str());
+            KOR_LogError("\tframe %i: ERROR loading frame '%s'\n", n, path.c_str());
             return -1;
         }
-        printf("\tframe %i: %s\n", n, path.c_str());
+        KOR_Log("\tframe %i: %s\n", n, path.c_str());
         fflush(NULL);
 
         if (f.red >= 0) {
@@ -218,8 +166,8 @@ static int load_frames(KOR_SpriteBase& set, FILE* file, const std::string& dir, 
         SDL_Surface* image = to_display_format(loaded);
         SDL_FreeSurface(loaded);
         if (image == NULL) {
-            printf("\tframe %i: ERROR converting frame '%s' to the display format: %s\n", n, path.c_str(),
-                   SDL_GetError());
+            KOR_LogError("\tframe %i: ERROR converting frame '%s' to the display format: %s\n", n, path.c_str(),
+                         SDL_GetError());
             return -1;
         }
 
@@ -227,12 +175,10 @@ static int load_frames(KOR_SpriteBase& set, FILE* file, const std::string& dir, 
         set.mAnim[n].pause = f.pause;
         if (set.mW == 0) set.mW = image->w;
         if (set.mH == 0) set.mH = image->h;
-        n++;
-        set.mNumframes = n;
+        set.mNumframes = n + 1;
     }
-    if (read_failed(file, info)) return -1;
 
-    printf("*KOR_SpriteBase: Sprite frames loaded: %i\n", set.mNumframes);
+    KOR_Log("*KOR_SpriteBase: Sprite frames loaded: %i\n", set.mNumframes);
     return 0;
 }
 
@@ -241,19 +187,19 @@ int KOR_SpriteBase::init(const char* dir)
     std::string base = (dir != NULL) ? dir : "";
     std::string path = base + "/info";
     if (path.size() > kMaxName) {
-        printf("*KOR_SpriteBase.init: ERROR info file path longer than %i characters\n", (int)kMaxName);
+        KOR_LogError("*KOR_SpriteBase.init: ERROR info file path longer than %i characters\n", (int)kMaxName);
         return -1;
     }
-    FILE* file = fopen(path.c_str(), "r");
-    if (file == NULL) {
-        printf("ERROR opening file %s\n\n", path.c_str());
+    std::unique_ptr<char[]> text;
+    size_t length = 0;
+    int status = read_info_file(path, text, length);
+    if (status == 1) {
+        KOR_LogError("ERROR opening file %s\n\n", path.c_str());
         return -1;
     }
-
     free();
-    int status = load_frames(*this, file, base, path);
-    fclose(file);
-    return status;
+    if (status != 0) return -1;
+    return load_frames(*this, text.get(), length, base);
 }
 
 // ---------------------------------------------------------------------------

@@ -35,25 +35,16 @@ struct KOR_SpriteFrame {
 // owns its frame array and frame images; any number of sprites can show it.
 // Loading converts frames to the display format, so the display must be open.
 //
-// The info file:
+// The info file (its format in full: video_info.h):
 //   FILES: 3
 //   # name  pause  red green blue   (red -1: no colour key)
 //   spin0.png 100 255 0 255
 //   spin1.png 100 255 0 255
 //   spin2.png 100 255 0 255
 //
-// - The first line is the header "FILES: n" (the blank may be any white
-//   space or none). A first line without a count declares 0 frames.
-// - Lines whose first character is '#', CR or LF, and empty lines, are
-//   skipped; any other line is a frame line (an indented '#' is not a comment).
-// - A frame line is: image name (relative to the directory, no blanks),
-//   pause in ms, red, green, blue of the colour key. A missing or malformed
-//   field and all fields after it keep the previous frame line's values
-//   (empty name, 0 before the first). Red below 0 sets no key (a key the
-//   image file itself brings stays); only the low 8 bits of each component
-//   count. Reading stops after n frame lines or at the end of the file.
 // - Lines may be of any length; image names and built paths "dir/name" (and
-//   "dir/info") may have at most 254 characters; counts from 0 to 1048576.
+//   "dir/info") may have at most 254 characters; counts from 0 to 1048576;
+//   the info file must be a regular file of at most 64 MiB.
 //
 // Keyed frames are RLE-accelerated (SDL_RLEACCEL): lock a frame image
 // (SDL_LockSurface when SDL_MUSTLOCK says so) before reading its pixels.
