@@ -10,7 +10,8 @@ set -uo pipefail
 
 root=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
-compat_dir=/usr/lib/x86_64-linux-gnu/sdl12-compat
+. "$root/tools/lib/common.sh"
+compat_dir=$(kor_compat_dir)
 capture=$build/tests/e2e/libkor_capture.so
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 

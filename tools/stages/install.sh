@@ -14,7 +14,8 @@ build=${2:-}
 work=$root/build/h-install
 frames=300
 jobs=$(nproc 2>/dev/null || echo 2)
-compat_dir=/usr/lib/x86_64-linux-gnu/sdl12-compat
+. "$root/tools/lib/common.sh"
+compat_dir=$(kor_compat_dir)
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 unset PKG_CONFIG_PATH CMAKE_PREFIX_PATH
 
