@@ -12,7 +12,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#include "tools/png_writer.h"
+#include "support/png_file.h"
 
 namespace kor_bench {
 
@@ -48,7 +48,7 @@ const std::string& data_dir()
 
 void write_or_die(const std::string& path, int w, int h, const std::vector<unsigned char>& rgb)
 {
-    if (!png_writer::write(path, w, h, 3, rgb)) {
+    if (!kor_support::write_png(path, w, h, 3, rgb.data())) {
         fprintf(stderr, "kor-bench: cannot write %s\n", path.c_str());
         exit(1);
     }

@@ -13,7 +13,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
-#include "png_writer.h"
+#include "support/png_file.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ struct Picture {
             rgb.push_back(byte(c.g));
             rgb.push_back(byte(c.b));
         }
-        return png_writer::write(path, w, h, 3, rgb);
+        return kor_support::write_png(path, w, h, 3, rgb.data());
     }
 };
 

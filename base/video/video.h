@@ -7,6 +7,7 @@
 //   video_colors.h   KOR_Colors: the palette of named colours
 //   video_fonts.h    KOR_Font: TrueType text
 //   video_info.h     KOR_InfoReader: a sprite directory's info file read from memory
+//   video_png.h      KOR_SavePNG: a surface (a screenshot) saved as PNG
 //   video_sprites.h  KOR_SpriteBase, KOR_Sprite, Sprite_Collide: animated sprites
 //
 // All of it draws onto surfaces the caller passes, as a rule the display
@@ -31,6 +32,7 @@
 #include "video_colors.h"
 #include "video_fonts.h"
 #include "video_info.h"
+#include "video_png.h"
 #include "video_sprites.h"
 
 #endif

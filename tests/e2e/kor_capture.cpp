@@ -44,7 +44,7 @@
 
 #include <SDL.h>
 
-#include "png_writer.h"
+#include "support/png_file.h"
 
 namespace {
 
@@ -188,7 +188,7 @@ void save_screen(SDL_Surface* s, const std::string& name)
                 rgb.push_back(b);
             }
         }
-        ok = png_writer::write(path, s->w, s->h, 3, rgb);
+        ok = kor_support::write_png(path, s->w, s->h, 3, rgb.data());
     }
     if (locked) SDL_UnlockSurface(s);
     if (!ok) fprintf(stderr, "kor_capture: cannot write %s\n", path.c_str());

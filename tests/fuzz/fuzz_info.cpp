@@ -11,7 +11,7 @@
 
 #include <SDL.h>
 
-#include "tools/png_writer.h"
+#include "support/png_file.h"
 #include "video/video_sprites.h"
 
 static std::string g_dir;
@@ -26,7 +26,7 @@ static void write_frame(const std::string& path, int w, int h, unsigned char r, 
         px.push_back(key ? 0 : g);
         px.push_back(key ? 255 : b);
     }
-    if (!png_writer::write(path, w, h, 3, px)) abort();
+    if (!kor_support::write_png(path, w, h, 3, px.data())) abort();
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

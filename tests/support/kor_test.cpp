@@ -10,7 +10,7 @@
 
 #include <SDL_ttf.h>
 
-#include "../../tools/png_writer.h"
+#include "support/png_file.h"
 
 namespace kor_test {
 
@@ -109,12 +109,12 @@ bool Image::save_png(const std::string& path) const
     std::vector<unsigned char> rgb;
     rgb.reserve((size_t)w * h * 3);
     for (size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i] + 3);
-    return png_writer::write(path, w, h, 3, rgb);
+    return kor_support::write_png(path, w, h, 3, rgb.data());
 }
 
 bool Image::save_png_rgba(const std::string& path) const
 {
-    return png_writer::write(path, w, h, 4, rgba);
+    return kor_support::write_png(path, w, h, 4, rgba.data());
 }
 
 bool Image::save_bmp(const std::string& path) const

@@ -24,10 +24,10 @@ mapfile -t sources < <(find "$root/base" -name '*.cpp' | sort)
 # shellcheck disable=SC2046
 if ! clang++-14 -std=c++17 -g -O1 -fno-omit-frame-pointer \
      -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-     -DKOR_GP2X_MENU_DIR='"/usr/gp2x"' -I"$root" -I"$root/base" \
-     $(pkg-config --cflags sdl SDL_image SDL_ttf SDL_mixer) \
-     "$root/tests/fuzz/fuzz_info.cpp" "${sources[@]}" \
-     $(pkg-config --libs sdl SDL_image SDL_ttf SDL_mixer) \
+     -DKOR_GP2X_MENU_DIR='"/usr/gp2x"' -I"$root" -I"$root/base" -I"$root/tools" \
+     $(pkg-config --cflags sdl SDL_image SDL_ttf SDL_mixer libpng) \
+     "$root/tests/fuzz/fuzz_info.cpp" "$root/tools/support/png_file.cpp" "${sources[@]}" \
+     $(pkg-config --libs sdl SDL_image SDL_ttf SDL_mixer libpng) \
      -o "$out/fuzz_info" >"$out/build.log" 2>&1; then
   tail -n 30 "$out/build.log"
   fail "build"

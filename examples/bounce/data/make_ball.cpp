@@ -1,13 +1,13 @@
 // Writes the ball frame set of the bounce example: eight 32 by 32 frames of
 // a shaded ball whose stripe turns a little further on every frame, on a
 // magenta background that the info file names as the colour key.
-//   c++ -std=c++17 -I../../../tools make_ball.cpp -o make_ball && ./make_ball ball
+//   c++ -std=c++17 make_ball.cpp -o make_ball $(pkg-config --cflags --libs kor) && ./make_ball ball
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "png_writer.h"
+#include "kor.h"
 
 int main(int argc, char* argv[])
 {
@@ -48,7 +48,13 @@ int main(int argc, char* argv[])
         }
         char name[32];
         snprintf(name, sizeof name, "ball%d.png", f);
-        if (!png_writer::write(dir + "/" + name, size, size, 3, px)) {
+        // The pixels as a 24-bit surface (bytes R, G, B), saved with the toolkit.
+        SDL_Surface* frame = SDL_CreateRGBSurfaceFrom(px.data(), size, size, 24, size * 3,
+                                                      SDL_BYTEORDER == SDL_LIL_ENDIAN ? 0x0000FF : 0xFF0000, 0x00FF00,
+                                                      SDL_BYTEORDER == SDL_LIL_ENDIAN ? 0xFF0000 : 0x0000FF, 0);
+        int status = KOR_SavePNG(frame, (dir + "/" + name).c_str());
+        SDL_FreeSurface(frame);
+        if (status != 0) {
             fprintf(stderr, "make_ball: cannot write %s/%s\n", dir.c_str(), name);
             fclose(info);
             return 1;
