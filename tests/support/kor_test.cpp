@@ -137,7 +137,7 @@ bool Image::save_bmp(const std::string& path) const
     return ok;
 }
 
-SDL_Surface* open_display(int w, int h)
+SDL_Surface* open_display(int w, int h, int bpp)
 {
     static bool started = false;
     if (!started) {
@@ -154,8 +154,8 @@ SDL_Surface* open_display(int w, int h)
         started = true;
     }
     SDL_Surface* s = SDL_GetVideoSurface();
-    if (s != NULL && s->w == w && s->h == h) return s;
-    s = SDL_SetVideoMode(w, h, 32, SDL_SWSURFACE);
+    if (s != NULL && s->w == w && s->h == h && s->format->BitsPerPixel == bpp) return s;
+    s = SDL_SetVideoMode(w, h, bpp, SDL_SWSURFACE);
     if (s == NULL) fprintf(stderr, "SDL_SetVideoMode: %s\n", SDL_GetError());
     return s;
 }

@@ -65,8 +65,9 @@ struct Image {
 };
 
 // Starts SDL video (dummy driver outside a desktop) and SDL_ttf once per
-// process and returns a 32-bit software display of the given size.
-SDL_Surface* open_display(int w = 320, int h = 240);
+// process and returns a software display of the given size and depth (the
+// one already open when it matches).
+SDL_Surface* open_display(int w = 320, int h = 240, int bpp = 32);
 
 // Pixel access through the surface's own format; locks when SDL_MUSTLOCK says so.
 Uint32 pixel_at(SDL_Surface* s, int x, int y);
