@@ -98,3 +98,12 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/kor-demo.sh.in ${PROJECT_BINARY_DIR}/ko
 install(PROGRAMS ${PROJECT_BINARY_DIR}/kor-demo.sh
   DESTINATION ${CMAKE_INSTALL_BINDIR}
   RENAME kor-demo)
+
+# The manuals, and the example games with their data and sources, as a
+# starting point for a game of one's own.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/kor.7 DESTINATION ${CMAKE_INSTALL_MANDIR}/man7)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/kor-demo.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/kor/examples
+  PATTERN "build" EXCLUDE
+  PATTERN ".gitignore" EXCLUDE)
