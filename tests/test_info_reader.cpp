@@ -93,4 +93,69 @@ TEST(InfoReader, NewReaderAndNullTextGiveNothing)
     EXPECT_EQ(r.lines, 0);
 }
 
+// Image names with and without a region: what is a region, what is a file
+// name, and every way a region can be malformed. Each name is copied into a
+// heap block of exactly its length, so a read past it is seen.
+TEST(InfoReader, ImageNamesSplitIntoFileAndRegion)
+{
+    const char* kCount = "not four numbers x,y,w,h";
+    const char* kXY = "x and y must be 0 or more";
+    const char* kWH = "w and h must be 1 or more";
+    const char* kSign = "numbers must be plain digits, without a sign";
+    struct Case {
+        std::string name;
+        int rc;
+        std::string file;
+        int region, x, y, w, h;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"ball.png", 0, "ball.png", 0, 0, 0, 0, 0, nullptr},
+        {"sheet.png@0,0,12,12", 0, "sheet.png", 1, 0, 0, 12, 12, nullptr},
+        {"sheet.png@48,7,1,1", 0, "sheet.png", 1, 48, 7, 1, 1, nullptr},
+        {"sheet.png@007,0,010,1", 0, "sheet.png", 1, 7, 0, 10, 1, nullptr},
+        {"a@b.png@1,2,3,4", 0, "a@b.png", 1, 1, 2, 3, 4, nullptr},
+        {"@1,2,3,4", 0, "", 1, 1, 2, 3, 4, nullptr},
+        {"s@99999999999,0,1,1", 0, "s", 1, 2147483647, 0, 1, 1, nullptr},
+        // Not a region: the whole name is a file name.
+        {"ball@2x.png", 0, "ball@2x.png", 0, 0, 0, 0, 0, nullptr},
+        {"ball.png@", 0, "ball.png@", 0, 0, 0, 0, 0, nullptr},
+        {"ball.png@1,2,3,4x", 0, "ball.png@1,2,3,4x", 0, 0, 0, 0, 0, nullptr},
+        {"a@1,2,3,4@b", 0, "a@1,2,3,4@b", 0, 0, 0, 0, 0, nullptr},
+        {"", 0, "", 0, 0, 0, 0, 0, nullptr},
+        // Malformed regions.
+        {"s.png@1,2,3", -1, "s.png", 1, 0, 0, 0, 0, kCount},
+        {"s.png@1,2,3,4,5", -1, "s.png", 1, 0, 0, 0, 0, kCount},
+        {"s.png@1,,3,4", -1, "s.png", 1, 0, 0, 0, 0, kCount},
+        {"s.png@,1,2,3,4", -1, "s.png", 1, 0, 0, 0, 0, kCount},
+        {"s.png@1,2,3,4,", -1, "s.png", 1, 0, 0, 0, 0, kCount},
+        {"s.png@1-2,3,4,5", -1, "s.png", 1, 0, 0, 0, 0, kCount},
+        {"s.png@--1,2,3,4", -1, "s.png", 1, 0, 0, 0, 0, kCount},
+        {"s.png@,", -1, "s.png", 1, 0, 0, 0, 0, kCount},
+        {"s.png@-", -1, "s.png", 1, 0, 0, 0, 0, kCount},
+        {"s.png@12", -1, "s.png", 1, 0, 0, 0, 0, kCount},
+        {"s.png@-1,0,4,4", -1, "s.png", 1, 0, 0, 0, 0, kXY},
+        {"s.png@0,-0,4,4", -1, "s.png", 1, 0, 0, 0, 0, kXY},
+        {"s.png@0,0,0,4", -1, "s.png", 1, 0, 0, 0, 0, kWH},
+        {"s.png@0,0,4,-4", -1, "s.png", 1, 0, 0, 0, 0, kWH},
+        {"s.png@0,0,4,0", -1, "s.png", 1, 0, 0, 0, 0, kWH},
+        {"s.png@+1,0,4,4", -1, "s.png", 1, 0, 0, 0, 0, kSign},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<char[]> exact(new char[c.name.size() ? c.name.size() : 1]);
+        std::copy(c.name.begin(), c.name.end(), exact.get());
+        KOR_InfoImage im;
+        im.error = "stale";
+        EXPECT_EQ(KOR_InfoSplit(std::string_view(exact.get(), c.name.size()), im), c.rc);
+        EXPECT_EQ(std::string(im.file), c.file);
+        EXPECT_EQ(im.region, c.region);
+        EXPECT_EQ(im.x, c.x);
+        EXPECT_EQ(im.y, c.y);
+        EXPECT_EQ(im.w, c.w);
+        EXPECT_EQ(im.h, c.h);
+        EXPECT_STREQ(im.error, c.error);
+    }
+}
+
 }  // namespace

@@ -178,6 +178,22 @@ void KOR_Surface::draw(SDL_Surface* surf)
     }
 }
 
+int KOR_Surface::convert()
+{
+    if (surface == NULL) {
+        KOR_LogError("*KOR_Surface.convert: ERROR no image to convert\n");
+        return 1;
+    }
+    SDL_Surface* converted = KOR_SurfaceConvert(surface);
+    if (converted == NULL) {
+        KOR_LogError("*KOR_Surface.convert: ERROR converting the image to the display format: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_FreeSurface(surface);
+    surface = converted;
+    return 0;
+}
+
 void KOR_Surface::free()
 {
     if (surface != NULL) {
@@ -212,4 +228,98 @@ void ZUL_SurfaceDraw(SDL_Surface* screen, SDL_Surface* img, int x, int y,
                      int w, int h, int x2, int y2)
 {
     blit_block(screen, img, x, y, w, h, x2, y2);
+}
+
+// Locks s for reading its pixels when SDL says it must be; false when the
+// lock fails. unlock() undoes what lock() did.
+static bool lock(SDL_Surface* s)
+{
+    return !SDL_MUSTLOCK(s) || SDL_LockSurface(s) == 0;
+}
+
+static void unlock(SDL_Surface* s)
+{
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+}
+
+int KOR_SurfaceHasAlpha(SDL_Surface* img)
+{
+    if (img == NULL || img->format->Amask == 0 || !lock(img)) return 0;
+    const Uint32 amask = img->format->Amask;
+    const int bpp = img->format->BytesPerPixel;
+    int found = 0;
+    for (int y = 0; y < img->h && !found; y++) {
+        const Uint8* p = (const Uint8*)img->pixels + (size_t)y * img->pitch;
+        for (int x = 0; x < img->w; x++, p += bpp) {
+            Uint32 v;
+            switch (bpp) {
+            case 2: v = *(const Uint16*)p; break;
+            case 3: v = (Uint32)p[0] | ((Uint32)p[1] << 8) | ((Uint32)p[2] << 16); break;
+            case 4: v = *(const Uint32*)p; break;
+            default: v = *p; break;
+            }
+            if ((v & amask) != amask) {
+                found = 1;
+                break;
+            }
+        }
+    }
+    unlock(img);
+    return found;
+}
+
+SDL_Surface* KOR_SurfaceCopy(SDL_Surface* img, int x, int y, int w, int h)
+{
+    if (img == NULL) {
+        SDL_SetError("No image given");
+        return NULL;
+    }
+    if (x < 0 || y < 0 || w < 1 || h < 1 || (long long)x + w > img->w || (long long)y + h > img->h) {
+        SDL_SetError("Block %i,%i,%i,%i lies outside the %ix%i image", x, y, w, h, img->w, img->h);
+        return NULL;
+    }
+    const SDL_PixelFormat* fmt = img->format;
+    SDL_Surface* copy = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, fmt->BitsPerPixel, fmt->Rmask, fmt->Gmask,
+                                             fmt->Bmask, fmt->Amask);
+    if (copy == NULL) return NULL;
+    if (fmt->palette != NULL && copy->format->palette != NULL) {
+        SDL_SetPalette(copy, SDL_LOGPAL | SDL_PHYSPAL, fmt->palette->colors, 0, fmt->palette->ncolors);
+    }
+    SDL_SetAlpha(copy, img->flags & SDL_SRCALPHA, fmt->alpha);
+    if (img->flags & SDL_SRCCOLORKEY) SDL_SetColorKey(copy, SDL_SRCCOLORKEY, fmt->colorkey);
+    if (!lock(img)) {
+        SDL_FreeSurface(copy);
+        return NULL;
+    }
+    const size_t row = (size_t)w * fmt->BytesPerPixel;
+    for (int j = 0; j < h; j++) {
+        memcpy((Uint8*)copy->pixels + (size_t)j * copy->pitch,
+               (const Uint8*)img->pixels + (size_t)(y + j) * img->pitch + (size_t)x * fmt->BytesPerPixel, row);
+    }
+    unlock(img);
+    return copy;
+}
+
+SDL_Surface* KOR_SurfaceConvert(SDL_Surface* img)
+{
+    if (img == NULL) {
+        SDL_SetError("No image given");
+        return NULL;
+    }
+    if (KOR_SurfaceHasAlpha(img)) {
+        SDL_Surface* converted = SDL_DisplayFormatAlpha(img);
+        if (converted != NULL) SDL_SetAlpha(converted, SDL_SRCALPHA | SDL_RLEACCEL, SDL_ALPHA_OPAQUE);
+        return converted;
+    }
+    // The colour key is read in the image's format and set again on the
+    // converted copy with RLE acceleration, so keyed images blit from
+    // run-length encoded spans.
+    bool keyed = (img->flags & SDL_SRCCOLORKEY) != 0;
+    Uint8 r = 0, g = 0, b = 0;
+    if (keyed) SDL_GetRGB(img->format->colorkey, img->format, &r, &g, &b);
+    SDL_Surface* converted = SDL_DisplayFormat(img);
+    if (converted != NULL && keyed) {
+        SDL_SetColorKey(converted, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(converted->format, r, g, b));
+    }
+    return converted;
 }

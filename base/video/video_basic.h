@@ -18,9 +18,17 @@
 //   }
 //   logo.free();                                 // also fine after a failed load
 //
+//   KOR_Surface back;                            // a background drawn every frame:
+//   if (back.LoadIMG("images/sky.png") == 0 && back.convert() == 0) { /* blits at display speed */ }
+//
 //   SDL_Surface* tiles = KOR_SurfaceLoad("images/tiles.png");  // caller owns it
 //   ZUL_SurfaceDraw(screen, tiles, 0, 0, 16, 16, 32, 0);       // the tile at (32, 0)
 //   SDL_FreeSurface(tiles);
+//
+// Alpha: an image whose alpha channel has at least one pixel that is not
+// fully opaque (KOR_SurfaceHasAlpha) is drawn blended over the target; an
+// image without one, or with an alpha channel that is opaque everywhere, is
+// copied, its colour key (if any) left out.
 
 // A positioned image: loads an image file, draws it at (x, y) onto a target
 // and releases it. The record owns its image between a successful LoadIMG
@@ -30,7 +38,7 @@ class KOR_Surface {
 public:
     int x;                 // left edge on the target
     int y;                 // top edge on the target
-    SDL_Surface* surface;  // the image in the file's own format, or null; owned by the record
+    SDL_Surface* surface;  // the image (file's own format, or the display's after convert()), or null; owned
 
     // At (0, 0), no image. No SDL work.
     KOR_Surface();
@@ -49,6 +57,14 @@ public:
     // surf is null.
     void draw(SDL_Surface* surf);
 
+    // Puts the image into the display's pixel format (KOR_SurfaceConvert),
+    // so that it blits at display speed: alpha kept when the image has real
+    // alpha, its colour key kept otherwise. The display must be open.
+    // Returns 0, or 1 when the record has no image or the conversion fails:
+    // an ERROR line says why (with SDL's reason) and the image stays as it
+    // was. Prints nothing on success.
+    int convert();
+
     // Releases the image and leaves surface null; safe to call again and
     // on a record that never loaded one.
     void free();
@@ -60,6 +76,27 @@ public:
 // (SDL_GetError() says why). The caller owns the
 // result and releases it with SDL_FreeSurface.
 SDL_Surface* KOR_SurfaceLoad(const char* file);
+
+// Returns 1 when img has an alpha channel (Amask) in which at least one
+// pixel is not fully opaque, else 0 (also for a null img). Such an image is
+// drawn blended; the frame-set loader keeps its alpha and sets no colour key.
+int KOR_SurfaceHasAlpha(SDL_Surface* img);
+
+// Returns a new surface holding the w by h block of img whose top-left
+// corner is (x, y), in img's pixel format with its palette, colour key and
+// alpha, or null when the block does not lie inside img, img is null or
+// there is no memory (SDL_GetError() says why). The caller owns the result
+// and releases it with SDL_FreeSurface; img is only read.
+SDL_Surface* KOR_SurfaceCopy(SDL_Surface* img, int x, int y, int w, int h);
+
+// Returns a copy of img in the display's pixel format: with its per-pixel
+// alpha (SDL_DisplayFormatAlpha) when KOR_SurfaceHasAlpha(img), else without
+// alpha (SDL_DisplayFormat) and with img's colour key, if it has one. Both
+// kinds are RLE-accelerated, so lock the result (when SDL_MUSTLOCK says so)
+// before reading its pixels. Returns null when the display is not open, img
+// is null or there is no memory (SDL_GetError() says why). The caller owns
+// the result and releases it with SDL_FreeSurface; img is only read.
+SDL_Surface* KOR_SurfaceConvert(SDL_Surface* img);
 
 // Blits the whole of img onto screen with its top-left corner at (x, y),
 // clipped to screen. Positions of any int value are handled: an image

@@ -106,3 +106,65 @@ bool KOR_InfoReader::next()
     }
     return false;
 }
+
+int KOR_InfoSplit(std::string_view name, KOR_InfoImage& image)
+{
+    image.file = name;
+    image.region = 0;
+    image.x = image.y = image.w = image.h = 0;
+    image.error = NULL;
+
+    size_t at = name.rfind('@');
+    if (at == std::string_view::npos || at + 1 == name.size()) return 0;
+    std::string_view text = name.substr(at + 1);
+    if (text.find_first_not_of("0123456789,+-") != std::string_view::npos) return 0;
+
+    image.file = name.substr(0, at);
+    image.region = 1;
+    // Four fields split at commas, each an optional sign and digits.
+    int values[4] = {0, 0, 0, 0};
+    char signs[4] = {0, 0, 0, 0};
+    size_t pos = 0;
+    for (int i = 0; i < 4; i++) {
+        if (i > 0) {
+            if (pos == text.size() || text[pos] != ',') {
+                image.error = "not four numbers x,y,w,h";
+                return -1;
+            }
+            pos++;
+        }
+        if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) signs[i] = text[pos++];
+        size_t digits = pos;
+        long long v = 0;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+            if (v <= INT_MAX) v = v * 10 + (text[pos] - '0');
+            pos++;
+        }
+        if (pos == digits) {
+            image.error = "not four numbers x,y,w,h";
+            return -1;
+        }
+        values[i] = v > INT_MAX ? INT_MAX : (int)v;
+    }
+    if (pos != text.size()) {
+        image.error = "not four numbers x,y,w,h";
+        return -1;
+    }
+    if (signs[0] == '-' || signs[1] == '-') {
+        image.error = "x and y must be 0 or more";
+        return -1;
+    }
+    if (signs[2] == '-' || signs[3] == '-' || values[2] == 0 || values[3] == 0) {
+        image.error = "w and h must be 1 or more";
+        return -1;
+    }
+    if (signs[0] || signs[1] || signs[2] || signs[3]) {
+        image.error = "numbers must be plain digits, without a sign";
+        return -1;
+    }
+    image.x = values[0];
+    image.y = values[1];
+    image.w = values[2];
+    image.h = values[3];
+    return 0;
+}

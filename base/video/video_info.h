@@ -33,6 +33,15 @@
 //   and all fields after it keep the previous frame line's values (empty
 //   name and 0 before the first frame line).
 // - Reading stops after n frame lines or at the end of the text.
+// - An image name may carry a region of its file, "name@x,y,w,h": the
+//   rectangle of w by h pixels whose top-left corner is (x, y), so that one
+//   image (a sprite sheet) holds many frames (KOR_InfoSplit below). A name
+//   whose text after its last '@' is no region ("ball@2x.png") names a file.
+//
+//   FILES: 3
+//   ball.png@0,0,12,12   100 -1 0 0
+//   ball.png@12,0,12,12  100
+//   ball.png@24,0,12,12  100
 
 #include <cstddef>
 #include <string_view>
@@ -72,5 +81,26 @@ private:
     size_t length_;
     size_t pos_;
 };
+
+// The image a frame line names: a whole file, or a region of one.
+struct KOR_InfoImage {
+    std::string_view file;  // the file: the whole name, or the text before the region's '@'
+    int region;             // 1 when the name carries a region, 0 when it names a whole file
+    int x, y, w, h;         // the region (0 without one); numbers past int's range held at its limit
+    const char* error;      // why the region is malformed (a static text), or null
+};
+
+// Splits a frame line's image name into its file and region. The text after
+// the name's last '@' is a region when it is not empty and made only of the
+// characters 0-9 , + - ; it must then be exactly four numbers x,y,w,h in
+// plain decimal digits with w and h 1 or more (whether it lies inside the
+// image is for the caller, who has the image). Any other name, with or
+// without '@', names a whole file. Returns 0 with image filled in, or -1
+// for a malformed region: image.error says why, image.file is the text
+// before the '@' and image.region is 1. Pure: no SDL, no files, no output.
+//
+//   KOR_InfoImage im;
+//   if (KOR_InfoSplit("sheet.png@24,0,12,12", im) == 0 && im.region) { /* file "sheet.png", 24,0,12,12 */ }
+int KOR_InfoSplit(std::string_view name, KOR_InfoImage& image);
 
 #endif

@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,23 +79,6 @@ static int read_info_file(const std::string& path, std::unique_ptr<char[]>& text
     return status;
 }
 
-// Converts a loaded frame to the display format. The colour key it carries
-// (the info file's or the image file's own) is read in the image's format and
-// set again on the converted frame with RLE acceleration, so keyed frames blit
-// from run-length encoded spans. Returns null when the conversion fails.
-static SDL_Surface* to_display_format(SDL_Surface* loaded)
-{
-    bool keyed = (loaded->flags & SDL_SRCCOLORKEY) != 0;
-    Uint8 r = 0, g = 0, b = 0;
-    if (keyed) SDL_GetRGB(loaded->format->colorkey, loaded->format, &r, &g, &b);
-
-    SDL_Surface* converted = SDL_DisplayFormat(loaded);
-    if (converted != NULL && keyed) {
-        SDL_SetColorKey(converted, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(converted->format, r, g, b));
-    }
-    return converted;
-}
-
 // ---------------------------------------------------------------------------
 // KOR_SpriteBase
 // ---------------------------------------------------------------------------
@@ -117,6 +102,70 @@ void KOR_SpriteBase::free()
     mH = 0;
 }
 
+// The images of one init's frames, each decoded once however many frame
+// lines name it. The uses of every file are counted from the info text
+// before the first frame is loaded, so an image is released as soon as its
+// last frame is cut from it and no more than the images still needed are
+// held; what an early failure leaves is released with the cache.
+class ImageCache {
+public:
+    struct Entry {
+        SDL_Surface* image = NULL;  // decoded, in the file's own format; null before and after its uses
+        int uses = 0;               // frame lines still to come that name the file
+    };
+
+    // Counts the uses of every file the frame lines of text name.
+    void count(const char* text, size_t length)
+    {
+        KOR_InfoReader info;
+        info.start(text, length);
+        if (info.count < 0 || info.count > kMaxFrames) return;
+        while (info.next()) {
+            KOR_InfoImage im;
+            KOR_InfoSplit(info.frame.name, im);
+            entries_[im.file].uses++;
+        }
+    }
+
+    // The entry of a file that count() saw.
+    Entry& entry(std::string_view file) { return entries_[file]; }
+
+    ~ImageCache()
+    {
+        for (auto& e : entries_) {
+            if (e.second.image != NULL) SDL_FreeSurface(e.second.image);
+        }
+    }
+
+private:
+    std::unordered_map<std::string_view, Entry> entries_;  // names point into the info text
+};
+
+// Cuts frame n's image from its decoded file: the region, or the whole
+// image (taken as it is at the file's last use, copied before). Releases
+// the decoded image after its last use. Returns null after logging why.
+static SDL_Surface* cut_frame(ImageCache::Entry& e, const KOR_InfoImage& im, int n, const std::string& path)
+{
+    e.uses--;
+    SDL_Surface* cut = NULL;
+    if (im.region && ((long long)im.x + im.w > e.image->w || (long long)im.y + im.h > e.image->h)) {
+        KOR_LogError("\tframe %i: ERROR region of '%s' lies outside the %ix%i image\n", n, path.c_str(),
+                     e.image->w, e.image->h);
+    } else if (!im.region && e.uses <= 0) {
+        cut = e.image;
+        e.image = NULL;
+    } else {
+        cut = im.region ? KOR_SurfaceCopy(e.image, im.x, im.y, im.w, im.h)
+                        : KOR_SurfaceCopy(e.image, 0, 0, e.image->w, e.image->h);
+        if (cut == NULL) KOR_LogError("\tframe %i: ERROR copying frame '%s': %s\n", n, path.c_str(), SDL_GetError());
+    }
+    if (e.uses <= 0 && e.image != NULL) {
+        SDL_FreeSurface(e.image);
+        e.image = NULL;
+    }
+    return cut;
+}
+
 // Loads the frames an info file's text lists; returns init's status.
 // mNumframes follows the frames stored, so it is right on every exit.
 static int load_frames(KOR_SpriteBase& set, const char* text, size_t length, const std::string& dir)
@@ -138,6 +187,8 @@ static int load_frames(KOR_SpriteBase& set, const char* text, size_t length, con
     set.mBuilt = 1;
     KOR_Log("*KOR_SpriteBase: Load sprite frames: %i:\n", declared);
 
+    ImageCache images;
+    images.count(text, length);
     while (info.next()) {
         const KOR_InfoFrame& f = info.frame;
         int n = set.mNumframes;
@@ -150,21 +201,30 @@ static int load_frames(KOR_SpriteBase& set, const char* text, size_t length, con
             KOR_LogError("\tframe %i: ERROR image path longer than %i characters\n", n, (int)kMaxName);
             return -1;
         }
+        KOR_InfoImage im;
+        if (KOR_InfoSplit(f.name, im) != 0) {
+            KOR_LogError("\tframe %i: ERROR bad region in '%s': %s\n", n, path.c_str(), im.error);
+            return -1;
+        }
 
-        SDL_Surface* loaded = KOR_SurfaceLoad(path.c_str());
-        if (loaded == NULL) {
+        ImageCache::Entry& source = images.entry(im.file);
+        if (source.image == NULL) source.image = KOR_SurfaceLoad((dir + "/" + std::string(im.file)).c_str());
+        if (source.image == NULL) {
             KOR_LogError("\tframe %i: ERROR loading frame '%s'\n", n, path.c_str());
             return -1;
         }
+        SDL_Surface* cut = cut_frame(source, im, n, path);
+        if (cut == NULL) return -1;
         KOR_Log("\tframe %i: %s\n", n, path.c_str());
         fflush(NULL);
 
-        if (f.red >= 0) {
-            SDL_SetColorKey(loaded, SDL_SRCCOLORKEY,
-                            SDL_MapRGB(loaded->format, f.red & 0xFF, f.green & 0xFF, f.blue & 0xFF));
+        // A frame with real alpha keeps it and is drawn blended: the info
+        // line's colour key does not apply to it.
+        if (f.red >= 0 && !KOR_SurfaceHasAlpha(cut)) {
+            SDL_SetColorKey(cut, SDL_SRCCOLORKEY, SDL_MapRGB(cut->format, f.red & 0xFF, f.green & 0xFF, f.blue & 0xFF));
         }
-        SDL_Surface* image = to_display_format(loaded);
-        SDL_FreeSurface(loaded);
+        SDL_Surface* image = KOR_SurfaceConvert(cut);
+        SDL_FreeSurface(cut);
         if (image == NULL) {
             KOR_LogError("\tframe %i: ERROR converting frame '%s' to the display format: %s\n", n, path.c_str(),
                          SDL_GetError());

@@ -1,5 +1,6 @@
 #include "seams.h"
 
+#include <SDL_image.h>
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
 
@@ -101,6 +102,27 @@ SDL_Surface* __wrap_SDL_DisplayFormat(SDL_Surface* surface)
     }
     SDL_Surface* made = __real_SDL_DisplayFormat(surface);
     if (made != NULL) state().surfaces_created++;
+    return made;
+}
+
+SDL_Surface* __real_SDL_DisplayFormatAlpha(SDL_Surface* surface);
+SDL_Surface* __wrap_SDL_DisplayFormatAlpha(SDL_Surface* surface)
+{
+    state().display_format_alpha_calls++;
+    if (state().display_format_alpha_fail_at == state().display_format_alpha_calls) {
+        SDL_SetError("test seam: SDL_DisplayFormatAlpha fails");
+        return NULL;
+    }
+    SDL_Surface* made = __real_SDL_DisplayFormatAlpha(surface);
+    if (made != NULL) state().surfaces_created++;
+    return made;
+}
+
+SDL_Surface* __real_IMG_LoadTyped_RW(SDL_RWops* src, int freesrc, char* type);
+SDL_Surface* __wrap_IMG_LoadTyped_RW(SDL_RWops* src, int freesrc, char* type)
+{
+    SDL_Surface* made = __real_IMG_LoadTyped_RW(src, freesrc, type);
+    if (made != NULL) state().image_decodes++;
     return made;
 }
 

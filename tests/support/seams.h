@@ -27,6 +27,11 @@ struct State {
     // SDL_DisplayFormat: fail the call whose number (from 1) is given; 0 never
     int display_format_fail_at = 0;
     int display_format_calls = 0;
+    // SDL_DisplayFormatAlpha: the same, counted apart
+    int display_format_alpha_fail_at = 0;
+    int display_format_alpha_calls = 0;
+    // IMG_LoadTyped_RW: images decoded (calls that gave a surface)
+    int image_decodes = 0;
     // Surfaces made and released through the wrapped calls
     long surfaces_created = 0;
     long surfaces_freed = 0;
