@@ -275,7 +275,10 @@ SDL_Surface* KOR_SurfaceCopy(SDL_Surface* img, int x, int y, int w, int h)
         return NULL;
     }
     if (x < 0 || y < 0 || w < 1 || h < 1 || (long long)x + w > img->w || (long long)y + h > img->h) {
-        SDL_SetError("Block %i,%i,%i,%i lies outside the %ix%i image", x, y, w, h, img->w, img->h);
+        // Formatted here: SDL 1.2's SDL_SetError keeps only five arguments.
+        char why[128];
+        snprintf(why, sizeof why, "Block %i,%i,%i,%i lies outside the %ix%i image", x, y, w, h, img->w, img->h);
+        SDL_SetError("%s", why);
         return NULL;
     }
     const SDL_PixelFormat* fmt = img->format;
