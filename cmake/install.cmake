@@ -1,7 +1,8 @@
 # Installs the toolkit like any other library: libkor.a, its headers under
 # include/kor (same layout as base/), a pkg-config file kor.pc and a CMake
-# package (find_package(KOR) gives KOR::kor). Also installs the demo with
-# its data files and a launcher, bin/kor-demo, that runs it from there.
+# package (find_package(KOR) gives KOR::kor). Also installs the sprite tool
+# bin/kor-sprite, and the demo with its data files and a launcher,
+# bin/kor-demo, that runs it from there.
 #
 #   cmake --install build --prefix /opt/kor
 #
@@ -98,6 +99,10 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/kor-demo.sh.in ${PROJECT_BINARY_DIR}/ko
 install(PROGRAMS ${PROJECT_BINARY_DIR}/kor-demo.sh
   DESTINATION ${CMAKE_INSTALL_BINDIR}
   RENAME kor-demo)
+
+# kor-sprite, the sprite tool, and its manual.
+install(TARGETS kor-sprite RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/tools/kor-sprite/kor-sprite.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The manuals, and the example games with their data and sources, as a
 # starting point for a game of one's own.

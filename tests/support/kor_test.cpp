@@ -217,15 +217,19 @@ std::vector<Uint32> snapshot(SDL_Surface* s)
 
 RunResult run_program(const std::vector<std::string>& argv,
                       const std::vector<std::pair<std::string, std::string>>& env,
-                      const std::string& cwd)
+                      const std::string& cwd, bool capture_err)
 {
     RunResult result;
     int pipefd[2];
     if (argv.empty() || pipe(pipefd) != 0) return result;
+    // Standard error goes to a file, read once the program has ended, so
+    // that neither stream's pipe can fill while the other is read.
+    FILE* err = capture_err ? tmpfile() : NULL;
     fflush(NULL);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(pipefd[1], 1);
+        if (err != NULL) dup2(fileno(err), 2);
         close(pipefd[0]);
         close(pipefd[1]);
         for (const auto& kv : env) {
@@ -248,6 +252,11 @@ RunResult run_program(const std::vector<std::string>& argv,
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    if (err != NULL) {
+        rewind(err);
+        while ((n = (ssize_t)fread(buf, 1, sizeof buf, err)) > 0) result.err.append(buf, (size_t)n);
+        fclose(err);
+    }
     return result;
 }
 

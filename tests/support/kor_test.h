@@ -79,15 +79,17 @@ void fill_pattern(SDL_Surface* s);
 std::vector<Uint32> snapshot(SDL_Surface* s);
 
 // Runs a program to its end with extra environment variables (an empty
-// value removes the variable) in the directory cwd (empty: this one).
+// value removes the variable) in the directory cwd (empty: this one). Its
+// standard error is caught into err with capture_err, else it is the test's.
 struct RunResult {
     int status = -1;         // exit status, or -1 when it did not exit normally
     int signal = 0;          // the signal that ended it, or 0
     std::string out;         // its standard output
+    std::string err;         // its standard error, with capture_err
 };
 RunResult run_program(const std::vector<std::string>& argv,
                       const std::vector<std::pair<std::string, std::string>>& env = {},
-                      const std::string& cwd = "");
+                      const std::string& cwd = "", bool capture_err = false);
 
 // Splits text into lines (without their newlines), for line-by-line comparison.
 std::vector<std::string> lines(const std::string& text);

@@ -3,7 +3,8 @@
 # Installs KOR into a temporary prefix and moves it elsewhere (the installed
 # files must find each other by relative paths), builds examples/bounce
 # against it through the CMake package and through pkg-config, runs both
-# headless, and runs the installed demo through its launcher.
+# headless, runs the installed demo through its launcher, and runs the
+# installed kor-sprite on the demo's spiral.
 #   tools/stages/install.sh ROOT [BUILD_DIR]
 # BUILD_DIR is a configured and built tree to install from; without one (or
 # when it predates the install rules) a fresh build is made.
@@ -120,4 +121,27 @@ last=$(grep -v '^$' "$work/demo.log" | tail -n 1)
 [ "$last" = "Game closed" ] || { show "$work/demo.log"; fail "the installed kor-demo ended with '$last'"; }
 grep -q 'ERROR' "$work/demo.log" && { grep 'ERROR' "$work/demo.log" | sed 's/^/    /'; fail "the installed kor-demo reported errors"; }
 echo "install: the installed kor-demo ran from its data directory and closed"
+
+# The sprite tool and its manual: it checks the installed demo's spiral
+# (clean), previews it and cuts a sheet into an info file, from elsewhere.
+sprite=$prefix/bin/kor-sprite
+man1=$(find "$prefix" -path '*/man1/kor-sprite.1' | head -n 1)
+[ -x "$sprite" ] || fail "bin/kor-sprite missing from the install"
+[ -n "$man1" ] || fail "the kor-sprite(1) manual is missing from the install"
+if command -v groff >/dev/null; then
+  warnings=$(groff -man -ww -z "$man1" 2>&1)
+  [ -z "$warnings" ] || { printf '%s\n' "$warnings" | sed 's/^/    /'; fail "kor-sprite(1) has roff warnings"; }
+fi
+(cd / && "$sprite" --help) >"$work/sprite-help.log" 2>&1 && grep -q '^Usage: kor-sprite check DIR' "$work/sprite-help.log" ||
+  { show "$work/sprite-help.log"; fail "kor-sprite --help"; }
+spiral=$prefix/share/kor/demo/2d/sprites/espiral
+(cd / && "$sprite" check "$spiral") >"$work/sprite-check.log" 2>&1 ||
+  { show "$work/sprite-check.log"; fail "kor-sprite check of the installed spiral"; }
+grep -q 'loads clean$' "$work/sprite-check.log" || { show "$work/sprite-check.log"; fail "kor-sprite check: the spiral does not load clean"; }
+rm -f "$work/spiral.png"
+(cd / && "$sprite" preview "$spiral" "$work/spiral.png" --scale 2) >"$work/sprite-preview.log" 2>&1 && [ -s "$work/spiral.png" ] ||
+  { show "$work/sprite-preview.log"; fail "kor-sprite preview of the installed spiral"; }
+(cd / && "$sprite" grid "$spiral/espiral00.png" 25 25) >"$work/sprite-grid.log" 2>/dev/null && grep -q '^FILES: [1-9]' "$work/sprite-grid.log" ||
+  { show "$work/sprite-grid.log"; fail "kor-sprite grid"; }
+echo "install: kor-sprite and kor-sprite(1) installed; the spiral checks clean, previews and cuts into cells"
 echo "install: PASS"

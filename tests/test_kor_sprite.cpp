@@ -1,0 +1,423 @@
+// kor-sprite, run as the artist runs it: each check finding from a sprite
+// directory with exactly that fault, the contact sheet's size and pixels,
+// grid output loaded back with the toolkit, and bad arguments and files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <SDL_image.h>
+
+#include "sprite_fixture.h"
+#include "video/video_basic.h"
+
+using namespace sprite_fixture;
+using kor_test::lines;
+using kor_test::rgb_at;
+using kor_test::run_program;
+using kor_test::RunResult;
+
+namespace {
+
+RunResult kor_sprite(const std::vector<std::string>& args,
+                     const std::vector<std::pair<std::string, std::string>>& env = {})
+{
+    std::vector<std::string> argv = {KOR_SPRITE_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(argv, env, "", true);
+}
+
+// The fixture images: a.png 4x4 red with a magenta pixel at (0, 0); b.png
+// 5x4 blue; alpha.png 4x4 RGBA, opaque green but for a half-transparent
+// (1, 1) and a transparent (3, 1); sheet.png 8x4, its left half a.png, its
+// right half yellow.
+const RGB kRed = {220, 30, 30}, kBlue = {30, 30, 220}, kGreen = {30, 200, 60}, kYellow = {230, 220, 40};
+
+void write_images(const TempDir& d)
+{
+    Image a(4, 4, kRed);
+    a.set(0, 0, kMagenta);
+    ASSERT_TRUE(a.save_png(d.file("a.png")));
+    ASSERT_TRUE(Image(5, 4, kBlue).save_png(d.file("b.png")));
+    Image alpha(4, 4, kGreen);
+    alpha.set(1, 1, kGreen, 128);
+    alpha.set(3, 1, kGreen, 0);
+    ASSERT_TRUE(alpha.save_png_rgba(d.file("alpha.png")));
+    Image sheet(8, 4, kYellow);
+    sheet.fill_rect(0, 0, 4, 4, kRed);
+    sheet.set(0, 0, kMagenta);
+    ASSERT_TRUE(sheet.save_png(d.file("sheet.png")));
+}
+
+struct CheckCase {
+    const char* what;
+    std::string info;
+    int status;
+    std::vector<std::string> out;  // "$D" stands for the directory, "$I" for "$D/info"
+};
+
+const std::string kLong(255, 'n');
+
+const std::vector<CheckCase> kCheckCases = {
+    {"a clean set", "FILES: 3\n# comment\na.png 100 255 0 255\nsheet.png@0,0,4,4\nalpha.png 100 -1 0 0\n", 0,
+     {"$D: 3 frames, loads clean"}},
+    {"missing image", "FILES: 2\na.png 100 -1 0 0\nmissing.png\n", 2,
+     {"$I:3: error: frame 1: cannot load image '$D/missing.png': Couldn't open $D/missing.png",
+      "$D: would fail to load: 1 error, 0 warnings"}},
+    {"unreadable image", "FILES: 1\ninfo 100 -1 0 0\n", 2,
+     {"$I:2: error: frame 0: cannot load image '$D/info': Unsupported image format",
+      "$D: would fail to load: 1 error, 0 warnings"}},
+    {"malformed region", "FILES: 1\nsheet.png@0,0,4 100 -1 0 0\n", 2,
+     {"$I:2: error: frame 0: bad region in 'sheet.png@0,0,4': not four numbers x,y,w,h",
+      "$D: would fail to load: 1 error, 0 warnings"}},
+    {"region outside the image", "FILES: 1\nsheet.png@6,0,4,4 100 -1 0 0\n", 2,
+     {"$I:2: error: frame 0: region 6,0,4,4 lies outside the 8x4 image 'sheet.png'",
+      "$D: would fail to load: 1 error, 0 warnings"}},
+    {"region of a missing image", "FILES: 1\nnone.png@0,0,1,1 100 -1 0 0\n", 2,
+     {"$I:2: error: frame 0: cannot load image '$D/none.png': Couldn't open $D/none.png",
+      "$D: would fail to load: 1 error, 0 warnings"}},
+    {"fewer frame lines than declared", "FILES: 3\na.png 100 -1 0 0\n", 1,
+     {"$I:1: warning: the header declares 3 frames, the file has 1 frame lines", "$D: 1 frame, 1 warning"}},
+    {"more frame lines than declared", "FILES: 1\na.png 100 -1 0 0\n\n# c\nmissing.png\nb.png\n", 1,
+     {"$I:5: warning: 2 frame lines after the 1 declared are not read", "$D: 1 frame, 1 warning"}},
+    {"frames of different sizes", "FILES: 2\na.png 100 -1 0 0\nb.png\n", 1,
+     {"$I:3: warning: frame 1 is 5x4, frame 0 is 4x4: sprites save their background and collide at frame 0's size",
+      "$D: 2 frames, 1 warning"}},
+    {"a key colour in no pixel", "FILES: 2\na.png 100 255 0 255\nb.png@0,0,4,4\n", 1,
+     {"$I:3: warning: frame 1: key colour 255,0,255 occurs in no pixel of the frame", "$D: 2 frames, 1 warning"}},
+    {"a keyed frame with alpha", "FILES: 1\nalpha.png 100 30 200 60\n", 1,
+     {"$I:2: warning: frame 0: key colour 30,200,60 does not apply: the frame has alpha", "$D: 1 frame, 1 warning"}},
+    {"a zero pause", "FILES: 2\na.png 100 -1 0 0\na.png 0\n", 1,
+     {"$I:3: warning: frame 1: pause 0 ms: the frame is left at the next draw", "$D: 2 frames, 1 warning"}},
+    {"a negative pause", "FILES: 1\na.png -5 -1 0 0\n", 1,
+     {"$I:2: warning: frame 0: pause -5 ms: the frame is left at the next draw", "$D: 1 frame, 1 warning"}},
+    {"no header", "files: 1\na.png 100 -1 0 0\n", 1,
+     {"$I:1: warning: no header 'FILES: n' on the first line: the set has no frames", "$D: 0 frames, 1 warning"}},
+    {"0 frames declared", "FILES: 0\n", 1,
+     {"$I:1: warning: the header declares 0 frames: the set has no frames", "$D: 0 frames, 1 warning"}},
+    {"count out of range", "FILES: -2\na.png\n", 2,
+     {"$I:1: error: frame count -2 out of range (0 to 1048576)", "$D: would fail to load: 1 error, 0 warnings"}},
+    {"name too long", "FILES: 1\n" + kLong + " 100 -1 0 0\n", 2,
+     {"$I:2: error: frame 0: image name longer than 254 characters", "$D: would fail to load: 1 error, 0 warnings"}},
+    {"every problem at once, in line order",
+     "FILES: 9\na.png 100 -1 0 0\nsheet.png@0,0 100\nmissing.png 0\nb.png 50 1 2 3\nalpha.png 50 255 0 255\n"
+     "sheet.png@9,0,1,1\n",
+     2,
+     {"$I:1: warning: the header declares 9 frames, the file has 6 frame lines",
+      "$I:3: error: frame 1: bad region in 'sheet.png@0,0': not four numbers x,y,w,h",
+      "$I:4: warning: frame 2: pause 0 ms: the frame is left at the next draw",
+      "$I:4: error: frame 2: cannot load image '$D/missing.png': Couldn't open $D/missing.png",
+      "$I:5: warning: frame 3: key colour 1,2,3 occurs in no pixel of the frame",
+      "$I:5: warning: frame 3 is 5x4, frame 0 is 4x4: sprites save their background and collide at frame 0's size",
+      "$I:6: warning: frame 4: key colour 255,0,255 does not apply: the frame has alpha",
+      "$I:7: error: frame 5: region 9,0,1,1 lies outside the 8x4 image 'sheet.png'",
+      "$D: would fail to load: 3 errors, 5 warnings"}},
+};
+
+// "$I" stands for "$D/info", "$D" for dir.
+std::string expand(std::string text, const std::string& dir)
+{
+    for (size_t at = text.find("$I"); at != std::string::npos; at = text.find("$I")) text.replace(at, 2, "$D/info");
+    return with_dir(text, dir);
+}
+
+}  // namespace
+
+TEST(KorSprite, CheckFindings)
+{
+    for (const CheckCase& c : kCheckCases) {
+        SCOPED_TRACE(c.what);
+        TempDir d;
+        write_images(d);
+        d.write("info", c.info);
+        RunResult r = kor_sprite({"check", d.path()});
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, c.status);
+        std::vector<std::string> want;
+        for (const std::string& l : c.out) want.push_back(expand(l, d.path()));
+        EXPECT_EQ(lines(r.out), want);
+        EXPECT_EQ(r.err, "");
+
+        // The verdict is the toolkit's: exit 2 exactly when init fails.
+        KOR_SpriteBase set;
+        ASSERT_NE(kor_test::open_display(), nullptr);
+        EXPECT_EQ(load(set, d.path()).rc == -1, c.status == 2);
+        set.free();
+    }
+}
+
+TEST(KorSprite, CheckOfDirectoriesThatCannotBeRead)
+{
+    TempDir d;
+    d.mkdir("dir_info/info");
+    d.mkdir("empty");
+    d.mkdir("fifo");
+    ASSERT_EQ(mkfifo(d.file("fifo/info").c_str(), 0600), 0);
+    struct Case {
+        std::string dir, out0;
+    };
+    const Case cases[] = {
+        {d.file("empty"), d.file("empty") + "/info: error: cannot read the info file: No such file or directory"},
+        {d.file("empty") + "//", d.file("empty") + "/info: error: cannot read the info file: No such file or directory"},
+        {d.file("dir_info"), d.file("dir_info") + "/info: error: cannot read the info file: Is a directory"},
+        {d.file("fifo"), d.file("fifo") + "/info: error: cannot read the info file: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        RunResult r = kor_sprite({"check", c.dir});
+        EXPECT_EQ(r.status, 2);
+        ASSERT_EQ(lines(r.out).size(), 2u);
+        EXPECT_EQ(lines(r.out)[0], c.out0);
+    }
+
+    // What only the toolkit's loader refuses is reported in its words: an
+    // info path longer than the loader takes.
+    std::string deep = d.mkdir(std::string(250 - d.path().size(), 'd'));
+    FILE* f = fopen((deep + "/info").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("FILES: 0\n", f);
+    fclose(f);
+    RunResult r = kor_sprite({"check", deep});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(lines(r.out),
+              (std::vector<std::string>{
+                  deep + "/info: error: the toolkit's loader fails: *KOR_SpriteBase.init: ERROR info file path longer "
+                         "than 254 characters",
+                  deep + "/info:1: warning: the header declares 0 frames: the set has no frames",
+                  deep + ": would fail to load: 1 error, 1 warning"}))
+        << r.out;
+}
+
+// The contact sheet: its size from the layout kor-sprite(1) gives, frames
+// drawn as the toolkit draws them over the checkerboard, labels under them.
+TEST(KorSprite, PreviewDrawsEveryFrameOnACheckerboard)
+{
+    TempDir d;
+    write_images(d);
+    d.write("info", "FILES: 3\na.png 100 255 0 255\nalpha.png 250\nb.png 40 -1 0 0\n");
+    ASSERT_NE(kor_test::open_display(), nullptr);
+    struct Case {
+        int scale;
+        int w, h;
+    };
+    // Cells 64 wide (at least, for the labels) and 4 x scale high, 8 apart
+    // and around, 30 for the labels.
+    for (const Case& c : {Case{1, 8 + 3 * (64 + 8), 8 + 4 + 30 + 8}, Case{3, 8 + 3 * (64 + 8), 8 + 12 + 30 + 8},
+                          Case{16, 8 + 3 * (80 + 8), 8 + 64 + 30 + 8}}) {
+        SCOPED_TRACE(c.scale);
+        std::string out = d.file("sheet-" + std::to_string(c.scale) + ".png");
+        RunResult r = kor_sprite({"preview", d.path(), out, "--scale", std::to_string(c.scale)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, out + ": " + std::to_string(c.w) + "x" + std::to_string(c.h) + ", 3 frames\n");
+        SDL_Surface* png = IMG_Load(out.c_str());
+        ASSERT_NE(png, nullptr);
+        EXPECT_EQ(png->w, c.w);
+        EXPECT_EQ(png->h, c.h);
+        const int s = c.scale, cell = (c.w - 8) / 3;
+        auto at = [&](int frame, int x, int y) { return rgb_at(png, 8 + frame * cell + x * s, 8 + y * s); };
+        const RGB light = {0xCC, 0xCC, 0xCC}, dark = {0x99, 0x99, 0x99};
+        EXPECT_EQ(at(0, 0, 0), light) << "the keyed pixel shows the checkerboard";
+        EXPECT_EQ(at(0, 1, 0), kRed);
+        EXPECT_EQ(at(0, 3, 3), kRed);
+        EXPECT_EQ(at(1, 0, 0), kGreen);
+        EXPECT_EQ(at(1, 3, 1), ((3 * s) / 8 + s / 8) % 2 == 0 ? light : dark) << "alpha 0 shows it too";
+        if (s == 3) {
+            EXPECT_EQ(at(1, 3, 1), dark) << "the second square of the checkerboard";
+        }
+        RGB half = at(1, 1, 1);
+        EXPECT_NEAR(half.g, (200 + 0xCC) / 2, 4) << half;
+        EXPECT_EQ(at(2, 4, 3), kBlue);
+        EXPECT_EQ(rgb_at(png, 8 + 5 * s, 8), RGB({255, 255, 255})) << "beside frame 0: the sheet's white";
+        // Some ink in each label.
+        for (int frame = 0; frame < 3; frame++) {
+            int ink = 0;
+            for (int y = 8 + 4 * s; y < 8 + 4 * s + 30; y++)
+                for (int x = 8 + frame * cell; x < 8 + frame * cell + 40; x++) ink += rgb_at(png, x, y).r < 100;
+            EXPECT_GT(ink, 10) << "label of frame " << frame;
+        }
+        SDL_FreeSurface(png);
+    }
+}
+
+TEST(KorSprite, PreviewRefusesWhatItCannotDo)
+{
+    TempDir d;
+    write_images(d);
+    d.write("ok/info", "FILES: 1\n../a.png 100 -1 0 0\n");
+    d.write("broken/info", "FILES: 1\nnone.png 100 -1 0 0\n");
+    d.write("empty/info", "FILES: 0\n");
+    const std::string out = d.file("out.png");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"preview", d.file("broken"), out},
+         "kor-sprite: " + d.file("broken") + " does not load: frame 0: ERROR loading frame '" + d.file("broken") +
+             "/none.png' (kor-sprite check " + d.file("broken") + " lists every problem)\n"},
+        {{"preview", d.file("empty"), out}, "kor-sprite: " + d.file("empty") + " has no frames to show\n"},
+        {{"preview", d.file("ok"), out, "--font", d.file("a.png")},
+         "kor-sprite: cannot load the font '" + d.file("a.png") + "' for the labels (--font FILE names another)\n"},
+        {{"preview", d.file("ok"), d.path()},
+         "kor-sprite: cannot write " + d.path() + ": *KOR_SavePNG: ERROR saving image file: '" + d.path() +
+             "' - Reason: Is a directory\n"},
+        {{"preview", d.file("ok"), out, "--scale", "0"},
+         "kor-sprite: --scale takes a whole number from 1 to 16, not '0'\nTry 'kor-sprite --help'.\n"},
+        {{"preview", d.file("ok"), out, "--scale=17"},
+         "kor-sprite: --scale takes a whole number from 1 to 16, not '17'\nTry 'kor-sprite --help'.\n"},
+        {{"preview", d.file("ok"), out, "--scale", "2x"},
+         "kor-sprite: --scale takes a whole number from 1 to 16, not '2x'\nTry 'kor-sprite --help'.\n"},
+        {{"preview", d.file("ok"), out, "--scale", "99999999999999999999"},
+         "kor-sprite: --scale takes a whole number from 1 to 16, not '99999999999999999999'\nTry 'kor-sprite "
+         "--help'.\n"},
+        {{"preview", d.file("ok"), out, "--scale"}, "kor-sprite: --scale needs a value\nTry 'kor-sprite --help'.\n"},
+        {{"preview", d.file("ok"), out, "--sclae", "2"},
+         "kor-sprite: preview has no option '--sclae'\nTry 'kor-sprite --help'.\n"},
+        {{"preview", d.file("ok")},
+         "kor-sprite: preview takes a sprite directory and an output file\nTry 'kor-sprite --help'.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        RunResult r = kor_sprite(c.args);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(access(out.c_str(), F_OK), 0) << "nothing written";
+    }
+    // The same set draws once the font is found.
+    RunResult r = kor_sprite({"preview", d.file("ok"), out, "--font", kor_test::freesans_path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// grid's output, saved beside its image, loads with the toolkit into
+// exactly the cells that are not fully transparent.
+TEST(KorSprite, GridCutsAnImageTheToolkitLoadsBack)
+{
+    TempDir d;
+    // 3 x 2 cells of 4 x 3 and one column to spare; cell (1, 0) and cell
+    // (2, 1) are fully transparent, cell (0, 1) only half.
+    Image sheet(13, 6);
+    for (int y = 0; y < 6; y++)
+        for (int x = 0; x < 13; x++) sheet.set(x, y, {x * 19, y * 40, 100});
+    sheet.fill_rect(4, 0, 4, 3, kBlack);
+    for (int y = 0; y < 3; y++)
+        for (int x = 4; x < 8; x++) sheet.set(x, y, kBlack, 0);
+    for (int y = 3; y < 6; y++)
+        for (int x = 8; x < 12; x++) sheet.set(x, y, kBlack, 0);
+    sheet.set(0, 3, {1, 2, 3}, 128);
+    ASSERT_TRUE(sheet.save_png_rgba(d.file("hero.png")));
+
+    RunResult r = kor_sprite({"grid", d.file("hero.png"), "4", "3", "75"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "kor-sprite: note: '" + d.file("hero.png") +
+                         "' is 13x6: the last 1 columns and 0 rows of pixels make no whole cell and are left out\n");
+    EXPECT_EQ(lines(r.out),
+              (std::vector<std::string>{"FILES: 4",
+                                        "# hero.png cut into 4x3 cells by kor-sprite grid: 4 of 6, 2 fully "
+                                        "transparent left out; name x,y,w,h, pause ms, no colour key",
+                                        "hero.png@0,0,4,3 75 -1 0 0", "hero.png@8,0,4,3 75 -1 0 0",
+                                        "hero.png@0,3,4,3 75 -1 0 0", "hero.png@4,3,4,3 75 -1 0 0"}));
+    d.write("info", r.out);
+
+    ASSERT_NE(kor_test::open_display(), nullptr);
+    KOR_SpriteBase set;
+    ASSERT_EQ(load(set, d.path()).rc, 0);
+    ASSERT_EQ(set.mNumframes, 4);
+    SDL_Surface* img = IMG_Load(d.file("hero.png").c_str());
+    ASSERT_NE(img, nullptr);
+    const int cells[4][2] = {{0, 0}, {8, 0}, {0, 3}, {4, 3}};
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        SDL_Surface* frame = set.mAnim[i].image;
+        EXPECT_EQ(set.mAnim[i].pause, 75);
+        ASSERT_EQ(frame->w, 4);
+        ASSERT_EQ(frame->h, 3);
+        for (int y = 0; y < 3; y++)
+            for (int x = 0; x < 4; x++) {
+                if (i == 2 && x == 0 && y == 0) continue;  // the half pixel
+                EXPECT_EQ(rgb_at(frame, x, y), rgb_at(img, cells[i][0] + x, cells[i][1] + y)) << x << "," << y;
+            }
+    }
+    EXPECT_NE(set.mAnim[2].image->format->Amask, 0u) << "the half-transparent cell keeps its alpha";
+    SDL_FreeSurface(img);
+    set.free();
+
+    // The check of what grid made is clean.
+    r = kor_sprite({"check", d.path()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, d.path() + ": 4 frames, loads clean\n");
+}
+
+TEST(KorSprite, BadArgumentsAndFilesGetClearErrors)
+{
+    TempDir d;
+    write_images(d);
+    d.write("not an image.png", "x");
+    Image(1100, 1000).save_png_rgba(d.file("big.png"));
+    const std::string a = d.file("a.png");
+    const std::string usage = "\nTry 'kor-sprite --help'.\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{}, "kor-sprite: no command given" + usage},
+        {{"draw"}, "kor-sprite: unknown command 'draw'" + usage},
+        {{"--frobnicate"}, "kor-sprite: unknown command '--frobnicate'" + usage},
+        {{"check"}, "kor-sprite: check takes one sprite directory" + usage},
+        {{"check", "a", "b"}, "kor-sprite: check takes one sprite directory" + usage},
+        {{"check", ""}, "kor-sprite: the sprite directory is an empty name" + usage},
+        {{"grid", a, "4"}, "kor-sprite: grid takes IMAGE W H and an optional PAUSE_MS" + usage},
+        {{"grid", a, "0", "4"}, "kor-sprite: W must be a whole number from 1 to 65535, not '0'" + usage},
+        {{"grid", a, "4", "-4"}, "kor-sprite: H must be a whole number from 1 to 65535, not '-4'" + usage},
+        {{"grid", a, "4", "65536"}, "kor-sprite: H must be a whole number from 1 to 65535, not '65536'" + usage},
+        {{"grid", a, " 4", "4"}, "kor-sprite: W must be a whole number from 1 to 65535, not ' 4'" + usage},
+        {{"grid", a, "4", "4", "-1"}, "kor-sprite: PAUSE_MS must be a whole number of milliseconds, not '-1'" + usage},
+        {{"grid", a, "4", "4", "2147483648"},
+         "kor-sprite: PAUSE_MS must be a whole number of milliseconds, not '2147483648'" + usage},
+        {{"grid", "", "4", "4"}, "kor-sprite: the image is an empty name" + usage},
+        {{"grid", a, "5", "4"}, "kor-sprite: '" + a + "' is 4x4: smaller than one 5x4 cell\n"},
+        {{"grid", d.file("none.png"), "4", "4"},
+         "kor-sprite: cannot load image '" + d.file("none.png") + "': Couldn't open " + d.file("none.png") + "\n"},
+        {{"grid", d.file("not an image.png"), "4", "4"},
+         "kor-sprite: 'not an image.png' has white space in its name, which an info file cannot hold\n"},
+        {{"grid", d.path() + "/", "4", "4"}, "kor-sprite: '" + d.path() + "/' names no file\n"},
+        {{"grid", d.file("big.png"), "1", "1"},
+         "kor-sprite: '" + d.file("big.png") + "' holds 1100000 cells of 1x1, more than a frame set may have "
+                                               "(1048576)\n"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& s : c.args) shown += "[" + s + "]";
+        SCOPED_TRACE(shown);
+        RunResult r = kor_sprite(c.args);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(KorSprite, HelpVersionAndNoVideoDriverSet)
+{
+    RunResult r = kor_sprite({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Usage: kor-sprite check DIR\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("kor-sprite grid IMAGE W H [PAUSE_MS]"), std::string::npos);
+    EXPECT_EQ(r.err, "");
+    r = kor_sprite({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("kor-sprite ", 0), 0u);
+
+    // Without SDL_VIDEODRIVER (and without a display) the dummy driver is used.
+    TempDir d;
+    write_images(d);
+    d.write("info", "FILES: 1\na.png 100 -1 0 0\n");
+    r = kor_sprite({"check", d.path()}, {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, d.path() + ": 1 frame, loads clean\n");
+}

@@ -1,0 +1,67 @@
+#ifndef KOR_SPRITE_TOOL_H
+#define KOR_SPRITE_TOOL_H
+
+// kor-sprite: checks, previews and makes sprite directories with the
+// toolkit's own info reader and frame-set loader. Each command returns the
+// process's exit status; messages for the user go to standard error, the
+// command's output (findings, an info file) to standard output.
+
+#include <functional>
+#include <string>
+
+#include <SDL.h>
+
+namespace kor_sprite {
+
+// Exit statuses.
+const int kClean = 0;     // done, nothing to report
+const int kWarnings = 1;  // check: the set loads, with warnings
+const int kFailed = 2;    // check: the set would fail to load; any command: could not do its work
+
+// The limits of the frame-set loader (video_sprites.h), which the checks
+// hold frame sets to.
+const size_t kMaxName = 254;     // image name, built path "dir/name", info path
+const int kMaxFrames = 1 << 20;  // frames a header may declare
+const size_t kMaxInfoFile = 64u << 20;
+
+// `kor-sprite check DIR`: every problem of the sprite directory, with its
+// info-file line; kClean, kWarnings or kFailed.
+int check(const std::string& dir);
+
+// `kor-sprite preview DIR OUT [--scale N] [--font FILE]`: a contact sheet PNG.
+int preview(const std::string& dir, const std::string& out, int scale, const std::string& font);
+
+// `kor-sprite grid IMAGE W H [PAUSE_MS]`: an info file of W x H cells.
+int grid(const std::string& image, int w, int h, int pause);
+
+// Shared helpers (support.cpp).
+
+// Prints "kor-sprite: <text>" and a line end to standard error.
+void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Starts SDL's video (the dummy driver when SDL_VIDEODRIVER is not set) and
+// opens a small 32-bit software display, once. False after saying why.
+bool open_display();
+
+// Runs fn with standard output caught (the toolkit's log) and returns what
+// it printed.
+std::string quietly(const std::function<void()>& fn);
+
+// The directory as given, without trailing slashes ("/" stays).
+std::string strip_slashes(std::string dir);
+
+// Reads a regular file of at most kMaxInfoFile bytes, without blocking on a
+// pipe or device. False with why set.
+bool read_text_file(const std::string& path, std::string& text, std::string& why);
+
+// True when the w x h block of img at (x, y) has no visible pixel: all of
+// them alpha 0 or the image's colour key. The block must lie inside img.
+bool block_transparent(SDL_Surface* img, int x, int y, int w, int h);
+
+// Counts the pixels of the w x h block of img at (x, y) whose value is
+// `value` (alpha bits left out).
+long block_count(SDL_Surface* img, int x, int y, int w, int h, Uint32 value);
+
+}  // namespace kor_sprite
+
+#endif

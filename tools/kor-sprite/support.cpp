@@ -1,0 +1,161 @@
+#include "kor_sprite.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kor_sprite {
+
+void say(const char* format, ...)
+{
+    fflush(stdout);
+    fputs("kor-sprite: ", stderr);
+    va_list args;
+    va_start(args, format);
+    vfprintf(stderr, format, args);
+    va_end(args);
+    fputc('\n', stderr);
+}
+
+bool open_display()
+{
+    static bool open = false;
+    if (open) return true;
+    if (getenv("SDL_VIDEODRIVER") == NULL) setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        say("cannot start SDL's video: %s", SDL_GetError());
+        return false;
+    }
+    if (SDL_SetVideoMode(16, 16, 32, SDL_SWSURFACE) == NULL) {
+        say("cannot open a 32-bit display: %s", SDL_GetError());
+        return false;
+    }
+    open = true;
+    return true;
+}
+
+std::string quietly(const std::function<void()>& fn)
+{
+    fflush(stdout);
+    FILE* caught = tmpfile();
+    int saved = dup(1);
+    if (caught == NULL || saved < 0 || dup2(fileno(caught), 1) < 0) {
+        // Nowhere to put it: let it through rather than lose it.
+        if (caught != NULL) fclose(caught);
+        if (saved >= 0) close(saved);
+        fn();
+        return "";
+    }
+    fn();
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::string text;
+    rewind(caught);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, caught)) > 0) text.append(buf, n);
+    fclose(caught);
+    return text;
+}
+
+std::string strip_slashes(std::string dir)
+{
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+bool read_text_file(const std::string& path, std::string& text, std::string& why)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = strerror(errno);
+        return false;
+    }
+    struct stat st;
+    bool ok = false;
+    if (fstat(fd, &st) != 0) why = strerror(errno);
+    else if (S_ISDIR(st.st_mode)) why = strerror(EISDIR);
+    else if (!S_ISREG(st.st_mode)) why = "not a regular file";
+    else if ((unsigned long long)st.st_size > kMaxInfoFile) why = "larger than " + std::to_string(kMaxInfoFile) + " bytes";
+    else {
+        text.clear();
+        char buf[65536];
+        ok = true;
+        for (;;) {
+            ssize_t got = read(fd, buf, sizeof buf);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                why = strerror(errno);
+                ok = false;
+            }
+            if (got <= 0) break;
+            text.append(buf, (size_t)got);
+            if (text.size() > kMaxInfoFile) {  // grew while being read
+                text.resize(kMaxInfoFile);
+                break;
+            }
+        }
+    }
+    close(fd);
+    return ok;
+}
+
+// Calls fn(value) for every pixel of the block, img locked; false when it
+// stops early (fn returned false) or the lock fails.
+template <typename Fn>
+static bool each_pixel(SDL_Surface* img, int x, int y, int w, int h, Fn fn)
+{
+    if (SDL_MUSTLOCK(img) && SDL_LockSurface(img) != 0) return false;
+    const int bpp = img->format->BytesPerPixel;
+    bool all = true;
+    for (int j = 0; j < h && all; j++) {
+        const Uint8* p = (const Uint8*)img->pixels + (size_t)(y + j) * img->pitch + (size_t)x * bpp;
+        for (int i = 0; i < w; i++, p += bpp) {
+            Uint32 v;
+            switch (bpp) {
+            case 1: v = *p; break;
+            case 2: v = *(const Uint16*)p; break;
+            case 3: v = (Uint32)p[0] | ((Uint32)p[1] << 8) | ((Uint32)p[2] << 16); break;
+            default: v = *(const Uint32*)p; break;
+            }
+            if (!fn(v)) {
+                all = false;
+                break;
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(img)) SDL_UnlockSurface(img);
+    return all;
+}
+
+bool block_transparent(SDL_Surface* img, int x, int y, int w, int h)
+{
+    const Uint32 amask = img->format->Amask;
+    const bool keyed = (img->flags & SDL_SRCCOLORKEY) != 0;
+    const Uint32 key = img->format->colorkey & ~amask;
+    if (amask == 0 && !keyed) return false;
+    return each_pixel(img, x, y, w, h, [&](Uint32 v) {
+        if (amask != 0 && (v & amask) == 0) return true;
+        return keyed && (v & ~amask) == key;
+    });
+}
+
+long block_count(SDL_Surface* img, int x, int y, int w, int h, Uint32 value)
+{
+    const Uint32 amask = img->format->Amask;
+    long n = 0;
+    each_pixel(img, x, y, w, h, [&](Uint32 v) {
+        if ((v & ~amask) == (value & ~amask)) n++;
+        return true;
+    });
+    return n;
+}
+
+}  // namespace kor_sprite
