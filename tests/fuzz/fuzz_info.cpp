@@ -1,6 +1,7 @@
 // libFuzzer entry point for the info-file reader: each input becomes the
 // info file of a sprite directory that also holds two small valid frames
-// (a.png, b.png), is loaded with KOR_SpriteBase::init on a dummy-driver
+// (a.png, b.png), a frame with alpha (rgba.png) and a sheet of three 4 x 4
+// cells (sheet.png), is loaded with KOR_SpriteBase::init on a dummy-driver
 // display, shown once by a sprite, and released.
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,20 @@ static void write_frame(const std::string& path, int w, int h, unsigned char r, 
     if (!kor_support::write_png(path, w, h, 3, px.data())) abort();
 }
 
+// Transparent, half-transparent and opaque pixels in turn.
+static void write_rgba_frame(const std::string& path, int w, int h)
+{
+    std::vector<unsigned char> px;
+    const unsigned char alphas[3] = {0, 128, 255};
+    for (int i = 0; i < w * h; i++) {
+        px.push_back((unsigned char)(40 * i));
+        px.push_back(200);
+        px.push_back(255);
+        px.push_back(alphas[i % 3]);
+    }
+    if (!kor_support::write_png(path, w, h, 4, px.data())) abort();
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -42,6 +57,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_dir = tmpl;
     write_frame(g_dir + "/a.png", 5, 4, 10, 200, 30);
     write_frame(g_dir + "/b.png", 3, 7, 200, 10, 90);
+    write_rgba_frame(g_dir + "/rgba.png", 6, 5);
+    write_frame(g_dir + "/sheet.png", 12, 4, 90, 90, 10);
 
     // The log would drown the fuzzer's own output (which goes to stderr).
     if (freopen("/dev/null", "w", stdout) == NULL) abort();
@@ -50,7 +67,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     KOR_SpriteBase warm;
     FILE* f = fopen((g_dir + "/info").c_str(), "w");
     if (f == NULL) abort();
-    fputs("FILES: 2\na.png 10 255 0 255\nb.png 10 -1 0 0\n", f);
+    fputs("FILES: 4\na.png 10 255 0 255\nb.png 10 -1 0 0\nrgba.png\nsheet.png@4,0,4,4\n", f);
     fclose(f);
     warm.init(g_dir.c_str());
     warm.free();
