@@ -26,7 +26,7 @@
 
 // One frame of a frame set.
 struct KOR_SpriteFrame {
-    SDL_Surface* image;  // the frame in display format, colour key applied; owned by the frame set
+    SDL_Surface* image;  // the frame in display format, colour key applied or alpha kept; owned by the frame set
     int pause;           // milliseconds on screen at speed 1.0
 };
 
@@ -46,8 +46,27 @@ struct KOR_SpriteFrame {
 //   "dir/info") may have at most 254 characters; counts from 0 to 1048576;
 //   the info file must be a regular file of at most 64 MiB.
 //
-// Keyed frames are RLE-accelerated (SDL_RLEACCEL): lock a frame image
-// (SDL_LockSurface when SDL_MUSTLOCK says so) before reading its pixels.
+// Alpha: a frame whose image has an alpha channel with at least one pixel
+// that is not fully opaque (an RGBA PNG with transparent or half-transparent
+// pixels) keeps its per-pixel alpha and is drawn blended over the target;
+// the info line's colour key does not apply to it. Every other frame (no
+// alpha channel, or one that is opaque everywhere) is converted without
+// alpha and keyed by its info line. A set may mix both.
+//
+// Sprite sheets: "name@x,y,w,h" names the w by h rectangle of the image
+// whose top-left corner is (x, y), in plain decimal digits, x and y 0 or
+// more, w and h 1 or more, inside the image (KOR_InfoSplit in video_info.h).
+// Each frame is cut from its image and then keyed, or keeps its alpha, on
+// its own pixels. An image that several lines name is decoded once per init.
+// A text after the last '@' that is no region ("ball@2x.png") leaves the
+// whole name a file name.
+//   FILES: 3
+//   ball.png@0,0,12,12   100 -1 0 0
+//   ball.png@12,0,12,12  100 -1 0 0
+//   ball.png@24,0,12,12  100 -1 0 0
+//
+// Keyed and alpha frames are RLE-accelerated (SDL_RLEACCEL): lock a frame
+// image (SDL_LockSurface when SDL_MUSTLOCK says so) before reading its pixels.
 class KOR_SpriteBase {
 public:
     KOR_SpriteFrame* mAnim;  // the frames, mNumframes of them usable; allocated by init
@@ -68,9 +87,11 @@ public:
     //   empty line; the frame set is left unchanged);
     // - the info file cannot be read, or the header's count is negative or
     //   too large (nothing is allocated, the set is empty and unbuilt);
-    // - a frame's name or path is too long, its image cannot be loaded or
-    //   cannot be converted to the display format (mBuilt is 1 and the
-    //   frames before it stay loaded and usable: mNumframes counts them).
+    // - a frame's name or path is too long, its region is malformed or lies
+    //   outside its image, its image cannot be loaded or the frame cannot
+    //   be converted to the display format (mBuilt is 1 and the frames
+    //   before it stay loaded and usable: mNumframes counts them). Each
+    //   such failure logs one "\tframe <n>: ERROR ..." line with the path.
     int init(const char* dir);
 
     // Releases the frames and leaves the set empty and unbuilt; safe to call
