@@ -69,6 +69,18 @@ inline std::string with_dir(std::string text, const std::string& dir)
     return text;
 }
 
+// The count lines that open and close a frame-set load.
+inline std::string load_line(int n) { return "*KOR_SpriteBase: Load sprite frames: " + std::to_string(n) + ":"; }
+inline std::string loaded_line(int n) { return "*KOR_SpriteBase: Sprite frames loaded: " + std::to_string(n); }
+
+// The expected log lines want, with every "$D" replaced by dir.
+inline std::vector<std::string> want_lines(const std::vector<std::string>& want, const std::string& dir)
+{
+    std::vector<std::string> out;
+    for (const std::string& l : want) out.push_back(with_dir(l, dir));
+    return out;
+}
+
 }  // namespace sprite_fixture
 
 #endif

@@ -20,9 +20,6 @@ namespace {
 
 const int kDepths[] = {32, 16};
 
-std::string load_line_for(int n) { return "*KOR_SpriteBase: Load sprite frames: " + std::to_string(n) + ":"; }
-std::string loaded_line_for(int n) { return "*KOR_SpriteBase: Sprite frames loaded: " + std::to_string(n); }
-
 // A colour as the display shows it: mapped into its format and read back.
 RGB shown(SDL_Surface* screen, RGB c)
 {
@@ -153,9 +150,9 @@ TEST_P(SpriteArt, AlphaFramesDrawBlendedAndRestore)
         KOR_SpriteBase set;
         Loaded r = load(set, d.path());
         ASSERT_EQ(r.rc, 0);
-        std::vector<std::string> want = {load_line_for(3)};
+        std::vector<std::string> want = {load_line(3)};
         for (int i = 0; i < 3; i++) want.push_back("\tframe " + std::to_string(i) + ": " + d.path() + "/" + o.names[i]);
-        want.push_back(loaded_line_for(3));
+        want.push_back(loaded_line(3));
         EXPECT_EQ(lines(r.out), want);
         ASSERT_EQ(set.mNumframes, 3);
         EXPECT_EQ(set.mW, kAlphaW);
@@ -267,9 +264,9 @@ const std::vector<SheetCase> kSheetCases = {
      "FILES: 5\ns.png@0,0,12,10 100 255 0 255\ns.png@12,0,12,10\ns.png@24,0,12,10 60\n"
      "s.png@36,0,12,10 60 -1 0 0\ns.png@0,10,12,10\n",
      0,
-     {load_line_for(5), frame_line_for(0, "s.png@0,0,12,10"), frame_line_for(1, "s.png@12,0,12,10"),
+     {load_line(5), frame_line_for(0, "s.png@0,0,12,10"), frame_line_for(1, "s.png@12,0,12,10"),
       frame_line_for(2, "s.png@24,0,12,10"), frame_line_for(3, "s.png@36,0,12,10"),
-      frame_line_for(4, "s.png@0,10,12,10"), loaded_line_for(5)},
+      frame_line_for(4, "s.png@0,10,12,10"), loaded_line(5)},
      {{0, 0, 12, 10, 100, true}, {12, 0, 12, 10, 100, true}, {24, 0, 12, 10, 60, true},
       {36, 0, 12, 10, 60, false}, {0, 10, 12, 10, 60, false}},
      1},
@@ -277,73 +274,73 @@ const std::vector<SheetCase> kSheetCases = {
      "FILES: 5\ns.png@36,10,12,10 5 -1 0 0\ns.png@47,19,1,1\ns.png@0,19,48,1\ns.png@47,0,1,20\n"
      "s.png@0,0,48,20\n",
      0,
-     {load_line_for(5), frame_line_for(0, "s.png@36,10,12,10"), frame_line_for(1, "s.png@47,19,1,1"),
+     {load_line(5), frame_line_for(0, "s.png@36,10,12,10"), frame_line_for(1, "s.png@47,19,1,1"),
       frame_line_for(2, "s.png@0,19,48,1"), frame_line_for(3, "s.png@47,0,1,20"),
-      frame_line_for(4, "s.png@0,0,48,20"), loaded_line_for(5)},
+      frame_line_for(4, "s.png@0,0,48,20"), loaded_line(5)},
      {{36, 10, 12, 10, 5, false}, {47, 19, 1, 1, 5, false}, {0, 19, 48, 1, 5, false},
       {47, 0, 1, 20, 5, false}, {0, 0, 48, 20, 5, false}},
      1},
     {"overlapping regions, and the whole sheet named plainly among them",
      "FILES: 3\ns.png@0,0,20,10 7 -1 0 0\ns.png\ns.png@10,5,20,10\n",
      0,
-     {load_line_for(3), frame_line_for(0, "s.png@0,0,20,10"), frame_line_for(1, "s.png"),
-      frame_line_for(2, "s.png@10,5,20,10"), loaded_line_for(3)},
+     {load_line(3), frame_line_for(0, "s.png@0,0,20,10"), frame_line_for(1, "s.png"),
+      frame_line_for(2, "s.png@10,5,20,10"), loaded_line(3)},
      {{0, 0, 20, 10, 7, false}, {0, 0, 48, 20, 7, false}, {10, 5, 20, 10, 7, false}},
      1},
     {"a plain name used by many lines is decoded once",
      "FILES: 3\ns.png 7 255 0 255\ns.png 8\ns.png 9 -1 0 0\n",
      0,
-     {load_line_for(3), frame_line_for(0, "s.png"), frame_line_for(1, "s.png"), frame_line_for(2, "s.png"),
-      loaded_line_for(3)},
+     {load_line(3), frame_line_for(0, "s.png"), frame_line_for(1, "s.png"), frame_line_for(2, "s.png"),
+      loaded_line(3)},
      {{0, 0, 48, 20, 7, true}, {0, 0, 48, 20, 8, true}, {0, 0, 48, 20, 9, false}},
      1},
     {"'@' in plain file names, and a region of such a file",
      "FILES: 3\nb@2x.png 4 -1 0 0\nb.png@\nb@2x.png@1,0,2,2\n",
      0,
-     {load_line_for(3), frame_line_for(0, "b@2x.png"), frame_line_for(1, "b.png@"),
-      frame_line_for(2, "b@2x.png@1,0,2,2"), loaded_line_for(3)},
+     {load_line(3), frame_line_for(0, "b@2x.png"), frame_line_for(1, "b.png@"),
+      frame_line_for(2, "b@2x.png@1,0,2,2"), loaded_line(3)},
      {{-1, 0, 3, 2, 4, false}, {-1, 0, 3, 2, 4, false}, {-2, 0, 2, 2, 4, false}},
      2},
     {"malformed region: frames before stay",
      "FILES: 3\ns.png@0,0,4,4 1 -1 0 0\ns.png@1,2,3\ns.png@0,0,4,4\n",
      -1,
-     {load_line_for(3), frame_line_for(0, "s.png@0,0,4,4"),
+     {load_line(3), frame_line_for(0, "s.png@0,0,4,4"),
       "\tframe 1: ERROR bad region in '$D/s.png@1,2,3': not four numbers x,y,w,h"},
      {{0, 0, 4, 4, 1, false}},
      1},
     {"negative x",
      "FILES: 1\ns.png@-1,0,4,4\n", -1,
-     {load_line_for(1), "\tframe 0: ERROR bad region in '$D/s.png@-1,0,4,4': x and y must be 0 or more"}, {}, 0},
+     {load_line(1), "\tframe 0: ERROR bad region in '$D/s.png@-1,0,4,4': x and y must be 0 or more"}, {}, 0},
     {"zero width",
      "FILES: 1\ns.png@0,0,0,4\n", -1,
-     {load_line_for(1), "\tframe 0: ERROR bad region in '$D/s.png@0,0,0,4': w and h must be 1 or more"}, {}, 0},
+     {load_line(1), "\tframe 0: ERROR bad region in '$D/s.png@0,0,0,4': w and h must be 1 or more"}, {}, 0},
     {"a sign",
      "FILES: 1\ns.png@+0,0,1,4\n", -1,
-     {load_line_for(1),
+     {load_line(1),
       "\tframe 0: ERROR bad region in '$D/s.png@+0,0,1,4': numbers must be plain digits, without a sign"},
      {}, 0},
     {"region past the right edge",
      "FILES: 2\ns.png@0,0,4,4 1 -1 0 0\ns.png@40,0,9,4\n", -1,
-     {load_line_for(2), frame_line_for(0, "s.png@0,0,4,4"),
+     {load_line(2), frame_line_for(0, "s.png@0,0,4,4"),
       "\tframe 1: ERROR region of '$D/s.png@40,0,9,4' lies outside the 48x20 image"},
      {{0, 0, 4, 4, 1, false}}, 1},
     {"region past the bottom edge",
      "FILES: 1\ns.png@0,20,1,1\n", -1,
-     {load_line_for(1), "\tframe 0: ERROR region of '$D/s.png@0,20,1,1' lies outside the 48x20 image"}, {}, 1},
+     {load_line(1), "\tframe 0: ERROR region of '$D/s.png@0,20,1,1' lies outside the 48x20 image"}, {}, 1},
     {"region beyond int's range",
      "FILES: 1\ns.png@0,0,99999999999,1\n", -1,
-     {load_line_for(1), "\tframe 0: ERROR region of '$D/s.png@0,0,99999999999,1' lies outside the 48x20 image"},
+     {load_line(1), "\tframe 0: ERROR region of '$D/s.png@0,0,99999999999,1' lies outside the 48x20 image"},
      {}, 1},
     {"region of a missing file",
      "FILES: 2\ns.png@0,0,4,4 1 -1 0 0\nmissing.png@0,0,1,1\n", -1,
-     {load_line_for(2), frame_line_for(0, "s.png@0,0,4,4"), "\tframe 1: ERROR loading frame '$D/missing.png@0,0,1,1'"},
+     {load_line(2), frame_line_for(0, "s.png@0,0,4,4"), "\tframe 1: ERROR loading frame '$D/missing.png@0,0,1,1'"},
      {{0, 0, 4, 4, 1, false}}, 1},
     {"region of a file that is no image",
      "FILES: 1\ninfo@0,0,1,1\n", -1,
-     {load_line_for(1), "\tframe 0: ERROR loading frame '$D/info@0,0,1,1'"}, {}, 0},
+     {load_line(1), "\tframe 0: ERROR loading frame '$D/info@0,0,1,1'"}, {}, 0},
     {"region of the directory",
      "FILES: 1\n@0,0,1,1\n", -1,
-     {load_line_for(1), "\tframe 0: ERROR loading frame '$D/@0,0,1,1'"}, {}, 0},
+     {load_line(1), "\tframe 0: ERROR loading frame '$D/@0,0,1,1'"}, {}, 0},
 };
 
 // Draws frame i alone over a plain ground and checks that it holds its
@@ -386,9 +383,7 @@ TEST_P(SpriteArt, SheetTable)
         KOR_SpriteBase set;
         Loaded r = load(set, d.path());
         EXPECT_EQ(r.rc, c.rc);
-        std::vector<std::string> want;
-        for (const std::string& l : c.out) want.push_back(with_dir(l, d.path()));
-        EXPECT_EQ(lines(r.out), want);
+        EXPECT_EQ(lines(r.out), want_lines(c.out, d.path()));
         EXPECT_EQ(seams::state().image_decodes, c.decodes);
         EXPECT_EQ(set.mBuilt, 1);
         ASSERT_EQ(set.mNumframes, (int)c.frames.size());

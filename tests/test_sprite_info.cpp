@@ -105,11 +105,6 @@ struct InfoCase {
     int w, h;                      // mW, mH
 };
 
-const char kLoad[] = "*KOR_SpriteBase: Load sprite frames: ";
-const char kLoaded[] = "*KOR_SpriteBase: Sprite frames loaded: ";
-
-std::string load_line(int n) { return kLoad + std::to_string(n) + ":"; }
-std::string loaded_line(int n) { return kLoaded + std::to_string(n); }
 std::string frame_line(int n, const char* name) { return "\tframe " + std::to_string(n) + ": $D/" + name; }
 
 const std::string kLongComment = "#" + std::string(253, 'x') + "b.png 5 0 0 0\n";
@@ -222,9 +217,7 @@ TEST_F(SpriteInfo, FormatTable)
         KOR_SpriteBase set;
         Loaded r = load(set, d.path());
         EXPECT_EQ(r.rc, c.rc);
-        std::vector<std::string> want;
-        for (const std::string& l : c.out) want.push_back(with_dir(l, d.path()));
-        EXPECT_EQ(lines(r.out), want);
+        EXPECT_EQ(lines(r.out), want_lines(c.out, d.path()));
         EXPECT_EQ(set.mBuilt, c.built);
         ASSERT_EQ(set.mNumframes, (int)c.frames.size());
         for (size_t i = 0; i < c.frames.size(); i++) expect_frame(screen, set, (int)i, c.frames[i], c.what);
