@@ -34,6 +34,17 @@ void real_clock()
     state().clock_virtual = false;
 }
 
+SDL_Joystick* fake_joystick()
+{
+    static char stand_in[64];
+    return reinterpret_cast<SDL_Joystick*>(stand_in);
+}
+
+int renders()
+{
+    return state().render_solid_calls + state().render_blended_calls + state().render_shaded_calls;
+}
+
 static bool on_virtual_clock()
 {
     return state().clock_virtual && SDL_ThreadID() == state().clock_thread;
@@ -89,7 +100,52 @@ SDL_Joystick* __real_SDL_JoystickOpen(int index);
 SDL_Joystick* __wrap_SDL_JoystickOpen(int index)
 {
     state().joystick_open_calls++;
+    if (state().joystick_fake) return index == state().joystick_fake_index ? seams::fake_joystick() : NULL;
     return __real_SDL_JoystickOpen(index);
+}
+
+int __real_SDL_JoystickIndex(SDL_Joystick* joystick);
+int __wrap_SDL_JoystickIndex(SDL_Joystick* joystick)
+{
+    if (joystick == seams::fake_joystick()) return state().joystick_fake_index;
+    return __real_SDL_JoystickIndex(joystick);
+}
+
+const char* __real_SDL_JoystickName(int index);
+const char* __wrap_SDL_JoystickName(int index)
+{
+    if (state().joystick_fake && index == state().joystick_fake_index) return "test seam joystick";
+    return __real_SDL_JoystickName(index);
+}
+
+SDL_Surface* __real_TTF_RenderText_Solid(TTF_Font* font, const char* text, SDL_Color fg);
+SDL_Surface* __wrap_TTF_RenderText_Solid(TTF_Font* font, const char* text, SDL_Color fg)
+{
+    state().render_solid_calls++;
+    return __real_TTF_RenderText_Solid(font, text, fg);
+}
+
+SDL_Surface* __real_TTF_RenderText_Blended(TTF_Font* font, const char* text, SDL_Color fg);
+SDL_Surface* __wrap_TTF_RenderText_Blended(TTF_Font* font, const char* text, SDL_Color fg)
+{
+    state().render_blended_calls++;
+    return __real_TTF_RenderText_Blended(font, text, fg);
+}
+
+SDL_Surface* __real_TTF_RenderText_Shaded(TTF_Font* font, const char* text, SDL_Color fg, SDL_Color bg);
+SDL_Surface* __wrap_TTF_RenderText_Shaded(TTF_Font* font, const char* text, SDL_Color fg, SDL_Color bg)
+{
+    state().render_shaded_calls++;
+    return __real_TTF_RenderText_Shaded(font, text, fg, bg);
+}
+
+int __real_SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect);
+int __wrap_SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect)
+{
+    if (state().watch_blits && dst != NULL && dst == SDL_GetVideoSurface() && src != NULL) {
+        state().display_blits.push_back({src->w, src->h});
+    }
+    return __real_SDL_UpperBlit(src, srcrect, dst, dstrect);
 }
 
 SDL_Surface* __real_SDL_DisplayFormat(SDL_Surface* surface);
@@ -146,7 +202,10 @@ void __wrap_SDL_FreeSurface(SDL_Surface* surface)
 Uint32 __real_SDL_GetTicks(void);
 Uint32 __wrap_SDL_GetTicks(void)
 {
-    if (seams::on_virtual_clock()) return state().clock_ms;
+    if (seams::on_virtual_clock()) {
+        state().ticks_calls++;
+        return state().clock_ms;
+    }
     return __real_SDL_GetTicks();
 }
 
@@ -154,10 +213,25 @@ void __real_SDL_Delay(Uint32 ms);
 void __wrap_SDL_Delay(Uint32 ms)
 {
     if (seams::on_virtual_clock()) {
+        state().delay_calls++;
         state().clock_ms += ms;
         return;
     }
     __real_SDL_Delay(ms);
+}
+
+int __real_Mix_PlayChannelTimed(int channel, Mix_Chunk* chunk, int loops, int ticks);
+int __wrap_Mix_PlayChannelTimed(int channel, Mix_Chunk* chunk, int loops, int ticks)
+{
+    state().channel_loops.push_back(loops);
+    return __real_Mix_PlayChannelTimed(channel, chunk, loops, ticks);
+}
+
+int __real_Mix_PlayMusic(Mix_Music* music, int loops);
+int __wrap_Mix_PlayMusic(Mix_Music* music, int loops)
+{
+    state().music_loops.push_back(loops);
+    return __real_Mix_PlayMusic(music, loops);
 }
 
 }  // extern "C"

@@ -5,6 +5,9 @@
 // calls below, so a test can watch their arguments, make them fail, or run
 // the tick clock by hand. By default each wrapper calls the real function.
 
+#include <utility>
+#include <vector>
+
 #include <SDL.h>
 
 namespace seams {
@@ -22,8 +25,13 @@ struct State {
     int open_audio_calls = 0;
     int audio_frequency = 0, audio_channels = 0, audio_chunksize = 0;
     Uint16 audio_format = 0;
-    // SDL_JoystickOpen
+    // SDL_JoystickOpen; with joystick_fake it hands back a stand-in handle
+    // (no joystick exists under the dummy driver) that SDL_JoystickIndex
+    // answers with joystick_fake_index and SDL_JoystickName with
+    // "test seam joystick"; SDL is never given the stand-in
     int joystick_open_calls = 0;
+    bool joystick_fake = false;
+    int joystick_fake_index = 0;
     // SDL_DisplayFormat: fail the call whose number (from 1) is given; 0 never
     int display_format_fail_at = 0;
     int display_format_calls = 0;
@@ -35,10 +43,25 @@ struct State {
     // Surfaces made and released through the wrapped calls
     long surfaces_created = 0;
     long surfaces_freed = 0;
-    // Virtual tick clock, for the thread that switched it on
+    // TTF_RenderText_Solid, _Blended and _Shaded: calls made
+    int render_solid_calls = 0;
+    int render_blended_calls = 0;
+    int render_shaded_calls = 0;
+    // SDL_UpperBlit: with watch_blits set, the sizes of the sources blitted
+    // onto the display (SDL_GetVideoSurface()), in order
+    bool watch_blits = false;
+    std::vector<std::pair<int, int>> display_blits;
+    // Mix_PlayChannelTimed (Mix_PlayChannel) and Mix_PlayMusic: the loop
+    // counts asked for, in order
+    std::vector<int> channel_loops;
+    std::vector<int> music_loops;
+    // Virtual tick clock, for the thread that switched it on; SDL_GetTicks
+    // and SDL_Delay calls on that thread are counted
     bool clock_virtual = false;
     Uint32 clock_ms = 0;
     Uint32 clock_thread = 0;
+    int ticks_calls = 0;
+    int delay_calls = 0;
 };
 
 State& state();
@@ -51,6 +74,12 @@ void reset();
 void use_virtual_clock(Uint32 ms);
 void set_clock(Uint32 ms);
 void real_clock();
+
+// The stand-in handle SDL_JoystickOpen gives with joystick_fake set.
+SDL_Joystick* fake_joystick();
+
+// All text renders counted so far, of the three kinds.
+int renders();
 
 }  // namespace seams
 
