@@ -1,0 +1,115 @@
+#ifndef KOR_AUDIO_SOUND_H
+#define KOR_AUDIO_SOUND_H
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include "audio_check.h"
+
+// Sound effects and music on the mixer that KOR_Engine::initialize opens.
+// A sound (KOR_Sound) is decoded into memory when loaded and may play on
+// several of the mixer's channels at once; music (KOR_Music) is streamed
+// from its file, and one music plays at a time. Both are assets: the
+// record that loaded one owns it until free(), which is safe to repeat;
+// destructors do nothing.
+//
+// Formats: what SDL_mixer 1.2 decodes and KOR_AudioCheck (audio_check.h)
+// finds safe to hand it: sounds in WAV, AIFF or Ogg Vorbis files, music
+// also in FLAC, MP3, MIDI and module files. Only regular files are read,
+// sound files of at most KOR_SOUND_MAX_FILE bytes lasting less than
+// KOR_SOUND_MAX_SECONDS (longer sounds belong in music, which is streamed),
+// music files of at most KOR_MUSIC_MAX_FILE bytes.
+//
+// When initialize could not open the audio device, every load fails with
+// an ERROR line saying so and plays do nothing, so a game runs the same
+// without sound. A missing or corrupt file is a status 1 and an ERROR line,
+// and leaves the record empty.
+//
+//   KOR_Sound ding;
+//   ding.LoadWAV("sounds/ding.wav");   // 1 without sound: the log says why
+//   ding.setVolume(0.5f);
+//   KOR_Music tune;
+//   tune.LoadMUS("music/tune.ogg");
+//   tune.play(-1);                     // over and over
+//   while (!input.quit()) {
+//       input.poll();
+//       if (caught) ding.play(0);      // once; does nothing without a sound
+//       ...
+//   }
+//   tune.stop();
+//   tune.free();
+//   ding.free();
+
+// Largest sound file LoadWAV reads, and largest music file LoadMUS reads.
+#define KOR_SOUND_MAX_FILE (32u << 20)
+#define KOR_MUSIC_MAX_FILE (256u << 20)
+
+// A sound effect. A new record holds no sound.
+class KOR_Sound {
+public:
+    Mix_Chunk* chunk;  // the decoded sound, or null; owned by the record
+
+    // No sound. No SDL work.
+    KOR_Sound();
+
+    // Loads a sound file and logs the result. A sound held before is
+    // released first (after a successful load). Returns 0, or 1 when the
+    // mixer is not open or the file cannot be loaded (missing, not a
+    // regular file, too large or too long, in no format taken for sounds,
+    // refused by KOR_AudioCheck, or corrupt): an ERROR line names the file
+    // and says why, and the sound held before stays. A new sound plays at
+    // full volume.
+    int LoadWAV(const char* path);
+
+    // Plays the sound on the first free channel: once for loops 0, loops + 1
+    // times for loops > 0, until stop() for -1. Returns the channel, or -1
+    // when no sound is loaded (nothing happens), or when every channel is
+    // busy (a Warning line with SDL's reason).
+    int play(int loops);
+
+    // Stops every channel playing this sound. Nothing without a sound.
+    void stop();
+
+    // Sets the sound's volume, 0.0 (silent) to 1.0 (full, as loaded);
+    // values outside are taken as the nearest end. Returns 0, or 1 when no
+    // sound is loaded (nothing happens).
+    int setVolume(float volume);
+
+    // Stops the sound and releases it; chunk becomes null. Safe to call
+    // again and on a record that never loaded one.
+    void free();
+};
+
+// A piece of music, streamed from its file while it plays. A new record
+// holds no music.
+class KOR_Music {
+public:
+    Mix_Music* music;  // the opened music, or null; owned by the record
+
+    // No music. No SDL work.
+    KOR_Music();
+
+    // Opens a music file and logs the result, as KOR_Sound::LoadWAV does. The file stays open until free(). Music
+    // held before is released first (after a successful load). Returns 0
+    // or 1; a failed load leaves the music held before.
+    int LoadMUS(const char* path);
+
+    // Plays the music from its start, replacing any music playing: once for
+    // loops 0, loops + 1 times for loops 2 and more, until stop() for -1.
+    // SDL_mixer 1.2 cannot play music exactly twice: loops 1 plays it once.
+    // Returns 0, or 1 when no music is loaded (nothing happens) or the mixer
+    // refuses (a Warning line with SDL's reason).
+    int play(int loops);
+
+    // Stops the music if this record's music is playing; nothing otherwise.
+    void stop();
+
+    // Stops the music and releases it; music becomes null. Safe to call
+    // again and on a record that never loaded one.
+    void free();
+
+private:
+    SDL_RWops* mFile;  // the opened file the music streams from; owned
+};
+
+#endif

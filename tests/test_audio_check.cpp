@@ -1,0 +1,297 @@
+// The check made on audio files before the mixer decodes them, on files
+// built in memory: the headers of each kind, the channel counts and rates
+// that would overrun SDL 1.2's converter, sound lengths and cut chunks.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/audio_check.h"
+
+namespace {
+
+const int kMixer = 22050;
+
+std::string le16(unsigned v)
+{
+    return std::string{(char)(v & 0xff), (char)((v >> 8) & 0xff)};
+}
+std::string le32(unsigned long v)
+{
+    return le16((unsigned)(v & 0xffff)) + le16((unsigned)((v >> 16) & 0xffff));
+}
+std::string be16(unsigned v)
+{
+    return std::string{(char)((v >> 8) & 0xff), (char)(v & 0xff)};
+}
+std::string be32(unsigned long v)
+{
+    return be16((unsigned)((v >> 16) & 0xffff)) + be16((unsigned)(v & 0xffff));
+}
+
+std::string chunk(const std::string& tag, const std::string& body)
+{
+    return tag + le32(body.size()) + body;
+}
+std::string fmt(unsigned channels, unsigned long rate, unsigned bits = 16, unsigned encoding = 1)
+{
+    return chunk("fmt ", le16(encoding) + le16(channels) + le32(rate) + le32(rate * channels * bits / 8) +
+                             le16(channels * bits / 8) + le16(bits));
+}
+std::string riff(const std::string& chunks)
+{
+    return "RIFF" + le32(4 + chunks.size()) + "WAVE" + chunks;
+}
+std::string wav(unsigned channels, unsigned long rate)
+{
+    return riff(fmt(channels, rate) + chunk("data", std::string(64, '\0')));
+}
+
+// An AIFF 80-bit float of an integer rate.
+std::string sane(unsigned long rate)
+{
+    int exponent = 0;
+    while (rate >> (exponent + 1)) exponent++;
+    const unsigned long long mantissa = (unsigned long long)rate << (63 - exponent);
+    std::string s = be16(0x3FFF + exponent);
+    for (int i = 7; i >= 0; i--) s += (char)((mantissa >> (8 * i)) & 0xff);
+    return s;
+}
+std::string aiff(unsigned channels, unsigned long rate, unsigned long frames = 16)
+{
+    const std::string comm = "COMM" + be32(18) + be16(channels) + be32(frames) + be16(16) + sane(rate);
+    const std::string ssnd = "SSND" + be32(8 + 64) + std::string(8 + 64, '\0');
+    const std::string body = "AIFF" + comm + ssnd;
+    return "FORM" + be32(body.size()) + body;
+}
+
+// An Ogg page; a first page of a stream (BOS) when bos.
+std::string ogg_page(const std::string& packet, bool bos, unsigned long long granule = 0)
+{
+    std::string p = "OggS";
+    p += '\0';
+    p += (char)(bos ? 0x02 : 0x00);
+    p += le32((unsigned long)(granule & 0xffffffffu)) + le32((unsigned long)(granule >> 32));
+    p += le32(1234) + le32(0) + le32(0);
+    p += (char)1;
+    p += (char)packet.size();
+    return p + packet;
+}
+std::string vorbis_ident(unsigned channels, unsigned long rate)
+{
+    std::string s = "\x01vorbis";
+    s += le32(0);
+    s += (char)channels;
+    s += le32(rate) + le32(0) + le32(128000) + le32(0);
+    s += (char)0xb8;
+    s += (char)1;
+    return s;
+}
+
+std::string flac(unsigned channels, unsigned long rate, bool last = true)
+{
+    std::string si = be16(4096) + be16(4096) + std::string(6, '\0');
+    si += (char)((rate >> 12) & 0xff);
+    si += (char)((rate >> 4) & 0xff);
+    si += (char)(((rate & 0x0f) << 4) | (((channels - 1) & 0x07) << 1));
+    si += std::string(5 + 16, '\0');
+    std::string head;
+    head += (char)(last ? 0x80 : 0x00);
+    head += (char)0;
+    head += (char)0;
+    head += (char)si.size();
+    return "fLaC" + head + si;
+}
+
+size_t from_string(void* source, unsigned long long pos, unsigned char* buf, size_t n)
+{
+    const std::string& s = *static_cast<const std::string*>(source);
+    if (pos >= s.size()) return 0;
+    size_t got = std::min(n, (size_t)(s.size() - pos));
+    memcpy(buf, s.data() + pos, got);
+    return got;
+}
+
+struct Result {
+    int status;
+    std::string why;
+};
+Result check(const std::string& file, int kind, int mixer = kMixer)
+{
+    char why[200];
+    int status = KOR_AudioCheck(from_string, const_cast<std::string*>(&file), file.size(), kind, mixer, why, sizeof why);
+    return {status, why};
+}
+
+struct Case {
+    const char* name;
+    std::string file;
+    int sound;          // status as a sound
+    int music;          // status as music
+    std::string why;    // reason of a refusal as a sound
+};
+
+}  // namespace
+
+TEST(AudioCheck, WavHeaders)
+{
+    const std::string many = riff(chunk("LIST", std::string(10, 'x')) + chunk("fact", le32(16)) + fmt(2, 44100) +
+                                  chunk("data", std::string(64, '\0')));
+    const std::vector<Case> cases = {
+        {"mono 22050", wav(1, 22050), 0, 0, ""},
+        {"stereo 44100", wav(2, 44100), 0, 0, ""},
+        {"4 channels", wav(4, 11025), 0, 0, ""},
+        {"6 channels", wav(6, 48000), 0, 0, ""},
+        {"chunks before the format", many, 0, 0, ""},
+        {"0 channels", wav(0, 22050), 1, 1, "the WAV format chunk says 0 channels (the mixer converts 1, 2, 4 or 6)"},
+        {"3 channels", wav(3, 22050), 1, 1, "the WAV format chunk says 3 channels (the mixer converts 1, 2, 4 or 6)"},
+        {"255 channels", wav(255, 22050), 1, 1, "the WAV format chunk says 255 channels (the mixer converts 1, 2, 4 or 6)"},
+        {"0 Hz", wav(1, 0), 1, 1, "the WAV format chunk says 0 Hz, too far from the mixer's 22050 Hz (less than 16 times either way)"},
+        {"1 Hz", wav(1, 1), 1, 1, "the WAV format chunk says 1 Hz, too far from the mixer's 22050 Hz (less than 16 times either way)"},
+        {"16 times slower", wav(1, 22050 / 16), 1, 1, "the WAV format chunk says 1378 Hz, too far from the mixer's 22050 Hz (less than 16 times either way)"},
+        {"just under 16 times slower", wav(1, 22050 / 16 + 1), 0, 0, ""},
+        {"just under 16 times faster", wav(1, 22050 * 16 - 1), 0, 0, ""},
+        {"16 times faster", wav(1, 22050 * 16), 1, 1, "the WAV format chunk says 352800 Hz, too far from the mixer's 22050 Hz (less than 16 times either way)"},
+        {"2 GHz", wav(1, 2000000000), 1, 1, "the WAV format chunk says 2000000000 Hz, too far from the mixer's 22050 Hz (less than 16 times either way)"},
+        {"a second format chunk that is bad", riff(fmt(1, 22050) + fmt(0, 22050) + chunk("data", "abcd")), 1, 1,
+         "the WAV format chunk says 0 channels (the mixer converts 1, 2, 4 or 6)"},
+        {"a bad format chunk after the data", riff(fmt(1, 22050) + chunk("data", "abcd") + fmt(0, 22050)), 0, 0, ""},
+        {"a bad format chunk found after the data", riff(chunk("data", "abcd") + fmt(0, 1)), 1, 1,
+         "the WAV format chunk says 0 channels (the mixer converts 1, 2, 4 or 6)"},
+        {"no format chunk", riff(chunk("data", "abcd")), 1, 1, "the WAV file has no format chunk"},
+        {"format chunk cut short", riff(chunk("fmt ", "abcdefgh")), 1, 1, "the WAV format chunk is cut short"},
+        {"format chunk past the end", riff("fmt " + le32(16) + "abcd"), 1, 1, "a WAV chunk runs past the end of the file"},
+        {"data past the end", riff(fmt(1, 22050) + "data" + le32(1000000) + "abcd"), 1, 0, "a WAV chunk runs past the end of the file"},
+        {"huge chunk before the format", riff("LIST" + le32(0xFFFFFFF0u) + fmt(1, 22050)), 1, 1, "a WAV chunk runs past the end of the file"},
+        {"format beyond the first MiB", riff(chunk("LIST", std::string((1 << 20) + 10, 'x')) + fmt(1, 22050)), 1, 1,
+         "the WAV format chunk is not within the first MiB"},
+        {"a zero-length chunk ends the walk", riff(chunk("LIST", "") + fmt(0, 22050)), 1, 1, "the WAV file has no format chunk"},
+        {"RIFF of another kind", "RIFF" + le32(4) + "AVI ", 1, 0, "not a sound file the mixer reads (WAV, AIFF, Ogg Vorbis)"},
+    };
+    for (const Case& c : cases) {
+        Result s = check(c.file, KOR_AUDIO_SOUND);
+        EXPECT_EQ(s.status, c.sound) << c.name << ": " << s.why;
+        if (c.sound != 0) {
+            EXPECT_EQ(s.why, c.why) << c.name;
+        }
+        Result m = check(c.file, KOR_AUDIO_MUSIC);
+        EXPECT_EQ(m.status, c.music) << c.name << " as music: " << m.why;
+    }
+}
+
+TEST(AudioCheck, TheMixersRateDecidesWhatIsTooFar)
+{
+    for (int mixer : {8000, 11025, 44100, 48000}) {
+        EXPECT_EQ(check(wav(1, mixer * 15), KOR_AUDIO_SOUND, mixer).status, 0) << mixer;
+        EXPECT_EQ(check(wav(1, mixer / 15), KOR_AUDIO_SOUND, mixer).status, 0) << mixer;
+        EXPECT_EQ(check(wav(1, mixer * 16), KOR_AUDIO_SOUND, mixer).status, 1) << mixer;
+    }
+    // A mixer rate of 0 (none opened) lets nothing through.
+    EXPECT_EQ(check(wav(1, 22050), KOR_AUDIO_SOUND, 0).status, 1);
+    EXPECT_EQ(check(wav(1, 22050), KOR_AUDIO_MUSIC, -5).status, 1);
+}
+
+TEST(AudioCheck, SoundsMayLastLessThanTenMinutes)
+{
+    // 8-bit mono at 2000 Hz: 2000 bytes a second; the data chunk is real.
+    auto long_wav = [](unsigned long seconds) {
+        return riff(fmt(1, 2000, 8) + chunk("data", std::string(2000 * seconds, '\x80')));
+    };
+    EXPECT_EQ(check(long_wav(KOR_SOUND_MAX_SECONDS - 1), KOR_AUDIO_SOUND).status, 0);
+    Result r = check(long_wav(KOR_SOUND_MAX_SECONDS), KOR_AUDIO_SOUND);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.why, "the WAV file lasts 600 s, longer than a sound may (600 s; play it as music)");
+    EXPECT_EQ(check(long_wav(KOR_SOUND_MAX_SECONDS), KOR_AUDIO_MUSIC).status, 0);
+
+    // AIFF and Ogg say their length in their headers.
+    EXPECT_EQ(check(aiff(1, 22050, 22050u * 599), KOR_AUDIO_SOUND).status, 0);
+    EXPECT_EQ(check(aiff(1, 22050, 22050u * 600), KOR_AUDIO_SOUND).status, 1);
+    const std::string ident = ogg_page(vorbis_ident(2, 44100), true);
+    EXPECT_EQ(check(ident + ogg_page("x", false, 44100ull * 599), KOR_AUDIO_SOUND).status, 0);
+    r = check(ident + ogg_page("x", false, 44100ull * 3600), KOR_AUDIO_SOUND);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.why, "the Ogg file lasts 3600 s, longer than a sound may (600 s; play it as music)");
+    EXPECT_EQ(check(ident + ogg_page("x", false, 44100ull * 3600), KOR_AUDIO_MUSIC).status, 0);
+    // A granule position of -1 (no packet ends on the page) says nothing.
+    EXPECT_EQ(check(ident + ogg_page("x", false, ~0ull), KOR_AUDIO_SOUND).status, 0);
+}
+
+TEST(AudioCheck, AiffOggAndFlacHeaders)
+{
+    const std::string good_ident = ogg_page(vorbis_ident(2, 44100), true);
+    const std::vector<Case> cases = {
+        {"AIFF stereo 44100", aiff(2, 44100), 0, 0, ""},
+        {"AIFF 0 channels", aiff(0, 44100), 1, 1, "the AIFF COMM chunk says 0 channels (the mixer converts 1, 2, 4 or 6)"},
+        {"AIFF 1 Hz", aiff(1, 1), 1, 1, "the AIFF COMM chunk says 1 Hz, too far from the mixer's 22050 Hz (less than 16 times either way)"},
+        {"AIFF huge rate", aiff(1, 4000000000ul), 1, 1, "the AIFF COMM chunk says 800000000 Hz, too far from the mixer's 22050 Hz (less than 16 times either way)"},
+        {"AIFF without COMM", "FORM" + be32(4) + "AIFF", 1, 1, "the AIFF file has no format chunk"},
+        {"FORM of another kind", "FORM" + be32(4) + "ILBM", 1, 1, "the FORM file is no AIFF file"},
+        {"8SVX at 22050", "FORM" + be32(26) + "8SVX" + "VHDR" + be32(14) + std::string(12, '\0') + be16(22050), 0, 1, ""},
+        {"8SVX at 0 Hz", "FORM" + be32(26) + "8SVX" + "VHDR" + be32(14) + std::string(14, '\0'), 1, 1,
+         "the 8SVX VHDR chunk says 0 Hz, too far from the mixer's 22050 Hz (less than 16 times either way)"},
+        {"Vorbis stereo 44100", good_ident, 0, 0, ""},
+        {"Vorbis 0 channels", ogg_page(vorbis_ident(0, 44100), true), 1, 1, "a Vorbis stream header says 0 channels (the mixer converts 1, 2, 4 or 6)"},
+        {"Vorbis 1 Hz", ogg_page(vorbis_ident(1, 1), true), 1, 1, "a Vorbis stream header says 1 Hz, too far from the mixer's 22050 Hz (less than 16 times either way)"},
+        {"a bad second link", good_ident + ogg_page("x", false, 10) + ogg_page(vorbis_ident(1, 1), true), 1, 1,
+         "a Vorbis stream header says 1 Hz, too far from the mixer's 22050 Hz (less than 16 times either way)"},
+        {"a bad header hidden in garbage", good_ident + "garbage" + ogg_page(vorbis_ident(7, 44100), true) + "more", 1, 1,
+         "a Vorbis stream header says 7 channels (the mixer converts 1, 2, 4 or 6)"},
+        {"a bad header across a 64 KiB block", good_ident + std::string(65536 - good_ident.size() - 10, 'O') +
+                                                   ogg_page(vorbis_ident(0, 44100), true), 1, 1,
+         "a Vorbis stream header says 0 channels (the mixer converts 1, 2, 4 or 6)"},
+        {"two good links", good_ident + ogg_page("x", false, 10) + good_ident, 1, 0,
+         "the Ogg file chains several Vorbis streams (play it as music)"},
+        {"no Vorbis stream", ogg_page("\x80theora", true), 1, 1, "the Ogg file has no Vorbis stream"},
+        {"Ogg page header only", "OggS" + std::string(40, '\0'), 1, 1, "the Ogg file has no Vorbis stream"},
+        {"FLAC stereo 44100", flac(2, 44100), 1, 0, "a FLAC file is no sound (play it as music)"},
+        {"FLAC 1 Hz", flac(2, 1), 1, 1, "a FLAC file is no sound (play it as music)"},
+        {"FLAC 3 channels", flac(3, 44100), 1, 1, "a FLAC file is no sound (play it as music)"},
+        {"FLAC without its last block", flac(2, 44100, false), 1, 1, "a FLAC file is no sound (play it as music)"},
+        {"FLAC cut short", "fLaC", 1, 1, "a FLAC file is no sound (play it as music)"},
+    };
+    for (const Case& c : cases) {
+        Result s = check(c.file, KOR_AUDIO_SOUND);
+        EXPECT_EQ(s.status, c.sound) << c.name << ": " << s.why;
+        if (c.sound != 0) {
+            EXPECT_EQ(s.why, c.why) << c.name;
+        }
+        Result m = check(c.file, KOR_AUDIO_MUSIC);
+        EXPECT_EQ(m.status, c.music) << c.name << " as music: " << m.why;
+    }
+    // Music's own reasons for FLAC.
+    EXPECT_EQ(check(flac(2, 1), KOR_AUDIO_MUSIC).why,
+              "the FLAC STREAMINFO block says 1 Hz, too far from the mixer's 22050 Hz (less than 16 times either way)");
+    EXPECT_EQ(check(flac(3, 44100), KOR_AUDIO_MUSIC).why,
+              "the FLAC STREAMINFO block says 3 channels (the mixer converts 1, 2, 4 or 6)");
+    EXPECT_EQ(check(flac(2, 44100, false), KOR_AUDIO_MUSIC).why, "the FLAC metadata is cut short");
+    EXPECT_EQ(check("fLaC", KOR_AUDIO_MUSIC).why, "the FLAC metadata is cut short");
+}
+
+TEST(AudioCheck, OtherFilesAreMusicForTheMixerToJudge)
+{
+    const std::vector<Case> cases = {
+        {"empty", "", 1, 1, "the file is too short for a sound"},
+        {"three bytes", "RIF", 1, 1, "the file is too short for a sound"},
+        {"text", "this is no sound at all\n", 1, 0, "not a sound file the mixer reads (WAV, AIFF, Ogg Vorbis)"},
+        {"MIDI", "MThd" + be32(6) + std::string(6, '\0'), 1, 0, "not a sound file the mixer reads (WAV, AIFF, Ogg Vorbis)"},
+        {"MP3", "ID3" + std::string(20, '\0'), 1, 0, "not a sound file the mixer reads (WAV, AIFF, Ogg Vorbis)"},
+        {"VOC", "Creative Voice File\x1a" + std::string(10, '\0'), 1, 0, "not a sound file the mixer reads (WAV, AIFF, Ogg Vorbis)"},
+        {"WAVE without RIFF", "WAVE" + le32(4) + "WAVE" + fmt(0, 0), 1, 0, "not a sound file the mixer reads (WAV, AIFF, Ogg Vorbis)"},
+    };
+    for (const Case& c : cases) {
+        Result s = check(c.file, KOR_AUDIO_SOUND);
+        EXPECT_EQ(s.status, c.sound) << c.name;
+        EXPECT_EQ(s.why, c.why) << c.name;
+        EXPECT_EQ(check(c.file, KOR_AUDIO_MUSIC).status, c.music) << c.name;
+    }
+    EXPECT_EQ(check("", KOR_AUDIO_MUSIC).why, "the file is too short for music");
+    // The reason may be left out, or cut to the room given.
+    const std::string bad = wav(0, 1);
+    EXPECT_EQ(KOR_AudioCheck(from_string, const_cast<std::string*>(&bad), bad.size(), KOR_AUDIO_SOUND, kMixer, NULL, 0), 1);
+    char small[8];
+    EXPECT_EQ(KOR_AudioCheck(from_string, const_cast<std::string*>(&bad), bad.size(), KOR_AUDIO_SOUND, kMixer, small,
+                             sizeof small), 1);
+    EXPECT_STREQ(small, "the WAV");
+}
