@@ -3,15 +3,19 @@
 
 // KOR, a small 2D game toolkit on SDL 1.2: the whole toolkit in one
 // include. It pulls in SDL and its companion libraries (SDL_image, SDL_ttf,
-// SDL_mixer), the engine (engine/engine_base.h, engine/machine_gp2x.h) and
-// the video toolkit (video/video.h).
+// SDL_mixer), the engine (engine/engine_base.h, engine/machine_gp2x.h,
+// engine/engine_log.h, engine/engine_input.h, engine/engine_clock.h), the
+// video toolkit (video/video.h) and sound (audio/audio_sound.h).
 //
 // The parts:
 //   KOR_Engine       starts SDL, the mixer, the display and SDL_ttf; ends the run
 //   KOR_SetLog       how much the toolkit writes to standard output
+//   KOR_Input        the buttons, by GP2X_BUTTON_* code, from keys or joystick
+//   KOR_Clock        paces the game loop to a number of frames a second
+//   KOR_Sound        a sound effect; KOR_Music a piece of music
 //   KOR_Surface      an image loaded from a file, drawn at its position
 //   KOR_Colors       a palette of named colours
-//   KOR_Font         a TrueType font that draws lines of text
+//   KOR_Font         a TrueType font that measures and draws lines of text
 //   KOR_SpriteBase   a frame set: the frames of an animation (a heavy asset)
 //   KOR_Sprite       one animated instance of a frame set (light; borrows it)
 //   Sprite_Collide   whether two sprites overlap
@@ -25,7 +29,8 @@
 // file: 'x.png'". KOR_SetLog(KOR_LOG_ERRORS) keeps only the ERROR and
 // Warning lines, KOR_SetLog(KOR_LOG_NONE) silences the toolkit. Nothing throws.
 //
-// A game's skeleton (initialise; loop: update, draw, flip; shut down):
+// A game's skeleton (initialise; loop: input, update, draw, flip, wait;
+// shut down), the same source for the PC and the GP2X:
 //
 //   #include "kor.h"
 //
@@ -38,18 +43,27 @@
 //       engine.audio_mode = AUDIO_S16LSB;
 //       engine.initialize(screen);            // exits when SDL cannot start
 //       if (screen == NULL) return 1;         // no display
+//       KOR_SetLog(KOR_LOG_ERRORS);           // no line per draw
 //
 //       KOR_Colors colors;
 //       KOR_Font text;
 //       text.LoadTTF("fonts/FreeSans.ttf", 24);
 //       text.mode = TEXT_BLENDED;
 //       text.color = colors.white;
+//       KOR_Input input;
+//       input.init(engine);
+//       KOR_Clock clock;
+//       clock.setFPS(60);
 //
-//       for (int frame = 0; frame < 300; frame++) {
+//       int x = 20;
+//       while (!input.quit() && !input.pressed(GP2X_BUTTON_SELECT)) {
+//           input.poll();
+//           if (input.held(GP2X_BUTTON_LEFT)) x -= 2;
+//           if (input.held(GP2X_BUTTON_RIGHT)) x += 2;
 //           SDL_FillRect(screen, NULL, 0);
-//           text.draw("Hello, KOR", screen, 20, 20);
+//           text.draw("Hello, KOR", screen, x, 20);
 //           SDL_Flip(screen);
-//           SDL_Delay(16);
+//           clock.tick();
 //       }
 //       text.free();
 //       engine.finalize();
@@ -64,7 +78,10 @@
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
 
+#include "audio/audio_sound.h"
 #include "engine/engine_base.h"
+#include "engine/engine_clock.h"
+#include "engine/engine_input.h"
 #include "engine/engine_log.h"
 #include "engine/machine_gp2x.h"
 #include "video/video.h"
