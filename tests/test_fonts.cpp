@@ -2,6 +2,7 @@
 // onto a 32-bit headless display, checked pixel by pixel against the box
 // the text takes at the size it was loaded with.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -376,8 +377,6 @@ TEST_F(Fonts, NothingIsDrawnWithoutAFontAModeOrAText)
         std::vector<std::string> out;
     };
     const std::vector<Case> cases = {
-        {"shaded", LOADED, TEXT_SHADED, "Hello", false, {draw_line(5, 6)}},
-        {"shaded at the font's place", LOADED, TEXT_SHADED, "Hello", true, {draw_line(3, 4)}},
         {"mode 3", LOADED, 3, "Hello", false, {draw_line(5, 6)}},
         {"mode -1", LOADED, -1, "Hello", false, {draw_line(5, 6)}},
         {"empty text, solid", LOADED, TEXT_NONE, "", false, {draw_line(5, 6)}},
@@ -385,6 +384,8 @@ TEST_F(Fonts, NothingIsDrawnWithoutAFontAModeOrAText)
         {"no font", NEVER_LOADED, TEXT_BLENDED, "Hello", false, {draw_line(5, 6)}},
         {"no font, at the font's place", NEVER_LOADED, TEXT_BLENDED, "Hello", true, {kNoFontLine, draw_line(3, 4)}},
         {"no font, empty text", NEVER_LOADED, TEXT_NONE, "", true, {kNoFontLine, draw_line(3, 4)}},
+        {"no font, shaded", NEVER_LOADED, TEXT_SHADED, "Hello", false, {draw_line(5, 6)}},
+        {"empty text, shaded", LOADED, TEXT_SHADED, "", false, {draw_line(5, 6)}},
         {"freed font", FREED, TEXT_NONE, "Hello", true, {kNoFontLine, draw_line(3, 4)}},
         {"freed font, positioned", FREED, TEXT_NONE, "Hello", false, {draw_line(5, 6)}},
         {"file that is no font", FAILED_LOAD, TEXT_BLENDED, "Hello", true, {kNoFontLine, draw_line(3, 4)}},
@@ -508,5 +509,209 @@ TEST_F(Fonts, SecondLoadReplacesTheFont)
     Drawn inside_small = look(screen, small, kBlack, {255, 255, 255});
     EXPECT_GT(inside_small.outside, 0) << "text at size 40 fits the box of size 20";
     f.free();
+    f.free();
+}
+
+TEST_F(Fonts, ShadedTextFillsItsBoxWithTheBackground)
+{
+    KOR_Font f;
+    load(f);
+    f.mode = TEXT_SHADED;
+    f.color = sdl_colour({255, 255, 0});
+    f.background = sdl_colour({0, 0, 160});
+    kor_test::fill(screen, kFill);
+    StdoutCapture cap;
+    f.draw("Hello", screen, 20, 30);
+    EXPECT_EQ(cap.finish(), draw_line(20, 30) + "\n");
+    // Every pixel of the box is the background, the text colour or a blend
+    // of the two; nothing lies outside it.
+    const SDL_Rect b = box("Hello", 20, 30);
+    int background = 0, text = 0, blend = 0, other = 0, outside = 0;
+    for (int y = 0; y < screen->h; y++) {
+        for (int x = 0; x < screen->w; x++) {
+            const RGB c = rgb_at(screen, x, y);
+            const bool inside = x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
+            if (!inside) {
+                if (c != kFill) outside++;
+            } else if (c == RGB{0, 0, 160}) {
+                background++;
+            } else if (c == RGB{255, 255, 0}) {
+                text++;
+            } else if (between(c.r, 0, 255) && between(c.g, 0, 255) && between(c.b, 0, 160) && c.r == c.g) {
+                blend++;
+            } else {
+                other++;
+            }
+        }
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(background + text + blend, b.w * b.h);
+    EXPECT_GT(background, text);
+    EXPECT_GT(text, 0);
+    EXPECT_GT(blend, 0);
+    f.free();
+}
+
+TEST_F(Fonts, SizeTextMeasuresAsSdlTtfWithoutDrawing)
+{
+    KOR_Font f;
+    load(f);
+    f.mode = TEXT_BLENDED;
+    f.color = sdl_colour({255, 255, 255});
+    kor_test::fill_pattern(screen);
+    const std::vector<Uint32> before = kor_test::snapshot(screen);
+    const int renders = seams::renders();
+    const std::vector<std::string> texts = {"Hello", "Hello, World", "", " ", "W", "iiii", "\xc3\xa9t\xe9",
+                                            std::string(500, 'm'), "Score: 1234567890"};
+    for (const std::string& t : texts) {
+        int tw = -1, th = -1;
+        ASSERT_EQ(TTF_SizeText(measure, t.c_str(), &tw, &th), 0);
+        int w = -1, h = -1;
+        StdoutCapture cap;
+        EXPECT_EQ(f.sizeText(t, &w, &h), 0) << t;
+        EXPECT_EQ(cap.finish(), "") << t;
+        EXPECT_EQ(w, tw) << t;
+        EXPECT_EQ(h, th) << t;
+        int only_w = -1, only_h = -1;
+        EXPECT_EQ(f.sizeText(t, &only_w, NULL), 0);
+        EXPECT_EQ(f.sizeText(t, NULL, &only_h), 0);
+        EXPECT_EQ(f.sizeText(t, NULL, NULL), 0);
+        EXPECT_EQ(only_w, tw);
+        EXPECT_EQ(only_h, th);
+    }
+    EXPECT_EQ(seams::renders(), renders) << "measuring renders nothing";
+    EXPECT_TRUE(kor_test::snapshot(screen) == before) << "measuring draws nothing";
+
+    // What is measured is what is drawn: centred text lands in the middle.
+    int w = 0, h = 0;
+    f.sizeText("Centre", &w, &h);
+    kor_test::fill(screen, kBlack);
+    StdoutCapture cap;
+    f.draw("Centre", screen, (screen->w - w) / 2, (screen->h - h) / 2);
+    cap.finish();
+    const SDL_Rect centred = {(Sint16)((screen->w - w) / 2), (Sint16)((screen->h - h) / 2), (Uint16)w, (Uint16)h};
+    Drawn d = look(screen, centred, kBlack, {255, 255, 255});
+    EXPECT_EQ(d.outside, 0) << d;
+    EXPECT_GT(d.exact, 0) << d;
+
+    // Without a font: 1, zero sizes, an ERROR line.
+    f.free();
+    for (KOR_Font* g : {&f}) {
+        w = h = 7;
+        StdoutCapture none;
+        EXPECT_EQ(g->sizeText("Hello", &w, &h), 1);
+        EXPECT_EQ(none.finish(), "*KOR_Font.sizeText: ERROR measuring. A font was not loaded previously\n");
+        EXPECT_EQ(w, 0);
+        EXPECT_EQ(h, 0);
+    }
+    KOR_Font never;
+    StdoutCapture none;
+    EXPECT_EQ(never.sizeText("Hello", NULL, NULL), 1);
+    none.finish();
+}
+
+TEST_F(Fonts, ATextDrawnAgainIsRenderedOnlyAfterAChange)
+{
+    KOR_Font f;
+    load(f);
+    f.mode = TEXT_BLENDED;
+    f.color = sdl_colour({255, 255, 255});
+    f.background = sdl_colour({1, 2, 3});
+    f.x = 10;
+    f.y = 12;
+
+    // A score drawn 60 times renders once; every draw logs its position and
+    // puts the same pixels on the screen.
+    const int renders_before = seams::renders();
+    kor_test::fill(screen, kBlack);
+    StdoutCapture first;
+    f.draw("Score: 10", screen);
+    first.finish();
+    const std::vector<Uint32> drawn = kor_test::snapshot(screen);
+    StdoutCapture cap;
+    for (int frame = 1; frame < 60; frame++) {
+        kor_test::fill(screen, kBlack);
+        f.draw("Score: 10", screen);
+        ASSERT_TRUE(kor_test::snapshot(screen) == drawn) << "frame " << frame;
+    }
+    const std::vector<std::string> out = lines(cap.finish());
+    EXPECT_EQ(seams::renders() - renders_before, 1);
+    EXPECT_EQ(out, std::vector<std::string>(59, draw_line(10, 12)));
+
+    // Each change renders once more; what was drawn before stays kept.
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::string text;
+        int renders;  // renders this step adds
+    };
+    const std::vector<Step> steps = {
+        {"moved", [&] { f.x = 200; f.y = 100; }, "Score: 10", 0},
+        {"drawn at another place", [&] {}, "Score: 10", 0},
+        {"new text", [&] {}, "Score: 11", 1},
+        {"same new text", [&] {}, "Score: 11", 0},
+        {"old text again", [&] {}, "Score: 10", 0},
+        {"new colour", [&] { f.color = sdl_colour({255, 0, 0}); }, "Score: 10", 1},
+        {"colour's unused byte", [&] { f.color.unused = 9; }, "Score: 10", 0},
+        {"background, not shaded", [&] { f.background = sdl_colour({9, 9, 9}); }, "Score: 10", 0},
+        {"solid", [&] { f.mode = TEXT_NONE; }, "Score: 10", 1},
+        {"shaded", [&] { f.mode = TEXT_SHADED; }, "Score: 10", 1},
+        {"shaded, new background", [&] { f.background = sdl_colour({0, 0, 90}); }, "Score: 10", 1},
+        {"shaded, background back", [&] { f.background = sdl_colour({9, 9, 9}); }, "Score: 10", 0},
+        {"blended, colour back", [&] { f.mode = TEXT_BLENDED; f.color = sdl_colour({255, 255, 255}); }, "Score: 10", 0},
+        {"reloaded font", [&] { StdoutCapture q; f.LoadTTF(freesans_path(), 20); }, "Score: 10", 1},
+        {"failed reload keeps the font", [&] { StdoutCapture q; f.LoadTTF(not_a_font, 20); }, "Score: 10", 0},
+        {"another mode", [&] { f.mode = 7; }, "Score: 10", 0},
+    };
+    for (const Step& s : steps) {
+        const int before = seams::renders();
+        s.change();
+        StdoutCapture step;
+        for (int frame = 0; frame < 5; frame++) f.draw(s.text, screen, 0, 0);
+        EXPECT_EQ(lines(step.finish()), std::vector<std::string>(5, draw_line(0, 0))) << s.name;
+        EXPECT_EQ(seams::renders() - before, s.renders) << s.name;
+    }
+    f.free();
+}
+
+TEST_F(Fonts, TheTextDrawnLongestAgoMakesRoomAndFreeReleasesWhatIsKept)
+{
+    KOR_Font f;
+    load(f);
+    f.mode = TEXT_NONE;
+    f.color = sdl_colour({255, 255, 255});
+    auto text = [](int i) { return "Line " + std::to_string(i); };
+    // Draws the texts and returns how many renders that took.
+    auto draw = [&](const std::vector<int>& which) {
+        const int before = seams::renders();
+        StdoutCapture quiet;
+        for (int i : which) f.draw(text(i), screen, 0, 0);
+        return seams::renders() - before;
+    };
+    std::vector<int> all;
+    for (int i = 0; i < KOR_FONT_CACHE; i++) all.push_back(i);
+    EXPECT_EQ(draw(all), KOR_FONT_CACHE);
+    EXPECT_EQ(draw(all), 0) << "all of them are kept";
+    EXPECT_EQ(draw({0}), 0);
+    // A new text takes the place of the one drawn longest ago: 1, not 0.
+    EXPECT_EQ(draw({KOR_FONT_CACHE}), 1);
+    EXPECT_EQ(draw({0}), 0);
+    EXPECT_EQ(draw({1}), 1);
+    EXPECT_EQ(draw({0, KOR_FONT_CACHE}), 0);
+
+    // free() releases every kept image; a font loaded again renders afresh.
+    const long freed = seams::state().surfaces_freed;
+    f.free();
+    EXPECT_EQ(seams::state().surfaces_freed - freed, KOR_FONT_CACHE);
+    f.free();
+    EXPECT_EQ(seams::state().surfaces_freed - freed, KOR_FONT_CACHE);
+    load(f);
+    EXPECT_EQ(draw({0}), 1);
+    // So does a second load, which releases what the first kept.
+    const long before_reload = seams::state().surfaces_freed;
+    load(f);
+    EXPECT_EQ(seams::state().surfaces_freed - before_reload, 1);
+    EXPECT_EQ(draw({0}), 1);
     f.free();
 }

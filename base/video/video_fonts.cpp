@@ -5,12 +5,18 @@
 #include "video_basic.h"
 #include "engine/engine_log.h"
 
-KOR_Font::KOR_Font() : size(0), mode(TEXT_NONE), x(0), y(0), font(NULL)
+static const SDL_Color kBlack = {0, 0, 0, 0};
+
+KOR_Font::KOR_Font()
+    : size(0), mode(TEXT_NONE), x(0), y(0), color(kBlack), background(kBlack), font(NULL), draws(0)
 {
-    color.r = 0;
-    color.g = 0;
-    color.b = 0;
-    color.unused = 0;
+    for (Kept& k : kept) {
+        k.mode = 0;
+        k.color = kBlack;
+        k.background = kBlack;
+        k.image = NULL;
+        k.used = 0;
+    }
 }
 
 KOR_Font::KOR_Font(std::string filename, int size) : KOR_Font()
@@ -22,10 +28,28 @@ KOR_Font::KOR_Font(std::string filename, int size) : KOR_Font()
 
 void KOR_Font::free()
 {
+    dropKept();
     if (font != NULL) {
         TTF_CloseFont(font);
         font = NULL;
     }
+}
+
+int KOR_Font::sizeText(std::string text, int* w, int* h)
+{
+    int tw = 0, th = 0;
+    int status = 1;
+    if (font == NULL) {
+        KOR_LogError("*KOR_Font.sizeText: ERROR measuring. A font was not loaded previously\n");
+    } else if (TTF_SizeText(font, text.c_str(), &tw, &th) != 0) {
+        KOR_LogError("*KOR_Font.sizeText: ERROR measuring the text - Reason: %s\n", SDL_GetError());
+        tw = th = 0;
+    } else {
+        status = 0;
+    }
+    if (w != NULL) *w = tw;
+    if (h != NULL) *h = th;
+    return status;
 }
 
 int KOR_Font::LoadTTF(std::string filename, int size)
@@ -62,14 +86,10 @@ void KOR_Font::draw(std::string text, SDL_Surface* surf, int draw_x, int draw_y)
     rendered.x = draw_x;
     rendered.y = draw_y;
     if (font != NULL && !text.empty()) {
-        if (mode == TEXT_NONE) {
-            rendered.surface = TTF_RenderText_Solid(font, text.c_str(), color);
-        } else if (mode == TEXT_BLENDED) {
-            rendered.surface = TTF_RenderText_Blended(font, text.c_str(), color);
-        }
+        rendered.surface = render(text);
     }
+    // The image stays kept: it is not freed here.
     rendered.draw(surf);
-    rendered.free();
 }
 
 void KOR_Font::draw(std::string text, SDL_Surface* scr)
@@ -78,4 +98,53 @@ void KOR_Font::draw(std::string text, SDL_Surface* scr)
         KOR_LogError("*KOR_Font.draw: ERROR drawing. A font was not loaded previously\n");
     }
     draw(text, scr, x, y);
+}
+
+static bool same_rgb(SDL_Color a, SDL_Color b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+// The image of text in the font's mode and colours: a kept one, or one
+// rendered now and kept in place of the one drawn longest ago. Null when
+// the mode is none of the three or SDL_ttf renders nothing; failures are
+// not kept, so the next draw tries again.
+SDL_Surface* KOR_Font::render(const std::string& text)
+{
+    draws++;
+    Kept* slot = &kept[0];
+    for (Kept& k : kept) {
+        if (k.image != NULL && k.mode == mode && same_rgb(k.color, color) &&
+            (mode != TEXT_SHADED || same_rgb(k.background, background)) && k.text == text) {
+            k.used = draws;
+            return k.image;
+        }
+        if (slot->image != NULL && (k.image == NULL || k.used < slot->used)) slot = &k;
+    }
+    SDL_Surface* image = NULL;
+    if (mode == TEXT_NONE) {
+        image = TTF_RenderText_Solid(font, text.c_str(), color);
+    } else if (mode == TEXT_BLENDED) {
+        image = TTF_RenderText_Blended(font, text.c_str(), color);
+    } else if (mode == TEXT_SHADED) {
+        image = TTF_RenderText_Shaded(font, text.c_str(), color, background);
+    }
+    if (image == NULL) return NULL;
+    if (slot->image != NULL) SDL_FreeSurface(slot->image);
+    slot->text = text;
+    slot->mode = mode;
+    slot->color = color;
+    slot->background = background;
+    slot->image = image;
+    slot->used = draws;
+    return image;
+}
+
+void KOR_Font::dropKept()
+{
+    for (Kept& k : kept) {
+        if (k.image != NULL) SDL_FreeSurface(k.image);
+        k.image = NULL;
+        std::string().swap(k.text);
+    }
 }

@@ -9,48 +9,69 @@
 // Rendering modes for KOR_Font::mode.
 #define TEXT_NONE 0     // one colour, no smoothing (TTF_RenderText_Solid)
 #define TEXT_BLENDED 1  // smoothed edges with alpha (TTF_RenderText_Blended)
-#define TEXT_SHADED 2   // declared; draws nothing
+#define TEXT_SHADED 2   // smoothed, on a box of the background colour (TTF_RenderText_Shaded)
+
+// How many rendered texts a font keeps for drawing again.
+#define KOR_FONT_CACHE 8
 
 // A TrueType font with its own size, mode, colour and default position.
-// Every draw renders the text afresh (one line, Latin-1), blits it through
-// a temporary KOR_Surface (which logs the position) and releases it at
-// once: nothing is cached, so text drawn every frame costs one render per
-// draw. The record owns the opened font; its destructor does not close it,
-// free() does. SDL_ttf must have been started (KOR_Engine::initialize).
-// The fields are set directly; a change takes effect on the next draw.
+// A draw renders the text (one line, Latin-1) and blits it through a
+// KOR_Surface, which logs the position. The font keeps the last
+// KOR_FONT_CACHE texts it rendered: drawing a text again in the same mode
+// and colours blits the kept image without rendering, so a score drawn
+// every frame renders once per change. Any change of text, mode, colour or
+// (when shaded) background renders afresh; LoadTTF and free() drop what is
+// kept. The record owns the opened font and the kept images; its destructor
+// releases neither, free() does. SDL_ttf must have been started
+// (KOR_Engine::initialize). The fields are set directly; a change takes
+// effect on the next draw.
 //
 //   KOR_Font text;
 //   if (text.LoadTTF("fonts/FreeSans.ttf", 24) != 0) { /* draws nothing; the log says why */ }
 //   text.mode = TEXT_BLENDED;
 //   text.color = gamecolor.white;
-//   text.x = 10; text.y = 10;
-//   text.draw("Score: 0", screen);           // at (x, y)
-//   text.draw("Game over", screen, 100, 200);
+//   KOR_SetLog(KOR_LOG_ERRORS);              // no position line per draw
+//   while (playing) {
+//       std::string score = "Score: " + std::to_string(points);
+//       int w = 0;
+//       text.sizeText(score, &w, NULL);
+//       text.draw(score, screen, (screen->w - w) / 2, 10);   // centred; renders when points change
+//       ...
+//   }
 //   text.free();
 class KOR_Font {
 public:
     std::string filename;  // font file that LoadTTF() opens
     int size;              // point size that LoadTTF() uses
-    int mode;              // TEXT_NONE or TEXT_BLENDED
+    int mode;              // TEXT_NONE, TEXT_BLENDED or TEXT_SHADED
     int x;                 // left edge of text drawn without a position
     int y;                 // top edge of text drawn without a position
     SDL_Color color;       // text colour
+    SDL_Color background;  // colour of the box behind TEXT_SHADED text
 
     // Draws text onto surf with its top-left corner at (draw_x, draw_y),
-    // clipped to surf. Draws nothing without an opened font, in another mode
-    // than TEXT_NONE and TEXT_BLENDED, for an empty text or a null surf; the
-    // position line is logged anyway.
+    // clipped to surf. Draws nothing without an opened font, in a mode
+    // other than the three, for an empty text or a null surf; the position
+    // line is logged anyway.
     void draw(std::string text, SDL_Surface* surf, int draw_x, int draw_y);
 
     // Draws text onto scr at the font's (x, y), as above; logs an ERROR line
     // first when no font is opened.
     void draw(std::string text, SDL_Surface* scr);
 
-    // Closes the opened font, if any; safe to call again. The fields stay.
+    // Closes the opened font, if any, and releases the kept images; safe
+    // to call again. The fields stay.
     void free();
 
-    // An empty font: no file, size 0, TEXT_NONE, at (0, 0), black, no
-    // opened font. No SDL work.
+    // Measures text as a draw would render it, without drawing: stores its
+    // width and height in pixels into *w and *h (either may be null), as
+    // TTF_SizeText does. Returns 0, or 1 with an ERROR line when no font is
+    // opened or SDL_ttf cannot measure it (*w and *h are then 0). Logs
+    // nothing on success. (The point size is the field size, hence the name.)
+    int sizeText(std::string text, int* w, int* h);
+
+    // An empty font: no file, size 0, TEXT_NONE, at (0, 0), black on a
+    // black background, no opened font, nothing kept. No SDL work.
     KOR_Font();
 
     // Sets filename and size and opens that file at that size (LoadTTF());
@@ -58,7 +79,7 @@ public:
     KOR_Font(std::string filename, int size);
 
     // Opens the font file at the given point size, closing the font opened
-    // before. Returns 0, or 1 when the file cannot be read or is no font
+    // before and dropping the kept images. Returns 0, or 1 when the file cannot be read or is no font
     // (an ERROR line names the file, with SDL's reason for a file that is no
     // font); a failed load leaves the font opened before as it was.
     // The filename and size fields are not written.
@@ -70,6 +91,21 @@ public:
 
 private:
     TTF_Font* font;  // the opened font, or null; owned
+
+    // One rendered text kept for drawing again.
+    struct Kept {
+        std::string text;
+        int mode;
+        SDL_Color color;
+        SDL_Color background;
+        SDL_Surface* image;  // owned; null for an unused place
+        unsigned long used;  // when it was last drawn, for dropping the oldest
+    };
+    Kept kept[KOR_FONT_CACHE];
+    unsigned long draws;     // draws that used the kept images
+
+    SDL_Surface* render(const std::string& text);
+    void dropKept();
 };
 
 #endif
