@@ -261,7 +261,8 @@ std::string label(const std::string& op)
         {"SurfaceLoad", "KOR_SurfaceLoad"},
         {"SpriteDraw", "KOR_Sprite::draw"},
         {"SpriteDrawAnimated", "KOR_Sprite::draw, animated"},
-        {"FontDraw", "KOR_Font::draw"},
+        {"FontDraw", "KOR_Font::draw, same text"},
+        {"FontDrawChanging", "KOR_Font::draw, new text every draw"},
         {"SpriteInit", "KOR_SpriteBase::init"},
     };
     static const std::map<std::string, std::string> kArgs = {
