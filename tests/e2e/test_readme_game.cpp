@@ -1,0 +1,119 @@
+// The README's ten-line game, compiled from README.md by the build, run
+// headless with the capture library: a virtual clock that only its
+// SDL_Delay moves, and a log of every blit onto the display. The ball's
+// frames have different widths, so the log shows which frame each draw
+// showed: at speed 1.0 a frame stays for its pause (100 ms, about seven
+// 16 ms passes), not for one draw.
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kor_test.h"
+
+using kor_test::Image;
+using kor_test::lines;
+using kor_test::TempDir;
+
+namespace {
+
+const int kFrames = 4;
+const int kPause = 100;
+
+// Frame i of the ball is 10 + 2i pixels square.
+int frame_width(int i)
+{
+    return 10 + 2 * i;
+}
+
+std::string asan_options()
+{
+    std::string o;
+#ifdef KOR_E2E_SANITIZED
+    // The preloaded library comes before the sanitizer runtime, and the game
+    // keeps what it loaded until the process ends, as the README shows it.
+    const char* given = getenv("ASAN_OPTIONS");
+    o = given != NULL ? given : "";
+    o += std::string(o.empty() ? "" : ":") + "verify_asan_link_order=0:detect_leaks=0";
+#endif
+    return o;
+}
+
+}  // namespace
+
+TEST(ReadmeGame, RunsAndItsBallStepsAtTheFramesPace)
+{
+    TempDir dir;
+    {
+        std::ifstream font(kor_test::freesans_path(), std::ios::binary);
+        ASSERT_TRUE(font.good());
+        dir.write("fonts/FreeSans.ttf", std::string(std::istreambuf_iterator<char>(font), {}));
+    }
+    std::string info = "FILES: " + std::to_string(kFrames) + "\n";
+    for (int i = 0; i < kFrames; i++) {
+        const std::string name = "b" + std::to_string(i) + ".png";
+        dir.mkdir("sprites/ball");
+        ASSERT_TRUE(Image(frame_width(i), frame_width(i), {200, 50 * i, 30}).save_png(dir.file("sprites/ball/" + name)));
+        info += name + " " + std::to_string(kPause) + " -1 0 0\n";
+    }
+    dir.write("sprites/ball/info", info);
+
+    std::vector<std::pair<std::string, std::string>> env = {
+        {"SDL_VIDEODRIVER", "dummy"},
+        {"SDL_AUDIODRIVER", "dummy"},
+        {"LD_PRELOAD", KOR_CAPTURE_LIB},
+        {"KOR_CAPTURE_DIR", dir.file("capture")},
+        {"KOR_CAPTURE_CLOCK", "0"},
+    };
+    const std::string asan = asan_options();
+    if (!asan.empty()) env.push_back({"ASAN_OPTIONS", asan});
+    dir.mkdir("capture");
+    kor_test::RunResult run = kor_test::run_program({KOR_README_GAME}, env, dir.path());
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::vector<std::string> out = lines(run.out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), "*KOR_Engine.finalize: KOR_MACHINE_GENERIC: Finalyzing the toolkit");
+    EXPECT_EQ(run.out.find("ERROR"), std::string::npos) << run.out;
+
+    // The ball's blits at y 200, in order, as frame indexes; the text's at 20,20.
+    std::ifstream events(dir.file("capture/events"));
+    const std::regex blit("blit ([0-9]+)x([0-9]+) at (-?[0-9]+),(-?[0-9]+)");
+    std::vector<int> shown;
+    int texts = 0, flips = 0;
+    for (std::string line; std::getline(events, line);) {
+        std::smatch m;
+        if (line.rfind("flip ", 0) == 0) flips++;
+        if (!std::regex_match(line, m, blit)) continue;
+        const int w = std::stoi(m[1]), x = std::stoi(m[3]), y = std::stoi(m[4]);
+        if (x == 20 && y == 20) {
+            texts++;
+            continue;
+        }
+        ASSERT_EQ(y, 200) << line;
+        ASSERT_EQ(x, 4 * (int)shown.size()) << line;
+        const int frame = (w - 10) / 2;
+        ASSERT_TRUE(frame >= 0 && frame < kFrames && frame_width(frame) == w) << line;
+        shown.push_back(frame);
+    }
+    ASSERT_EQ(shown.size(), 150u);
+    EXPECT_EQ(texts, 150);
+    EXPECT_EQ(flips, 150);
+
+    // Every frame after the first stays for its pause: more than 100 ms, so
+    // seven 16 ms passes; the frames follow in order.
+    std::vector<int> runs;
+    for (size_t i = 0; i < shown.size(); i++) {
+        if (i == 0 || shown[i] != shown[i - 1]) {
+            if (i > 0) {
+                EXPECT_EQ(shown[i], (shown[i - 1] + 1) % kFrames) << "draw " << i;
+            }
+            runs.push_back(1);
+        } else {
+            runs.back()++;
+        }
+    }
+    ASSERT_GE(runs.size(), 15u) << "the ball does not animate";
+    for (size_t r = 1; r + 1 < runs.size(); r++) EXPECT_EQ(runs[r], 7) << "frame run " << r;
+}
