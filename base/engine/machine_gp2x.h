@@ -4,7 +4,9 @@
 // SDL joystick button numbers of the GP2X handheld, for games that poll
 // the joystick KOR_Engine::initialize opens on that target (engine.joystick,
 // or SDL_JOYBUTTONDOWN events with event.jbutton.button). The stick's eight
-// directions are buttons too. Declarations only; no code.
+// directions are buttons too. KOR_Input (engine_input.h) names its buttons
+// by these codes on every target, the PC's keys included. Declarations
+// only; no code.
 //
 //   SDL_Event event;
 //   while (SDL_PollEvent(&event)) {
