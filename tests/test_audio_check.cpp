@@ -133,6 +133,20 @@ struct Case {
     std::string why;    // reason of a refusal as a sound
 };
 
+// Checks each file as a sound and as music.
+void expect_cases(const std::vector<Case>& cases)
+{
+    for (const Case& c : cases) {
+        Result s = check(c.file, KOR_AUDIO_SOUND);
+        EXPECT_EQ(s.status, c.sound) << c.name << ": " << s.why;
+        if (c.sound != 0) {
+            EXPECT_EQ(s.why, c.why) << c.name;
+        }
+        Result m = check(c.file, KOR_AUDIO_MUSIC);
+        EXPECT_EQ(m.status, c.music) << c.name << " as music: " << m.why;
+    }
+}
+
 }  // namespace
 
 TEST(AudioCheck, WavHeaders)
@@ -170,15 +184,7 @@ TEST(AudioCheck, WavHeaders)
         {"a zero-length chunk ends the walk", riff(chunk("LIST", "") + fmt(0, 22050)), 1, 1, "the WAV file has no format chunk"},
         {"RIFF of another kind", "RIFF" + le32(4) + "AVI ", 1, 0, "not a sound file the mixer reads (WAV, AIFF, Ogg Vorbis)"},
     };
-    for (const Case& c : cases) {
-        Result s = check(c.file, KOR_AUDIO_SOUND);
-        EXPECT_EQ(s.status, c.sound) << c.name << ": " << s.why;
-        if (c.sound != 0) {
-            EXPECT_EQ(s.why, c.why) << c.name;
-        }
-        Result m = check(c.file, KOR_AUDIO_MUSIC);
-        EXPECT_EQ(m.status, c.music) << c.name << " as music: " << m.why;
-    }
+    expect_cases(cases);
 }
 
 TEST(AudioCheck, TheMixersRateDecidesWhatIsTooFar)
@@ -251,15 +257,7 @@ TEST(AudioCheck, AiffOggAndFlacHeaders)
         {"FLAC without its last block", flac(2, 44100, false), 1, 1, "a FLAC file is no sound (play it as music)"},
         {"FLAC cut short", "fLaC", 1, 1, "a FLAC file is no sound (play it as music)"},
     };
-    for (const Case& c : cases) {
-        Result s = check(c.file, KOR_AUDIO_SOUND);
-        EXPECT_EQ(s.status, c.sound) << c.name << ": " << s.why;
-        if (c.sound != 0) {
-            EXPECT_EQ(s.why, c.why) << c.name;
-        }
-        Result m = check(c.file, KOR_AUDIO_MUSIC);
-        EXPECT_EQ(m.status, c.music) << c.name << " as music: " << m.why;
-    }
+    expect_cases(cases);
     // Music's own reasons for FLAC.
     EXPECT_EQ(check(flac(2, 1), KOR_AUDIO_MUSIC).why,
               "the FLAC STREAMINFO block says 1 Hz, too far from the mixer's 22050 Hz (less than 16 times either way)");

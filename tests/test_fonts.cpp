@@ -517,39 +517,28 @@ TEST_F(Fonts, ShadedTextFillsItsBoxWithTheBackground)
     KOR_Font f;
     load(f);
     f.mode = TEXT_SHADED;
-    f.color = sdl_colour({255, 255, 0});
-    f.background = sdl_colour({0, 0, 160});
-    kor_test::fill(screen, kFill);
+    const RGB yellow = {255, 255, 0}, navy = {0, 0, 160};
+    f.color = sdl_colour(yellow);
+    f.background = sdl_colour(navy);
+    const SDL_Rect b = box("Hello", 20, 30);
+    // On a fill of the background colour: the text's colour and blends of
+    // the two, inside the box only.
+    kor_test::fill(screen, navy);
     StdoutCapture cap;
     f.draw("Hello", screen, 20, 30);
-    EXPECT_EQ(cap.finish(), draw_line(20, 30) + "\n");
-    // Every pixel of the box is the background, the text colour or a blend
-    // of the two; nothing lies outside it.
-    const SDL_Rect b = box("Hello", 20, 30);
-    int background = 0, text = 0, blend = 0, other = 0, outside = 0;
-    for (int y = 0; y < screen->h; y++) {
-        for (int x = 0; x < screen->w; x++) {
-            const RGB c = rgb_at(screen, x, y);
-            const bool inside = x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
-            if (!inside) {
-                if (c != kFill) outside++;
-            } else if (c == RGB{0, 0, 160}) {
-                background++;
-            } else if (c == RGB{255, 255, 0}) {
-                text++;
-            } else if (between(c.r, 0, 255) && between(c.g, 0, 255) && between(c.b, 0, 160) && c.r == c.g) {
-                blend++;
-            } else {
-                other++;
-            }
-        }
-    }
-    EXPECT_EQ(outside, 0);
-    EXPECT_EQ(other, 0);
-    EXPECT_EQ(background + text + blend, b.w * b.h);
-    EXPECT_GT(background, text);
-    EXPECT_GT(text, 0);
-    EXPECT_GT(blend, 0);
+    Drawn on_navy = look(screen, b, navy, yellow);
+    EXPECT_EQ(on_navy.outside, 0) << on_navy;
+    EXPECT_EQ(on_navy.other, 0) << on_navy;
+    EXPECT_GT(on_navy.exact, 0) << on_navy;
+    EXPECT_GT(on_navy.between, 0) << on_navy;
+    // On another fill: every pixel of the box is painted.
+    kor_test::fill(screen, kFill);
+    f.draw("Hello", screen, 20, 30);
+    EXPECT_EQ(cap.finish(), draw_line(20, 30) + "\n" + draw_line(20, 30) + "\n");
+    Drawn on_fill = look(screen, b, kFill, yellow);
+    EXPECT_EQ(on_fill.outside, 0) << on_fill;
+    EXPECT_EQ(on_fill.exact + on_fill.between + on_fill.other, b.w * b.h) << on_fill;
+    EXPECT_EQ(rgb_at(screen, b.x, b.y), navy);
     f.free();
 }
 

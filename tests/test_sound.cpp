@@ -81,6 +81,34 @@ std::string flac_header(char r0, char r1, char r2)
            std::string(21, '\0');
 }
 
+// A file a load must refuse, with the reason (or its start, when SDL gives
+// it; empty: any reason).
+struct Refusal {
+    std::string name;
+    std::string path;
+    std::string reason;
+};
+
+// Loads every file with load (a record's load that holds a good file) and
+// checks each fails with one ERROR line of its reason (failed_line gives the
+// line's start for a path) and leaves the record holding what it held.
+template <typename Load, typename Held>
+void expect_refused(const std::vector<Refusal>& cases, Load load, Held held,
+                    std::string (*failed_line)(const std::string&))
+{
+    const auto kept = held();
+    for (const Refusal& c : cases) {
+        StdoutCapture cap;
+        EXPECT_EQ(load(c.path.c_str()), 1) << c.name;
+        const std::string text = cap.finish();
+        const std::vector<std::string> out = lines(text);
+        ASSERT_EQ(out.size(), 1u) << c.name << ":\n" << text;
+        EXPECT_TRUE(starts_with(out[0], failed_line(c.path) + c.reason)) << c.name << ": " << out[0];
+        EXPECT_GT(out[0].size(), failed_line(c.path).size()) << c.name << ": a reason is given";
+        EXPECT_EQ(held(), kept) << c.name;
+    }
+}
+
 class Sound : public ::testing::Test {
 protected:
     void SetUp() override
@@ -225,11 +253,6 @@ TEST_F(Sound, VolumeRunsFromSilentToFull)
 TEST_F(Sound, FilesThatAreNoSoundFailAndKeepTheSoundLoadedBefore)
 {
     start();
-    struct Case {
-        std::string name;
-        std::string path;
-        std::string reason;  // the reason, or its start when SDL gives it (empty: any)
-    };
     const std::string fifo = dir.file("fifo.wav");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string big = dir.file("big.wav");
@@ -242,8 +265,7 @@ TEST_F(Sound, FilesThatAreNoSoundFailAndKeepTheSoundLoadedBefore)
     const std::string cut = dir.file("cut.wav");
     ASSERT_TRUE(kor_support::write_wav(cut, kRate, 1, kor_support::tone(kRate, 100, 440)));
     ASSERT_EQ(truncate(cut.c_str(), 44 + 100), 0);
-    const std::string unknown = "*KOR_Sound.LoadWAV: ERROR";
-    const std::vector<Case> cases = {
+    const std::vector<Refusal> cases = {
         {"missing", dir.file("missing.wav"), "No such file or directory"},
         {"a directory", dir.mkdir("folder.wav"), "not a regular file"},
         {"a FIFO", fifo, "not a regular file"},
@@ -278,16 +300,7 @@ TEST_F(Sound, FilesThatAreNoSoundFailAndKeepTheSoundLoadedBefore)
     ASSERT_EQ(s.LoadWAV(tone.c_str()), 0);
     first.finish();
     Mix_Chunk* kept = s.chunk;
-    for (const Case& c : cases) {
-        StdoutCapture cap;
-        EXPECT_EQ(s.LoadWAV(c.path.c_str()), 1) << c.name;
-        const std::string text = cap.finish();
-        const std::vector<std::string> out = lines(text);
-        ASSERT_EQ(out.size(), 1u) << c.name << ":\n" << text;
-        EXPECT_TRUE(starts_with(out[0], failed_sound(c.path) + c.reason)) << c.name << ": " << out[0];
-        EXPECT_GT(out[0].size(), failed_sound(c.path).size()) << c.name << ": a reason is given";
-        EXPECT_EQ(s.chunk, kept) << c.name;
-    }
+    expect_refused(cases, [&](const char* p) { return s.LoadWAV(p); }, [&] { return s.chunk; }, failed_sound);
     StdoutCapture none;
     EXPECT_EQ(s.LoadWAV(NULL), 1);
     EXPECT_EQ(none.finish(), failed_sound("") + "no file name given\n");
@@ -407,12 +420,7 @@ TEST_F(Sound, FilesThatAreNoMusicFailAndKeepTheMusicLoadedBefore)
     start();
     const std::string fifo = dir.file("fifo.ogg");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    struct Case {
-        std::string name;
-        std::string path;
-        std::string reason;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Refusal> cases = {
         {"missing", dir.file("missing.ogg"), "No such file or directory"},
         {"a directory", dir.mkdir("folder.ogg"), "not a regular file"},
         {"a FIFO", fifo, "not a regular file"},
@@ -432,17 +440,7 @@ TEST_F(Sound, FilesThatAreNoMusicFailAndKeepTheMusicLoadedBefore)
     StdoutCapture first;
     ASSERT_EQ(m.LoadMUS(tune.c_str()), 0);
     first.finish();
-    Mix_Music* kept = m.music;
-    for (const Case& c : cases) {
-        StdoutCapture cap;
-        EXPECT_EQ(m.LoadMUS(c.path.c_str()), 1) << c.name;
-        const std::string text = cap.finish();
-        const std::vector<std::string> out = lines(text);
-        ASSERT_EQ(out.size(), 1u) << c.name << ":\n" << text;
-        EXPECT_TRUE(starts_with(out[0], failed_music(c.path) + c.reason)) << c.name << ": " << out[0];
-        EXPECT_GT(out[0].size(), failed_music(c.path).size()) << c.name << ": a reason is given";
-        EXPECT_EQ(m.music, kept) << c.name;
-    }
+    expect_refused(cases, [&](const char* p) { return m.LoadMUS(p); }, [&] { return m.music; }, failed_music);
     StdoutCapture none;
     EXPECT_EQ(m.LoadMUS(NULL), 1);
     EXPECT_EQ(none.finish(), failed_music("") + "no file name given\n");

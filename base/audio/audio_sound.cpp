@@ -37,12 +37,20 @@ size_t read_file(void* source, unsigned long long pos, unsigned char* buf, size_
 }
 
 // Opens an audio file for the mixer as an SDL_RWops that closes the file,
-// at its start. The file is opened without blocking, so that a FIFO or a
+// at its start, when the mixer is open. The file is opened without blocking, so that a FIFO or a
 // device cannot hang the load, must be a regular file of at most max bytes,
 // and must pass KOR_AudioCheck for kind. Returns null with the reason in why
 // (SDL's error string is too short for some).
 SDL_RWops* open_audio(const char* path, unsigned long long max, int kind, char* why, size_t why_size)
 {
+    if (!mixer_open()) {
+        snprintf(why, why_size, "the audio mixer is not open");
+        return NULL;
+    }
+    if (path == NULL) {
+        snprintf(why, why_size, "no file name given");
+        return NULL;
+    }
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         snprintf(why, why_size, "%s", strerror(errno));
@@ -82,12 +90,19 @@ SDL_RWops* open_audio(const char* path, unsigned long long max, int kind, char* 
     return rw;
 }
 
-// What SDL says went wrong, copied before closing rw can change it.
-void close_after_failure(SDL_RWops* rw, char* why, size_t why_size)
+// What SDL says went wrong with a load from rw, kept before closing rw
+// can change it.
+void note_failure(char* why, size_t why_size)
 {
     const char* error = SDL_GetError();
     snprintf(why, why_size, "%s", error != NULL && error[0] != '\0' ? error : "the mixer cannot decode it");
-    SDL_RWclose(rw);
+}
+
+// The ERROR line of a failed load: who ("KOR_Sound.LoadWAV") of what kind
+// of file ("sound") with the path and the reason.
+void log_failure(const char* who, const char* what, const char* path, const char* why)
+{
+    KOR_LogError("*%s: ERROR Loading %s file: '%s' - Reason: %s\n", who, what, path != NULL ? path : "", why);
 }
 
 // Mixer loop counts: loops 0 once, n > 0 n + 1 times, -1 (any negative) forever.
@@ -107,29 +122,16 @@ KOR_Sound::KOR_Sound() : chunk(NULL)
 
 int KOR_Sound::LoadWAV(const char* path)
 {
-    const char* name = path != NULL ? path : "";
-    if (!mixer_open()) {
-        KOR_LogError("*KOR_Sound.LoadWAV: ERROR Loading sound file: '%s' - Reason: the audio mixer is not open\n",
-                     name);
-        return 1;
-    }
-    if (path == NULL) {
-        KOR_LogError("*KOR_Sound.LoadWAV: ERROR Loading sound file: '' - Reason: no file name given\n");
-        return 1;
-    }
     char why[512];
     SDL_RWops* rw = open_audio(path, KOR_SOUND_MAX_FILE, KOR_AUDIO_SOUND, why, sizeof why);
     Mix_Chunk* loaded = NULL;
     if (rw != NULL) {
         loaded = Mix_LoadWAV_RW(rw, 0);
-        if (loaded == NULL) {
-            close_after_failure(rw, why, sizeof why);
-        } else {
-            SDL_RWclose(rw);
-        }
+        if (loaded == NULL) note_failure(why, sizeof why);
+        SDL_RWclose(rw);
     }
     if (loaded == NULL) {
-        KOR_LogError("*KOR_Sound.LoadWAV: ERROR Loading sound file: '%s' - Reason: %s\n", path, why);
+        log_failure("KOR_Sound.LoadWAV", "sound", path, why);
         return 1;
     }
     free();
@@ -180,25 +182,19 @@ KOR_Music::KOR_Music() : music(NULL), mFile(NULL)
 
 int KOR_Music::LoadMUS(const char* path)
 {
-    const char* name = path != NULL ? path : "";
-    if (!mixer_open()) {
-        KOR_LogError("*KOR_Music.LoadMUS: ERROR Loading music file: '%s' - Reason: the audio mixer is not open\n",
-                     name);
-        return 1;
-    }
-    if (path == NULL) {
-        KOR_LogError("*KOR_Music.LoadMUS: ERROR Loading music file: '' - Reason: no file name given\n");
-        return 1;
-    }
     char why[512];
     SDL_RWops* rw = open_audio(path, KOR_MUSIC_MAX_FILE, KOR_AUDIO_MUSIC, why, sizeof why);
     Mix_Music* loaded = NULL;
     if (rw != NULL) {
+        // The music reads its file while it plays: rw stays open until free().
         loaded = Mix_LoadMUSType_RW(rw, MUS_NONE, 0);
-        if (loaded == NULL) close_after_failure(rw, why, sizeof why);
+        if (loaded == NULL) {
+            note_failure(why, sizeof why);
+            SDL_RWclose(rw);
+        }
     }
     if (loaded == NULL) {
-        KOR_LogError("*KOR_Music.LoadMUS: ERROR Loading music file: '%s' - Reason: %s\n", path, why);
+        log_failure("KOR_Music.LoadMUS", "music", path, why);
         return 1;
     }
     free();

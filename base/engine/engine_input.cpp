@@ -170,26 +170,14 @@ void KOR_Input::handle(const SDL_Event& event)
     case SDL_KEYUP: {
         int key = event.key.keysym.sym;
         if (key < 0 || key >= SDLK_LAST) return;
-        if (event.type == SDL_KEYDOWN && mKeyHolds[key] == KOR_INPUT_NONE && mKeyMap[key] != KOR_INPUT_NONE) {
-            mKeyHolds[key] = mKeyMap[key];
-            hold(mKeyHolds[key], 1);
-        } else if (event.type == SDL_KEYUP && mKeyHolds[key] != KOR_INPUT_NONE) {
-            hold(mKeyHolds[key], -1);
-            mKeyHolds[key] = KOR_INPUT_NONE;
-        }
+        press(mKeyHolds[key], mKeyMap[key], event.type == SDL_KEYDOWN);
         break;
     }
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP: {
         if (mJoystick < 0 || event.jbutton.which != mJoystick) return;
         int b = event.jbutton.button;
-        if (event.type == SDL_JOYBUTTONDOWN && mJoyHolds[b] == KOR_INPUT_NONE && mJoyMap[b] != KOR_INPUT_NONE) {
-            mJoyHolds[b] = mJoyMap[b];
-            hold(mJoyHolds[b], 1);
-        } else if (event.type == SDL_JOYBUTTONUP && mJoyHolds[b] != KOR_INPUT_NONE) {
-            hold(mJoyHolds[b], -1);
-            mJoyHolds[b] = KOR_INPUT_NONE;
-        }
+        press(mJoyHolds[b], mJoyMap[b], event.type == SDL_JOYBUTTONDOWN);
         break;
     }
     case SDL_JOYAXISMOTION: {
@@ -236,6 +224,19 @@ void KOR_Input::handle(const SDL_Event& event)
 void KOR_Input::hold(int button, int delta)
 {
     mSources[button] += delta;
+}
+
+// A key or joystick button going down holds what its map says until it
+// comes up; repeated downs hold nothing more.
+void KOR_Input::press(signed char& holds, signed char mapped, bool down)
+{
+    if (down && holds == KOR_INPUT_NONE && mapped != KOR_INPUT_NONE) {
+        holds = mapped;
+        hold(holds, 1);
+    } else if (!down && holds != KOR_INPUT_NONE) {
+        hold(holds, -1);
+        holds = KOR_INPUT_NONE;
+    }
 }
 
 // Recomputes which buttons are held, with the directions made the same on

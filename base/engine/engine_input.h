@@ -115,6 +115,7 @@ private:
     void setJoystickMap(bool gp2x);
     void handle(const SDL_Event& event);
     void hold(int button, int delta);
+    void press(signed char& holds, signed char mapped, bool down);
     void update();
     void releaseAll();
 };

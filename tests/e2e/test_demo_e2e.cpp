@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "kor_test.h"
+#include "preload.h"
 
 using kor_test::Image;
 using kor_test::lines;
@@ -149,19 +150,6 @@ void assemble(const TempDir& dir, const DemoSetup& s)
     }
 }
 
-std::string asan_options()
-{
-    std::string o;
-#ifdef KOR_E2E_SANITIZED
-    // The preloaded library comes before the sanitizer runtime, and the demo
-    // keeps what it loaded until the process ends, by design.
-    const char* given = getenv("ASAN_OPTIONS");
-    o = given != NULL ? given : "";
-    o += std::string(o.empty() ? "" : ":") + "verify_asan_link_order=0:detect_leaks=0";
-#endif
-    return o;
-}
-
 struct DemoRun {
     RunResult result;
     std::vector<std::string> events;
@@ -180,7 +168,7 @@ DemoRun run_demo(const TempDir& dir, const DemoSetup& s, const char* flips = "al
         {"KOR_CAPTURE_CLOCK", "0"},
         {"KOR_CAPTURE_NO_VIDEO", s.display ? "" : "1"},
     };
-    std::string asan = asan_options();
+    std::string asan = preload_asan_options();
     if (!asan.empty()) env.push_back({"ASAN_OPTIONS", asan});
     DemoRun run;
     run.result = kor_test::run_program({dir.file("kor-demo")}, env, dir.path());

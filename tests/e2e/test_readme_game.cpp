@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "kor_test.h"
+#include "preload.h"
 
 using kor_test::Image;
 using kor_test::lines;
@@ -26,19 +27,6 @@ const int kPause = 100;
 int frame_width(int i)
 {
     return 10 + 2 * i;
-}
-
-std::string asan_options()
-{
-    std::string o;
-#ifdef KOR_E2E_SANITIZED
-    // The preloaded library comes before the sanitizer runtime, and the game
-    // keeps what it loaded until the process ends, as the README shows it.
-    const char* given = getenv("ASAN_OPTIONS");
-    o = given != NULL ? given : "";
-    o += std::string(o.empty() ? "" : ":") + "verify_asan_link_order=0:detect_leaks=0";
-#endif
-    return o;
 }
 
 }  // namespace
@@ -67,7 +55,7 @@ TEST(ReadmeGame, RunsAndItsBallStepsAtTheFramesPace)
         {"KOR_CAPTURE_DIR", dir.file("capture")},
         {"KOR_CAPTURE_CLOCK", "0"},
     };
-    const std::string asan = asan_options();
+    const std::string asan = preload_asan_options();
     if (!asan.empty()) env.push_back({"ASAN_OPTIONS", asan});
     dir.mkdir("capture");
     kor_test::RunResult run = kor_test::run_program({KOR_README_GAME}, env, dir.path());
