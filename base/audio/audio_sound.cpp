@@ -12,6 +12,11 @@
 #include "audio_check.h"
 #include "engine/engine_log.h"
 
+// Older C libraries (the handheld's) know no O_CLOEXEC.
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+
 namespace {
 
 // Whether Mix_OpenAudio succeeded (and Mix_CloseAudio has not run since).
@@ -68,7 +73,8 @@ SDL_RWops* open_audio(const char* path, unsigned long long max, int kind, char* 
         snprintf(why, why_size, "larger than %llu bytes", max);
         return NULL;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     FILE* f = fdopen(fd, "rb");
     if (f == NULL) {
         close(fd);
