@@ -565,3 +565,29 @@ TEST_F(Input, AJoystickAskedForButNotOpenedIsAWarning)
         in.poll();
     }
 }
+
+TEST_F(Input, AGameThatReadsItsOwnEventsHandsThemOn)
+{
+    KOR_Input in;
+    SDL_Event down, motion, up;
+    SDL_memset(&down, 0, sizeof down);
+    down.type = SDL_KEYDOWN;
+    down.key.keysym.sym = SDLK_x;
+    motion = down;
+    motion.type = SDL_MOUSEMOTION;
+    up = down;
+    up.type = SDL_KEYUP;
+    in.startFrame();
+    in.handle(down);
+    in.handle(motion);
+    EXPECT_EQ(names(answer(in, HELD)), names({GP2X_BUTTON_X}));
+    EXPECT_EQ(names(answer(in, PRESSED)), names({GP2X_BUTTON_X}));
+    in.startFrame();
+    EXPECT_TRUE(answer(in, PRESSED).empty());
+    EXPECT_EQ(names(answer(in, HELD)), names({GP2X_BUTTON_X}));
+    in.handle(up);
+    EXPECT_EQ(names(answer(in, RELEASED)), names({GP2X_BUTTON_X}));
+    EXPECT_TRUE(answer(in, HELD).empty());
+    // Nothing was taken from SDL's queue.
+    EXPECT_EQ(in.poll(), 0);
+}

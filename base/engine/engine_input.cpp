@@ -103,10 +103,7 @@ void KOR_Input::init(const KOR_Engine& engine)
 
 int KOR_Input::poll()
 {
-    for (int b = 0; b < KOR_INPUT_BUTTONS; b++) {
-        mPressed[b] = 0;
-        mReleased[b] = 0;
-    }
+    startFrame();
     int count = 0;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -114,6 +111,14 @@ int KOR_Input::poll()
         count++;
     }
     return count;
+}
+
+void KOR_Input::startFrame()
+{
+    for (int b = 0; b < KOR_INPUT_BUTTONS; b++) {
+        mPressed[b] = 0;
+        mReleased[b] = 0;
+    }
 }
 
 bool KOR_Input::held(int button) const

@@ -45,8 +45,9 @@
 // released() are both true for that frame and held() is false. A key held
 // down shows as pressed once, whatever key repeat SDL sends. Losing the
 // window's input focus releases the keys held. The window's close button
-// sets quit(). poll() takes all events, so a game that also reads other
-// events (the mouse, text) reads them itself instead of calling poll().
+// sets quit(). poll() takes all events from SDL's queue; a game that reads
+// other events too (the mouse, text) polls SDL itself and, once per frame,
+// calls startFrame() and then handle() with every event it took.
 //
 //   KOR_Input input;
 //   input.init(engine);                   // after engine.initialize(screen)
@@ -74,9 +75,16 @@ public:
     void init(const KOR_Engine& engine);
 
     // Reads every pending SDL event and updates the buttons; what was
-    // pressed or released during the frame before is forgotten first.
-    // Returns the number of events read.
+    // pressed or released during the frame before is forgotten first
+    // (startFrame(), then handle() for each event). Returns the number of
+    // events read.
     int poll();
+
+    // Forgets what was pressed and released during the frame before.
+    void startFrame();
+
+    // Updates the buttons with one event; events of other kinds are left alone.
+    void handle(const SDL_Event& event);
 
     // Whether the button is down now. False for a code outside 0..18.
     bool held(int button) const;
@@ -113,7 +121,6 @@ private:
     bool mQuit;
 
     void setJoystickMap(bool gp2x);
-    void handle(const SDL_Event& event);
     void hold(int button, int delta);
     void press(signed char& holds, signed char mapped, bool down);
     void update();
