@@ -23,7 +23,7 @@
 // When initialize could not open the audio device, every load fails with
 // an ERROR line saying so and plays do nothing, so a game runs the same
 // without sound. A missing or corrupt file is a status 1 and an ERROR line,
-// and leaves the record empty.
+// and leaves the record as it was.
 //
 //   KOR_Sound ding;
 //   ding.LoadWAV("sounds/ding.wav");   // 1 without sound: the log says why
