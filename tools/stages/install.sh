@@ -2,9 +2,9 @@
 # stage: installed package (find_package, pkg-config, demo launcher)
 # Installs KOR into a temporary prefix and moves it elsewhere (the installed
 # files must find each other by relative paths), builds examples/bounce
-# against it through the CMake package and through pkg-config, runs both
-# headless, runs the installed demo through its launcher, and runs the
-# installed kor-sprite on the demo's spiral.
+# and examples/catch against it through the CMake package and through
+# pkg-config, runs them headless, runs the installed demo through its
+# launcher, and runs the installed kor-sprite on the demo's spiral.
 #   tools/stages/install.sh ROOT [BUILD_DIR]
 # BUILD_DIR is a configured and built tree to install from; without one (or
 # when it predates the install rules) a fresh build is made.
@@ -112,6 +112,54 @@ if [ -d "$compat_dir" ]; then
   [ "$hits_compat" = "$hits_pc" ] || fail "bounce on sdl12-compat counted $hits_compat collisions, not $hits_pc"
   echo "install: sdl12-compat: bounce ran $frames frames, $hits_compat collisions, background intact"
 fi
+
+# catch through find_package(KOR) (800x600x32) and through pkg-config, for the
+# desktop and for the handheld's 320x240x16 display (HANDHELD=1); each plays
+# itself for 600 frames on both SDL implementations, side by side, and saves
+# its last frame, which must show more than a blank screen.
+rm -rf "$work/catch-cmake" "$work/catch-pkgconfig" "$work/catch-handheld"
+cmake -S "$root/examples/catch" -B "$work/catch-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+      -DCMAKE_CXX_FLAGS=-Werror >"$work/catch-cmake-configure.log" 2>&1 &&
+  cmake --build "$work/catch-cmake" >"$work/catch-cmake-build.log" 2>&1 ||
+  { show "$work/catch-cmake-build.log"; fail "building examples/catch with find_package(KOR)"; }
+for variant in pkgconfig handheld; do
+  target=
+  [ "$variant" = handheld ] && target=HANDHELD=1
+  mkdir -p "$work/catch-$variant"
+  (cd "$work/catch-$variant" && PKG_CONFIG_PATH=$pcdir make -f "$root/examples/catch/Makefile" \
+     CXXFLAGS="-O2 -Wall -Wextra -Werror" ${target:+"$target"}) \
+     >"$work/catch-$variant-build.log" 2>&1 ||
+    { show "$work/catch-$variant-build.log"; fail "building examples/catch ($variant) with pkg-config"; }
+done
+checker=$work/png_colours
+read -ra kor_flags <<<"$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs kor)"
+g++ -std=c++17 -O2 "$root/tools/support/png_colours.cpp" -o "$checker" "${kor_flags[@]}" >"$work/png-colours-build.log" 2>&1 ||
+  { show "$work/png-colours-build.log"; fail "building the screenshot checker"; }
+declare -a catch_runs=("cmake:$work/catch-cmake/catch:800x600" "pkgconfig:$work/catch-pkgconfig/catch:800x600"
+                       "handheld:$work/catch-handheld/catch:320x240")
+declare -a catch_pids=()
+for run in "${catch_runs[@]}"; do
+  IFS=: read -r name program size <<<"$run"
+  for impl in classic compat; do
+    libs=
+    [ "$impl" = compat ] && { [ -d "$compat_dir" ] || continue; libs=$compat_dir; }
+    (cd "$work" && env ${libs:+LD_LIBRARY_PATH=$libs} timeout 120 "$program" --autoplay --frames 600 \
+       --screenshot "$work/catch-$name-$impl.png") >"$work/catch-$name-$impl.log" 2>&1 &
+    catch_pids+=("$!:$name:$impl:$size")
+  done
+done
+for entry in "${catch_pids[@]}"; do
+  IFS=: read -r pid name impl size <<<"$entry"
+  log=$work/catch-$name-$impl.log
+  wait "$pid" || { show "$log"; fail "catch ($name, $impl) failed"; }
+  grep -qE '^catch: score [0-9]+$' "$log" || { show "$log"; fail "catch ($name, $impl) did not report its score"; }
+  grep -q 'ERROR' "$log" && { show "$log"; fail "catch ($name, $impl) reported errors"; }
+  stats=$("$checker" "$work/catch-$name-$impl.png") || fail "catch ($name, $impl) saved no readable screenshot"
+  colours=${stats#* }
+  [ "${stats%% *}" = "$size" ] && [ "$colours" -ge 16 ] ||
+    fail "catch ($name, $impl): screenshot is '$stats', expected $size with the game drawn on it"
+  echo "install: catch ($name, $impl): $(sed -n 's/^catch: //p' "$log"), ${size} screenshot with $colours colours"
+done
 
 # The installed demo, started through its launcher from another directory.
 [ -f "$prefix/share/kor/demo/fonts/FreeSans.ttf" ] && [ -f "$prefix/share/kor/demo/2d/sprites/espiral/info" ] ||
