@@ -23,11 +23,23 @@
 // Conventions: records start empty (zero, null) and do no SDL work in their
 // constructors or destructors. Resources are taken by an explicit load or
 // init and given back by an explicit free(), which is safe to repeat; the
-// record that loaded a resource owns it. Loads return 0 on success and
-// report failures on standard output, in lines that start with "*" and the
-// class and operation, such as "*KOR_Surface.LoadIMG: ERROR Loading image
-// file: 'x.png'". KOR_SetLog(KOR_LOG_ERRORS) keeps only the ERROR and
-// Warning lines, KOR_SetLog(KOR_LOG_NONE) silences the toolkit. Nothing throws.
+// record that loaded a resource owns it. Loads return 0 on success and 1 on
+// failure. Nothing throws.
+//
+// What the toolkit writes, all of it to standard output:
+// - most lines start with "*", the class and the operation, and say what was
+//   loaded or drawn or what failed: "*KOR_Surface.LoadIMG: Loaded image
+//   file: 'x.png'", "*KOR_Surface.LoadIMG: ERROR Loading image file:
+//   'x.png'", "*KOR_Engine.initialize: Warning: ...";
+// - a frame set's load lists its frames in lines that start with a tab:
+//   "\tframe 0: sprites/ball/ball0.png", or "\tframe 2: ERROR ..." for a
+//   frame that failed;
+// - a frame set whose info file cannot be opened says "ERROR opening file
+//   <path>" without the "*" prefix, followed by an empty line;
+// - KOR_Engine.initialize writes a banner: an empty line, three lines naming
+//   the toolkit, its version, authors and licence, and an empty line.
+// KOR_SetLog(KOR_LOG_ERRORS) keeps only the lines that report an ERROR or a
+// Warning, KOR_SetLog(KOR_LOG_NONE) silences the toolkit (engine/engine_log.h).
 //
 // A game's skeleton (initialise; loop: input, update, draw, flip, wait;
 // shut down), the same source for the PC and the GP2X:
