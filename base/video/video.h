@@ -6,6 +6,7 @@
 //   video_basic.h    KOR_Surface, KOR_SurfaceLoad, ZUL_SurfaceDraw: images and blits
 //   video_colors.h   KOR_Colors: the palette of named colours
 //   video_fonts.h    KOR_Font: TrueType text
+//   video_image.h    KOR_SetImageLimits: which image files are read, and how large
 //   video_info.h     KOR_InfoReader: a sprite directory's info file read from memory
 //   video_png.h      KOR_SavePNG: a surface (a screenshot) saved as PNG
 //   video_sprites.h  KOR_SpriteBase, KOR_Sprite, Sprite_Collide: animated sprites
@@ -31,6 +32,7 @@
 #include "video_basic.h"
 #include "video_colors.h"
 #include "video_fonts.h"
+#include "video_image.h"
 #include "video_info.h"
 #include "video_png.h"
 #include "video_sprites.h"

@@ -1,123 +1,6 @@
 #include "video_basic.h"
 
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <new>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <SDL_image.h>
-
 #include "engine/engine_log.h"
-
-// SDL_image's PNG reader ignores short reads, so libpng goes on reading and
-// checksumming past the end of a file whose chunk claims more bytes than the
-// file holds: a 57-byte file with a 1 GB chunk keeps it busy for minutes.
-// A PNG file is therefore walked chunk by chunk before it is decoded and
-// refused unless every chunk fits in the file and IEND is reached. Files of
-// other formats pass unchanged. read_at(pos, buf) reads the 8 bytes at pos.
-template <typename ReadAt>
-static bool png_chunks_fit(unsigned long long size, ReadAt read_at)
-{
-    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    unsigned char head[8];
-    if (size < 8 || !read_at(0, head) || memcmp(head, signature, 8) != 0) {
-        return true;
-    }
-    unsigned long long pos = 8;
-    while (size - pos >= 12) {
-        if (!read_at(pos, head)) {
-            return false;
-        }
-        unsigned long long length = ((unsigned long long)head[0] << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
-        if (length > 0x7fffffff || length > size - pos - 12) {
-            return false;
-        }
-        if (memcmp(head + 4, "IEND", 4) == 0) {
-            return true;
-        }
-        pos += 12 + length;
-    }
-    return false;
-}
-
-// Image files larger than this are refused rather than read.
-static const unsigned long long kMaxImageFile = 256ull << 20;
-
-// Files up to this size are read whole and decoded from memory, which spares
-// SDL_image's many small reads and seeks on a file; larger ones are decoded
-// from the file itself, without a large temporary buffer.
-static const size_t kWholeFileMax = 64 * 1024;
-
-// IMG_Load behind the PNG check above, with the file name's extension as the
-// type hint, as IMG_Load gives it. Only regular files are read. Returns null
-// on failure, with SDL's error set.
-static SDL_Surface* load_image(const char* file)
-{
-    if (file == NULL) {
-        SDL_SetError("No file name given");
-        return NULL;
-    }
-    FILE* f = fopen(file, "rb");
-    if (f == NULL) {
-        SDL_SetError("Couldn't open %s", file);
-        return NULL;
-    }
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        fclose(f);
-        SDL_SetError("%s is not a regular file", file);
-        return NULL;
-    }
-    unsigned long long size = (unsigned long long)st.st_size;
-    if (size > kMaxImageFile) {
-        fclose(f);
-        SDL_SetError("%s is larger than %llu bytes", file, kMaxImageFile);
-        return NULL;
-    }
-    const char* dot = strrchr(file, '.');
-    char* type = const_cast<char*>(dot != NULL ? dot + 1 : NULL);
-
-    if (size <= kWholeFileMax) {
-        std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[size + 1]);
-        unsigned char* data = buffer.get();
-        size_t got = data != NULL ? fread(data, 1, (size_t)size, f) : 0;
-        fclose(f);
-        if (got != size) {
-            SDL_SetError("Couldn't read %s", file);
-            return NULL;
-        }
-        bool fits = png_chunks_fit(size, [&](unsigned long long pos, unsigned char* head) {
-            if (pos + 8 > size) return false;
-            memcpy(head, data + pos, 8);
-            return true;
-        });
-        if (!fits) {
-            SDL_SetError("Corrupt PNG file: a chunk runs past the end of '%s'", file);
-            return NULL;
-        }
-        return IMG_LoadTyped_RW(SDL_RWFromConstMem(data, (int)size), 1, type);
-    }
-
-    // pread leaves the stream's position at the start for SDL_image.
-    int fd = fileno(f);
-    bool fits = png_chunks_fit(size, [&](unsigned long long pos, unsigned char* head) {
-        return pread(fd, head, 8, (off_t)pos) == 8;
-    });
-    if (!fits) {
-        fclose(f);
-        SDL_SetError("Corrupt PNG file: a chunk runs past the end of '%s'", file);
-        return NULL;
-    }
-    SDL_RWops* src = SDL_RWFromFP(f, 1);
-    if (src == NULL) {
-        fclose(f);
-        return NULL;
-    }
-    return IMG_LoadTyped_RW(src, 1, type);  // closes f
-}
 
 // Clips the w by h block of src at (sx, sy), placed at (dx, dy) on dst,
 // against src's bounds and dst's clip rectangle in 64-bit arithmetic, so
@@ -161,7 +44,7 @@ KOR_Surface::KOR_Surface() : x(0), y(0), surface(NULL)
 int KOR_Surface::LoadIMG(const char* filename)
 {
     free();
-    surface = load_image(filename);
+    surface = KOR_SurfaceLoad(filename);
     if (surface == NULL) {
         KOR_LogError("*KOR_Surface.LoadIMG: ERROR Loading image file: '%s'\n", filename ? filename : "");
         return 1;
@@ -200,11 +83,6 @@ void KOR_Surface::free()
         SDL_FreeSurface(surface);
         surface = NULL;
     }
-}
-
-SDL_Surface* KOR_SurfaceLoad(const char* file)
-{
-    return load_image(file);
 }
 
 void ZUL_SurfaceDraw(SDL_Surface* screen, SDL_Surface* img, int x, int y)

@@ -43,12 +43,13 @@ public:
     // At (0, 0), no image. No SDL work.
     KOR_Surface();
 
-    // Loads an image file in any format SDL_image reads, keeping its pixel
-    // format (no conversion to the display's), and logs the result. An image
-    // the record held before is released first. Returns 0, or 1 when the
-    // file cannot be loaded (missing, unreadable, not a regular file, over
-    // 256 MiB, no image, or a PNG whose chunks run past its end) or filename
-    // is null: an ERROR line names the file and surface is then null.
+    // Loads an image file as KOR_SurfaceLoad does (PNG, BMP, GIF or JPEG,
+    // checked first: video_image.h), keeping its pixel format (no conversion
+    // to the display's), and logs the result. An image the record held
+    // before is released first. Returns 0, or 1 when the file cannot be
+    // loaded or filename is null: an ERROR line names the file (SDL_GetError()
+    // says why; an image over the size limits also logs its size and the
+    // limits) and surface is then null.
     int LoadIMG(const char* filename);
 
     // Logs the position ("*KOR_Surface.draw: x=.., y=..") and blits the
@@ -70,11 +71,12 @@ public:
     void free();
 };
 
-// Loads an image file in any format SDL_image reads, without logging and
-// without conversion, refusing what LoadIMG refuses. Returns
-// the image, or null when the file cannot be loaded or file is null
-// (SDL_GetError() says why). The caller owns the
-// result and releases it with SDL_FreeSurface.
+// Loads a PNG, BMP, GIF or JPEG file without conversion, after the checks
+// of video_image.h (a regular file, a format read from its own header, a
+// size within the limits). Returns the image, or null when the file cannot
+// be loaded or file is null (SDL_GetError() says why). Logs nothing, but for
+// an image over the size limits (an ERROR line with its size and the
+// limits). The caller owns the result and releases it with SDL_FreeSurface.
 SDL_Surface* KOR_SurfaceLoad(const char* file);
 
 // Returns 1 when img has an alpha channel (Amask) in which at least one

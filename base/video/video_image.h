@@ -1,0 +1,51 @@
+#ifndef KOR_VIDEO_IMAGE_H
+#define KOR_VIDEO_IMAGE_H
+
+// How image files are read: KOR_SurfaceLoad (video_basic.h) and everything
+// built on it (KOR_Surface::LoadIMG, frame images of KOR_SpriteBase::init)
+// check a file before any decoder sees it, and refuse what is not safe to
+// decode.
+//
+//   KOR_SetImageLimits(2048, 2048, 1 << 22);  // a handheld game: smaller images only
+//   SDL_Surface* img = KOR_SurfaceLoad("images/huge.png");
+//   if (img == NULL) printf("%s\n", SDL_GetError());  // the reason
+//
+// The checks, in order; the first that fails refuses the file, with the
+// reason in SDL_GetError():
+// - the file is a regular file (opened without blocking, so a pipe or a
+//   device never stalls the load) of at most 256 MiB;
+// - its format, from its first bytes (never from its name), is one of:
+//   PNG  (signature, then an IHDR chunk: size; every chunk must fit in the
+//        file up to IEND), decoded by SDL_image's PNG reader (libpng);
+//   BMP  ("BM", a Windows or OS/2 info header: size, 1, 4, 8, 16, 24 or 32
+//        bits a pixel, uncompressed or with bit fields, and palette and
+//        pixel rows inside the file), decoded by SDL's BMP reader;
+//   GIF  ("GIF87a"/"GIF89a": size of the first image), decoded with giflib
+//        into an 8-bit surface with its colour map (256 entries) and its
+//        transparent index as colour key;
+//   JPEG (SOI, then the markers up to the first frame header: size),
+//        decoded by SDL_image's JPEG reader (libjpeg).
+//   Anything else (TGA, TIFF, PCX, XPM ... or no image at all) is refused,
+//   as are compressed BMPs (RLE);
+// - width and height are 1 or more and within the limits below: over them
+//   the file is refused before decoding, and an ERROR line gives the image's
+//   size and the limits ("*KOR_SurfaceLoad: ERROR image '..' is WxH
+//   (N pixels), over the limit of WxH and N pixels");
+// - a row at 4 bytes a pixel fits SDL 1.2's 16-bit pitch (at most 16383
+//   pixels wide), so that the image can be converted to any display format;
+// - after decoding: the surface has the size the header gave, and every
+//   pixel of a palette image indexes a colour of its palette.
+
+// The default limits: 16384 pixels per side and 2^25 pixels in all.
+#define KOR_IMAGE_MAX_SIDE 16384
+#define KOR_IMAGE_MAX_PIXELS (1L << 25)
+
+// Sets the largest image that is decoded, for the whole process: width and
+// height in pixels and their product. Returns 0, or 1 when a value is below
+// 1 (an ERROR line says so and the limits stay as they were).
+int KOR_SetImageLimits(int max_width, int max_height, long max_pixels);
+
+// The limits in force; any pointer may be null.
+void KOR_GetImageLimits(int* max_width, int* max_height, long* max_pixels);
+
+#endif
