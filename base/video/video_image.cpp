@@ -110,6 +110,13 @@ private:
     }
 };
 
+// SDL 1.2's SDL_SetError knows only int-sized conversions: wider numbers
+// go into its messages as text.
+struct Num {
+    char text[24];
+    explicit Num(long long v) { snprintf(text, sizeof text, "%lld", v); }
+};
+
 static unsigned be16(const unsigned char* p) { return (unsigned)(p[0] << 8 | p[1]); }
 static unsigned le16(const unsigned char* p) { return (unsigned)(p[0] | p[1] << 8); }
 static unsigned long be32(const unsigned char* p)
@@ -134,6 +141,32 @@ struct Header {
     long long height = 0;
 };
 
+// Holds the size a header gave against the limits; logs an image over them.
+static bool size_ok(const char* file, const Header& h)
+{
+    if (h.width < 1 || h.height < 1) {
+        SDL_SetError("Corrupt image file: '%s' is %sx%s pixels", file, Num(h.width).text, Num(h.height).text);
+        return false;
+    }
+    if (h.width > g_max_width || h.height > g_max_height || h.width * h.height > g_max_pixels) {
+        KOR_LogError("*KOR_SurfaceLoad: ERROR image '%s' is %lldx%lld (%lld pixels), over the limit of %ix%i and "
+                     "%ld pixels\n",
+                     file, h.width, h.height, h.width * h.height, g_max_width, g_max_height, g_max_pixels);
+        // SDL 1.2 keeps at most five arguments of a message.
+        char size[48], limit[64];
+        snprintf(size, sizeof size, "%lldx%lld", h.width, h.height);
+        snprintf(limit, sizeof limit, "%ix%i and %ld", g_max_width, g_max_height, g_max_pixels);
+        SDL_SetError("Image '%s' is %s pixels, over the limit of %s pixels", file, size, limit);
+        return false;
+    }
+    if (h.width > kMaxPitchWidth) {
+        SDL_SetError("Image '%s' is %s pixels wide: SDL's 16-bit pitch holds rows of at most %i", file,
+                     Num(h.width).text, (int)kMaxPitchWidth);
+        return false;
+    }
+    return true;
+}
+
 // SDL_image's PNG reader ignores short reads, so libpng would go on reading
 // and checksumming past the end of a file whose chunk claims more bytes than
 // the file holds. The first chunk must be IHDR (the size), and every chunk
@@ -148,9 +181,10 @@ static bool check_png(Source& src, const char* file, Header& h)
     h.width = (long long)be32(ihdr + 8);
     h.height = (long long)be32(ihdr + 12);
     if (h.width > 0x7fffffff || h.height > 0x7fffffff) {
-        SDL_SetError("Corrupt PNG file: '%s' claims %lldx%lld pixels", file, h.width, h.height);
+        SDL_SetError("Corrupt PNG file: '%s' claims %sx%s pixels", file, Num(h.width).text, Num(h.height).text);
         return false;
     }
+    if (!size_ok(file, h)) return false;
     unsigned long long pos = 8;
     unsigned char head[8];
     while (src.size - pos >= 12) {
@@ -196,7 +230,7 @@ static bool check_bmp(Source& src, const char* file, Header& h)
     unsigned long compression = 0, colours = 0;
     bool core = info_size == 12;
     if (!core && info_size != 40 && info_size != 52 && info_size != 56 && info_size != 108 && info_size != 124) {
-        SDL_SetError("Unsupported BMP file: '%s' has an info header of %lu bytes", file, info_size);
+        SDL_SetError("Unsupported BMP file: '%s' has an info header of %s bytes", file, Num((long long)info_size).text);
         return false;
     }
     if (!src.read(14, ih, core ? 12 : 40)) {
@@ -219,13 +253,17 @@ static bool check_bmp(Source& src, const char* file, Header& h)
     if (height < 0) height = -height;
     h.width = width;
     h.height = height;
-    if (planes != 1 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)) {
-        SDL_SetError("Unsupported BMP file: '%s' has %u planes of %u bits a pixel", file, planes, bits);
+    if (planes != 1) {
+        SDL_SetError("Corrupt BMP file: '%s' has %u colour planes, not 1", file, planes);
+        return false;
+    }
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        SDL_SetError("Unsupported BMP file: '%s' has %u bits a pixel", file, bits);
         return false;
     }
     bool fields = compression == 3 && (bits == 16 || bits == 32);
     if (compression != 0 && !fields) {
-        SDL_SetError("Unsupported BMP file: '%s' is compressed (method %lu)", file, compression);
+        SDL_SetError("Unsupported BMP file: '%s' is compressed (method %s)", file, Num((long long)compression).text);
         return false;
     }
     unsigned long long after_header = 14 + info_size;
@@ -244,10 +282,11 @@ static bool check_bmp(Source& src, const char* file, Header& h)
         }
         if (info_size == 40 && fields) after_header += 12;
     }
+    if (!size_ok(file, h)) return false;
     if (bits <= 8) {
         unsigned long most = 1ul << bits;
         if (colours > most) {
-            SDL_SetError("Corrupt BMP file: '%s' claims %lu colours for %u bits a pixel", file, colours, bits);
+            SDL_SetError("Corrupt BMP file: '%s' claims %s colours for %u bits a pixel", file, Num((long long)colours).text, bits);
             return false;
         }
         if (colours == 0) colours = most;
@@ -256,7 +295,6 @@ static bool check_bmp(Source& src, const char* file, Header& h)
             return false;
         }
     }
-    if (width < 1 || height < 1) return true;  // refused by the size check
     unsigned long long row = (((unsigned long long)width * bits + 31) / 32) * 4;
     if (offset > src.size || row * (unsigned long long)height > src.size - offset) {
         SDL_SetError("Corrupt BMP file: the pixel rows of '%s' run past its end", file);
@@ -284,7 +322,7 @@ static bool check_gif(Source& src, const char* file, Header& h)
             if (!src.read(pos + 1, desc, sizeof desc)) break;
             h.width = le16(desc + 4);
             h.height = le16(desc + 6);
-            return true;
+            return size_ok(file, h);
         }
         if (b != 0x21) {
             SDL_SetError("Corrupt GIF file: '%s' has no image", file);
@@ -323,7 +361,7 @@ static bool check_jpeg(Source& src, const char* file, Header& h)
             if (length < 8 || !src.read(pos, seg, sizeof seg)) goto cut;
             h.height = be16(seg + 3);
             h.width = be16(seg + 5);
-            return true;
+            return size_ok(file, h);
         }
         pos += length;
     }
@@ -346,10 +384,15 @@ static const char* other_format(const unsigned char* b, size_t n, const char* fi
     static const Magic kMagic[] = {
         {"II*\0", 4, 0, "TIFF"}, {"MM\0*", 4, 0, "TIFF"}, {"/* XPM */", 9, 0, "XPM"},
         {"gimp xcf", 8, 0, "XCF"}, {"FORM", 4, 0, "IFF/LBM"}, {"WEBP", 4, 8, "WebP"},
-        {"\0\0\1\0", 4, 0, "ICO"}, {"\0\0\2\0", 4, 0, "CUR"}, {"8BPS", 4, 0, "PSD"},
+        {"8BPS", 4, 0, "PSD"},
     };
     for (const Magic& m : kMagic) {
         if (n >= m.at + m.length && memcmp(b + m.at, m.bytes, m.length) == 0) return m.name;
+    }
+    // Icons and cursors: type 1 or 2, at least one image (a TGA header can
+    // start with the same four bytes, but not with the count).
+    if (n >= 6 && b[0] == 0 && b[1] == 0 && (b[2] == 1 || b[2] == 2) && b[3] == 0 && (b[4] | b[5]) != 0) {
+        return b[2] == 1 ? "ICO" : "CUR";
     }
     if (n >= 3 && b[0] == 0x0A && b[1] <= 5 && b[2] == 1) return "PCX";
     if (n >= 2 && b[0] == 'P' && b[1] >= '1' && b[1] <= '7') return "PNM";
@@ -391,25 +434,7 @@ static bool check_header(Source& src, const char* file, Header& h)
         }
         return false;
     }
-    if (!ok) return false;
-    if (h.width < 1 || h.height < 1) {
-        SDL_SetError("Corrupt image file: '%s' is %lldx%lld pixels", file, h.width, h.height);
-        return false;
-    }
-    if (h.width > g_max_width || h.height > g_max_height || h.width * h.height > g_max_pixels) {
-        KOR_LogError("*KOR_SurfaceLoad: ERROR image '%s' is %lldx%lld (%lld pixels), over the limit of %ix%i and "
-                     "%ld pixels\n",
-                     file, h.width, h.height, h.width * h.height, g_max_width, g_max_height, g_max_pixels);
-        SDL_SetError("Image '%s' is %lldx%lld pixels, over the limit of %ix%i and %ld pixels", file, h.width,
-                     h.height, g_max_width, g_max_height, g_max_pixels);
-        return false;
-    }
-    if (h.width > kMaxPitchWidth) {
-        SDL_SetError("Image '%s' is %lld pixels wide: SDL's 16-bit pitch holds rows of at most %lld", file,
-                     h.width, kMaxPitchWidth);
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -590,7 +615,7 @@ SDL_Surface* KOR_SurfaceLoad(const char* file)
     src.size = (unsigned long long)st.st_size;
     if (src.size > kMaxImageFile) {
         close(fd);
-        SDL_SetError("%s is larger than %llu bytes", file, kMaxImageFile);
+        SDL_SetError("%s is larger than %s bytes", file, Num((long long)kMaxImageFile).text);
         return NULL;
     }
     std::unique_ptr<unsigned char[]> buffer;
@@ -617,8 +642,8 @@ SDL_Surface* KOR_SurfaceLoad(const char* file)
     if (check_header(src, file, h)) {
         image = decode(src, fd, h, file);
         if (image != NULL && (image->w != h.width || image->h != h.height)) {
-            SDL_SetError("Corrupt image file: '%s' decoded to %ix%i pixels, not %lldx%lld", file, image->w,
-                         image->h, h.width, h.height);
+            SDL_SetError("Corrupt image file: '%s' decoded to %ix%i pixels, not %sx%s", file, image->w, image->h,
+                         Num(h.width).text, Num(h.height).text);
             SDL_FreeSurface(image);
             image = NULL;
         }

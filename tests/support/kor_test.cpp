@@ -4,11 +4,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
+#include <csetjmp>
+#include <map>
+
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <SDL_ttf.h>
+#include <gif_lib.h>
+#include <jpeglib.h>
 
 #include "support/png_file.h"
 
@@ -135,6 +143,162 @@ bool Image::save_bmp(const std::string& path) const
     bool ok = SDL_SaveBMP(s, path.c_str()) == 0;
     SDL_FreeSurface(s);
     return ok;
+}
+
+bool Image::save_gif(const std::string& path, bool interlaced) const
+{
+    // A colour map of the image's colours (transparent pixels share one entry).
+    std::map<Uint32, int> index;
+    std::vector<GifColorType> colours;
+    std::vector<GifPixelType> pixels((size_t)w * h);
+    int transparent = -1;
+    for (size_t i = 0; i < pixels.size(); i++) {
+        const unsigned char* p = &rgba[i * 4];
+        Uint32 key = p[3] == 0 ? 0xFFFFFFFFu : (Uint32)(p[0] << 16 | p[1] << 8 | p[2]);
+        auto found = index.find(key);
+        if (found == index.end()) {
+            if (colours.size() == 256) return false;
+            found = index.emplace(key, (int)colours.size()).first;
+            colours.push_back(GifColorType{p[0], p[1], p[2]});
+            if (p[3] == 0) transparent = found->second;
+        }
+        pixels[i] = (GifPixelType)found->second;
+    }
+    int bits = 1;
+    while ((1 << bits) < (int)colours.size()) bits++;
+    colours.resize((size_t)1 << bits, GifColorType{0, 0, 0});
+    int error = 0;
+    ColorMapObject* map = GifMakeMapObject(1 << bits, colours.data());
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    bool ok = map != NULL && gif != NULL;
+    if (ok) {
+        EGifSetGifVersion(gif, true);
+        ok = EGifPutScreenDesc(gif, w, h, bits, 0, map) == GIF_OK;
+    }
+    if (ok && transparent >= 0) {
+        GifByteType gce[4] = {1, 0, 0, (GifByteType)transparent};
+        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce) == GIF_OK;
+    }
+    ok = ok && EGifPutImageDesc(gif, 0, 0, w, h, interlaced, NULL) == GIF_OK;
+    static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+    for (int pass = 0; ok && pass < (interlaced ? 4 : 1); pass++) {
+        for (int y = interlaced ? kStart[pass] : 0; ok && y < h; y += interlaced ? kStep[pass] : 1)
+            ok = EGifPutLine(gif, &pixels[(size_t)y * w], w) == GIF_OK;
+    }
+    if (gif != NULL && EGifCloseFile(gif, &error) != GIF_OK) ok = false;
+    GifFreeMapObject(map);
+    return ok;
+}
+
+namespace {
+struct JpegError {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+};
+void jpeg_fail(j_common_ptr cinfo)
+{
+    longjmp(((JpegError*)cinfo->err)->jump, 1);
+}
+}  // namespace
+
+bool Image::save_jpeg(const std::string& path) const
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (f == NULL) return false;
+    std::vector<unsigned char> rgb;
+    for (size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i] + 3);
+    jpeg_compress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpeg_fail;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        fclose(f);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = (JDIMENSION)w;
+    cinfo.image_height = (JDIMENSION)h;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = &rgb[(size_t)cinfo.next_scanline * w * 3];
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return fclose(f) == 0;
+}
+
+bool Image::save_tga(const std::string& path) const
+{
+    // Type 2 (uncompressed true colour), 24 bits, rows from the top.
+    std::string out(18, '\0');
+    out[2] = 2;
+    out[12] = (char)(w & 0xFF);
+    out[13] = (char)(w >> 8);
+    out[14] = (char)(h & 0xFF);
+    out[15] = (char)(h >> 8);
+    out[16] = 24;
+    out[17] = 0x20;
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        out += (char)rgba[i + 2];
+        out += (char)rgba[i + 1];
+        out += (char)rgba[i];
+    }
+    std::ofstream f(path, std::ios::binary);
+    f << out;
+    return (bool)f;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Limited run_limited(const std::function<int()>& body, unsigned seconds)
+{
+    Limited result;
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return result;
+    fflush(NULL);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(pipefd[0]);
+        dup2(pipefd[1], 1);
+        close(pipefd[1]);
+        alarm(seconds);
+        struct rusage before;
+        getrusage(RUSAGE_SELF, &before);
+        int status = body();
+        fflush(NULL);
+        struct rusage after;
+        getrusage(RUSAGE_SELF, &after);
+        // The growth goes after the body's output, on a line of its own.
+        printf("\n@grown_kb=%ld\n", after.ru_maxrss - before.ru_maxrss);
+        fflush(NULL);
+        _exit(status & 0xFF);
+    }
+    close(pipefd[1]);
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(pipefd[0], buf, sizeof buf)) > 0) result.out.append(buf, (size_t)n);
+    close(pipefd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    size_t mark = result.out.rfind("\n@grown_kb=");
+    if (mark != std::string::npos) {
+        result.grown_kb = strtol(result.out.c_str() + mark + 11, NULL, 10);
+        result.out.erase(mark);
+    }
+    return result;
 }
 
 SDL_Surface* open_display(int w, int h, int bpp)

@@ -4,6 +4,7 @@
 // Shared helpers of the test programs: standard output capture, temporary
 // fixture directories, fixture images and pixel reading on a headless display.
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -52,7 +53,7 @@ struct RGB {
 };
 std::ostream& operator<<(std::ostream& os, const RGB& c);
 
-// An image of w x h RGBA pixels, with a writer to PNG or BMP.
+// An image of w x h RGBA pixels, with writers to PNG, BMP, GIF, JPEG and TGA.
 struct Image {
     int w = 0, h = 0;
     std::vector<unsigned char> rgba;
@@ -62,7 +63,26 @@ struct Image {
     bool save_png(const std::string& path) const;         // RGB, alpha dropped
     bool save_png_rgba(const std::string& path) const;    // with alpha
     bool save_bmp(const std::string& path) const;
+    // At most 256 colours; pixels of alpha 0 get the transparent index.
+    bool save_gif(const std::string& path, bool interlaced = false) const;
+    bool save_jpeg(const std::string& path) const;        // quality 95, lossy
+    bool save_tga(const std::string& path) const;         // uncompressed, 24-bit
 };
+
+// Reads a whole file (empty when it cannot be read).
+std::string read_file(const std::string& path);
+
+// The end of a test body run in a child process (run_limited).
+struct Limited {
+    int status = -1;         // the body's return value (its exit status), or -1
+    int signal = 0;          // the signal that ended it (SIGALRM: out of time), or 0
+    std::string out;         // its standard output
+    long grown_kb = 0;       // how far its peak resident memory grew, in KiB
+};
+
+// Runs body in a forked child with `seconds` to finish, capturing its
+// standard output; the child ends with the body's return value (0 to 255).
+Limited run_limited(const std::function<int()>& body, unsigned seconds = 20);
 
 // Starts SDL video (dummy driver outside a desktop) and SDL_ttf once per
 // process and returns a software display of the given size and depth (the
