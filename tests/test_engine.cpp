@@ -282,3 +282,78 @@ TEST(EngineLog, QuietLevelsKeepOnlyErrorsAndWarnings)
         EXPECT_EQ(toolkit, c.toolkit_lines);
     }
 }
+
+TEST(EngineSettings, DisplaySettingsSdlCannotTakeAreRefusedAsAFailedDisplay)
+{
+    // Each refusal is an ERROR line of its own, then the failed display's
+    // line; SDL_SetVideoMode is never called and the display stays null.
+    struct Case {
+        std::vector<std::string> args;
+        std::string refusal;  // empty: the display opens
+    };
+    const std::string bpp_line = "*KOR_Engine.initialize: ERROR video_bpp ";
+    const std::vector<Case> cases = {
+        {{"bpp=13"}, bpp_line + "13 is not 0, 8, 15, 16, 24 or 32"},
+        {{"bpp=-1"}, bpp_line + "-1 is not 0, 8, 15, 16, 24 or 32"},
+        {{"bpp=1"}, bpp_line + "1 is not 0, 8, 15, 16, 24 or 32"},
+        {{"bpp=33"}, bpp_line + "33 is not 0, 8, 15, 16, 24 or 32"},
+        {{"bpp=2147483647"}, bpp_line + "2147483647 is not 0, 8, 15, 16, 24 or 32"},
+        {{"target=2", "bpp=13"}, bpp_line + "13 is not 0, 8, 15, 16, 24 or 32"},
+        {{"w=0"}, "*KOR_Engine.initialize: ERROR video_res_w 0 is out of range: 1 to 16383 at 32 bits per pixel"},
+        {{"w=-5"}, "*KOR_Engine.initialize: ERROR video_res_w -5 is out of range: 1 to 16383 at 32 bits per pixel"},
+        {{"w=100000", "h=100000"},
+         "*KOR_Engine.initialize: ERROR video_res_w 100000 is out of range: 1 to 16383 at 32 bits per pixel"},
+        {{"w=16384", "h=1"}, "*KOR_Engine.initialize: ERROR video_res_w 16384 is out of range: 1 to 16383 at 32 bits per pixel"},
+        {{"w=21845", "h=1", "bpp=24"},
+         "*KOR_Engine.initialize: ERROR video_res_w 21845 is out of range: 1 to 21844 at 24 bits per pixel"},
+        {{"w=32767", "h=1", "bpp=16"},
+         "*KOR_Engine.initialize: ERROR video_res_w 32767 is out of range: 1 to 32766 at 16 bits per pixel"},
+        {{"w=65533", "h=1", "bpp=8"},
+         "*KOR_Engine.initialize: ERROR video_res_w 65533 is out of range: 1 to 65532 at 8 bits per pixel"},
+        {{"h=0"}, "*KOR_Engine.initialize: ERROR video_res_h 0 is out of range: 1 to 65535 at 320 pixels of 32 bits"},
+        {{"w=1", "h=65536"}, "*KOR_Engine.initialize: ERROR video_res_h 65536 is out of range: 1 to 65535 at 1 pixels of 32 bits"},
+        {{"w=16383", "h=40000"},
+         "*KOR_Engine.initialize: ERROR video_res_h 40000 is out of range: 1 to 32770 at 16383 pixels of 32 bits"},
+        // At the edges, the display opens.
+        {{"w=16383", "h=1"}, ""},
+        {{"w=32766", "h=1", "bpp=16"}, ""},
+        {{"w=65532", "h=1", "bpp=8"}, ""},
+        {{"w=1", "h=65535"}, ""},
+        {{"bpp=0"}, ""},
+        {{"bpp=15"}, ""},
+        {{"bpp=24"}, ""},
+        {{"target=2", "bpp=0"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string what;
+        for (const std::string& a : c.args) what += a + " ";
+        SCOPED_TRACE(what);
+        RunResult r = probe(c.args);
+        EXPECT_EQ(r.status, 0);
+        std::vector<std::string> out = lines(r.out);
+        bool gp2x = c.args[0] == "target=2";
+        const std::string creating = gp2x ? "*KOR_Engine.initialize: Creating main GP2X SDL surface"
+                                          : "*KOR_Engine.initialize: Creating main SDL surface";
+        auto at = std::find(out.begin(), out.end(), creating);
+        ASSERT_NE(at, out.end()) << r.out;
+        if (c.refusal.empty()) {
+            // SDL is asked; whether this SDL opens a display that large is its
+            // own choice (sdl12-compat refuses some), but the toolkit refuses nothing.
+            EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const std::string& l) {
+                          return l.find("ERROR video_") != std::string::npos;
+                      }), 0) << r.out;
+            bool called = std::any_of(out.begin(), out.end(), [](const std::string& l) {
+                return l.rfind("probe: video calls=1 ", 0) == 0;
+            });
+            EXPECT_TRUE(called) << r.out;
+            continue;
+        }
+        ASSERT_GE(out.end() - at, 4) << r.out;
+        EXPECT_EQ(*(at + 1), c.refusal);
+        EXPECT_EQ(*(at + 2), gp2x ? "*KOR_Engine.initialize: ERROR while creating main GP2X SDL Surface. "
+                                  : "*KOR_Engine.initialize: ERROR while creating main SDL Surface. ");
+        EXPECT_EQ(*(at + 3), "*KOR_Engine.initialize: Starting SDL_ttf");
+        EXPECT_NE(std::find(out.begin(), out.end(), "probe: video calls=0 0x0x0 flags=0x0"), out.end()) << r.out;
+        EXPECT_NE(std::find(out.begin(), out.end(), "probe: surface null"), out.end()) << r.out;
+    }
+}

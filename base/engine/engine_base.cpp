@@ -1,7 +1,9 @@
 #include "engine_base.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -45,10 +47,58 @@ static void open_audio(int frequency, int mode, int chunksize, const char* failu
     atexit(close_audio_at_exit);
 }
 
+// The display's size and depth, checked before SDL sees them: SDL 1.2 harms
+// its heap with depths it does not know, keeps a surface's pitch (the bytes
+// of a row, rounded up to 4) in 16 bits and a clip rectangle's height in 16
+// bits, and sizes the pixel buffer in int. Depth 0 is the one SDL would
+// choose. Returns false with an ERROR line when they do not fit.
+static bool display_settings_ok(int w, int h, int bpp)
+{
+    if (bpp != 0 && bpp != 8 && bpp != 15 && bpp != 16 && bpp != 24 && bpp != 32) {
+        KOR_LogError("*KOR_Engine.initialize: ERROR video_bpp %i is not 0, 8, 15, 16, 24 or 32\n", bpp);
+        return false;
+    }
+    int depth = bpp;
+    if (depth == 0) {
+        const SDL_VideoInfo* info = SDL_GetVideoInfo();
+        depth = (info != NULL && info->vfmt != NULL) ? info->vfmt->BitsPerPixel : 32;
+        if (depth < 8 || depth > 32) depth = 32;
+    }
+    int bytes = (depth + 7) / 8;
+    int max_w = 65532 / bytes;
+    if (w < 1 || w > max_w) {
+        KOR_LogError("*KOR_Engine.initialize: ERROR video_res_w %i is out of range: 1 to %i at %i bits per pixel\n",
+                     w, max_w, depth);
+        return false;
+    }
+    long long pitch = ((long long)w * bytes + 3) & ~3LL;
+    long long max_h = INT_MAX / pitch < 65535 ? INT_MAX / pitch : 65535;
+    if (h < 1 || h > max_h) {
+        KOR_LogError("*KOR_Engine.initialize: ERROR video_res_h %i is out of range: 1 to %lld at %i pixels of %i bits\n",
+                     h, max_h, w, depth);
+        return false;
+    }
+    return true;
+}
+
 // Creates the display and clears it once: not every SDL 1.2 implementation
-// hands back a cleared surface.
+// hands back a cleared surface. Settings SDL cannot take safely are refused
+// before it sees them, as a failed display.
 static SDL_Surface* open_display(int w, int h, int bpp, Uint32 flags, const char* failure_text)
 {
+    if (!display_settings_ok(w, h, bpp)) {
+        KOR_LogError("%s", failure_text);
+        return NULL;
+    }
+    // Classic SDL 1.2's dummy driver gives a 15-bit display one byte a pixel
+    // and overruns it on the first fill; 16 bits have the same pixel size.
+    char driver[32] = "";
+    if (bpp == 15 && SDL_Linked_Version()->patch < 50 && SDL_VideoDriverName(driver, sizeof driver) != NULL &&
+        strcmp(driver, "dummy") == 0) {
+        KOR_LogError("*KOR_Engine.initialize: Warning: SDL's dummy video driver cannot hold 15 bits per pixel; "
+                     "using 16\n");
+        bpp = 16;
+    }
     SDL_Surface* display = SDL_SetVideoMode(w, h, bpp, flags);
     if (display == NULL) {
         KOR_LogError("%s", failure_text);

@@ -64,7 +64,13 @@ public:
     // - the mixer cannot open the audio device: logs a warning and goes on
     //   without sound;
     // - the display cannot be created: logs an error, surf becomes null and
-    //   start-up goes on (draw nothing onto a null surf);
+    //   start-up goes on (draw nothing onto a null surf); so do settings SDL
+    //   cannot take safely, each with an ERROR line of its own first:
+    //   video_bpp other than 0 (SDL's choice), 8, 15, 16, 24 or 32;
+    //   video_res_w below 1 or with a row wider than SDL 1.2's 16-bit pitch
+    //   holds (65532 bytes: 16383 pixels at 32 bits, 21844 at 24, 32766 at
+    //   15 or 16, 65532 at 8); video_res_h below 1, above 65535 or with the
+    //   display over 2^31 - 1 bytes;
     // - any other machine_target: starts only SDL_ttf, surf is left as it was.
     // Call it once.
     void initialize(SDL_Surface*& surf);
