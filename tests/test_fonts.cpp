@@ -2,6 +2,7 @@
 // onto a 32-bit headless display, checked pixel by pixel against the box
 // the text takes at the size it was loaded with.
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,6 +45,15 @@ std::string missing_line(const std::string& file)
 std::string not_a_font_line(const std::string& file)
 {
     return "*KOR_Font.LoadTTF: ERROR opening the TTF file: '" + file + "' - Reason: Couldn't load font file";
+}
+std::string reason_line(const std::string& file, const std::string& reason)
+{
+    return "*KOR_Font.LoadTTF: ERROR opening the TTF file: '" + file + "' - Reason: " + reason;
+}
+// The line of a text SDL_ttf cannot render, up to SDL's reason.
+std::string render_error_prefix(size_t length)
+{
+    return "*KOR_Font.draw: ERROR rendering a text of " + std::to_string(length) + " characters: ";
 }
 std::string draw_line(int x, int y)
 {
@@ -147,12 +157,16 @@ TEST_F(Fonts, LoadTtfReportsEachKindOfFile)
         {"", 20, 1, missing_line("")},
         {not_a_font, 20, 1, not_a_font_line(not_a_font)},
         {empty, 20, 1, not_a_font_line(empty)},
-        // A directory opens for reading but is no font.
-        {folder, 20, 1, not_a_font_line(folder)},
-        // Sizes FreeType cannot set are refused; the others open.
+        // Only regular files are read.
+        {folder, 20, 1, reason_line(folder, "not a regular file")},
+        {"/dev/null", 20, 1, reason_line("/dev/null", "not a regular file")},
+        // Sizes of 0 and below, and sizes FreeType cannot set, are refused;
+        // the others open.
         {freesans_path(), 100000, 1, too_big},
-        {freesans_path(), 0, 0, loaded_line(freesans_path())},
-        {freesans_path(), -5, 0, loaded_line(freesans_path())},
+        {freesans_path(), 0, 1, reason_line(freesans_path(), "point size 0 is not above 0")},
+        {freesans_path(), -5, 1, reason_line(freesans_path(), "point size -5 is not above 0")},
+        {freesans_path(), INT_MIN, 1, reason_line(freesans_path(), "point size -2147483648 is not above 0")},
+        {missing, 0, 1, missing_line(missing)},
         {freesans_path(), 20000, 0, loaded_line(freesans_path())},
     };
     for (const Case& c : cases) {
@@ -430,45 +444,39 @@ TEST_F(Fonts, DrawOntoNoTargetOnlyLogs)
     f.free();
 }
 
-TEST_F(Fonts, OverlongTextDoesNotBreakTheDraw)
+TEST_F(Fonts, TextTooLongToRenderIsALogLineAndDrawsNothing)
 {
-    KOR_Font f;
-    load(f);
-    f.color = sdl_colour({255, 255, 255});
-    const std::string text(20000, 'W');
-    for (int mode : {TEXT_NONE, TEXT_BLENDED}) {
-        f.mode = mode;
-        kor_test::fill(screen, kBlack);
-        StdoutCapture cap;
-        f.draw(text, screen, 0, 0);
-        EXPECT_EQ(cap.finish(), draw_line(0, 0) + "\n");
-        // Whether SDL_ttf renders it or not, nothing lands outside the line.
-        SDL_Rect line = box("W", 0, 0);
-        line.w = (Uint16)screen->w;
-        Drawn d = look(screen, line, kBlack, {255, 255, 255});
-        EXPECT_EQ(d.outside, 0) << d;
-        EXPECT_EQ(d.other, 0) << d;
+    // Wider than a surface can be (20000 and 100000 W's), or at a size whose
+    // glyphs are too large: SDL_ttf renders nothing, an ERROR line says so
+    // with SDL's reason, then the position line; nothing lands on the target.
+    struct Case {
+        int size;
+        std::string text;
+    };
+    const std::vector<Case> cases = {{20, std::string(20000, 'W')}, {20, std::string(100000, 'W')}, {20000, "Hi"}};
+    for (const Case& c : cases) {
+        KOR_Font f;
+        StdoutCapture load_cap;
+        ASSERT_EQ(f.LoadTTF(freesans_path(), c.size), 0);
+        load_cap.finish();
+        f.color = sdl_colour({255, 255, 255});
+        for (int mode : {TEXT_NONE, TEXT_BLENDED}) {
+            SCOPED_TRACE("size " + std::to_string(c.size) + ", " + std::to_string(c.text.size()) + " characters, mode " +
+                         std::to_string(mode));
+            f.mode = mode;
+            kor_test::fill_pattern(screen);
+            const std::vector<Uint32> before = kor_test::snapshot(screen);
+            StdoutCapture cap;
+            f.draw(c.text, screen, 0, 0);
+            std::vector<std::string> out = lines(cap.finish());
+            ASSERT_EQ(out.size(), 2u);
+            EXPECT_EQ(out[0].rfind(render_error_prefix(c.text.size()), 0), 0u) << out[0];
+            EXPECT_GT(out[0].size(), render_error_prefix(c.text.size()).size()) << "SDL's reason is missing";
+            EXPECT_EQ(out[1], draw_line(0, 0));
+            EXPECT_TRUE(kor_test::snapshot(screen) == before);
+        }
+        f.free();
     }
-    f.free();
-}
-
-TEST_F(Fonts, TextTooLargeToRenderDrawsNothing)
-{
-    // At size 20000 SDL_ttf opens the font but cannot make a surface that
-    // large: the position is logged and nothing is drawn.
-    KOR_Font f;
-    StdoutCapture cap;
-    ASSERT_EQ(f.LoadTTF(freesans_path(), 20000), 0);
-    f.color = sdl_colour({255, 255, 255});
-    kor_test::fill_pattern(screen);
-    const std::vector<Uint32> before = kor_test::snapshot(screen);
-    for (int mode : {TEXT_NONE, TEXT_BLENDED}) {
-        f.mode = mode;
-        f.draw("Hi", screen, 0, 0);
-    }
-    EXPECT_EQ(lines(cap.finish()), (std::vector<std::string>{loaded_line(freesans_path()), draw_line(0, 0), draw_line(0, 0)}));
-    EXPECT_TRUE(kor_test::snapshot(screen) == before);
-    f.free();
 }
 
 TEST_F(Fonts, FailedLoadKeepsTheFontOpenedBefore)

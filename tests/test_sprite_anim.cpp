@@ -1,5 +1,6 @@
 // Animated sprites: frame stepping against a hand-driven tick clock, the
 // background buffer, and sprites that have nothing to show.
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,40 @@ TEST_F(SpriteTest, DrawGoesWhereThePositionSays)
     }
     s.free();
     set.free();
+}
+
+TEST_F(SpriteTest, MovesSaturateAtTheIntLimits)
+{
+    // xadd and yadd hold the position at INT_MAX and INT_MIN (the sanitizer
+    // build traps a signed overflow); a move back from the limit is exact.
+    struct Move {
+        int x0, y0, dx, dy;
+        long long x, y;
+    };
+    const Move moves[] = {
+        {INT_MAX, INT_MAX, 1, 1, INT_MAX, INT_MAX},
+        {INT_MAX - 1, INT_MIN + 1, 5, -5, INT_MAX, INT_MIN},
+        {INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN},
+        {INT_MAX, INT_MIN, INT_MIN, INT_MAX, -1, -1},
+        {0, 0, INT_MAX, INT_MIN, INT_MAX, INT_MIN},
+        {-10, 10, 3, -3, -7, 7},
+    };
+    KOR_Sprite s;
+    for (const Move& m : moves) {
+        s.set(m.x0, m.y0);
+        s.xadd(m.dx);
+        s.yadd(m.dy);
+        EXPECT_EQ(s.getx(), (float)m.x) << m.x0 << " + " << m.dx;
+        EXPECT_EQ(s.gety(), (float)m.y) << m.y0 << " + " << m.dy;
+    }
+    // Back by one from the limit shows the position was held, not wrapped.
+    s.set(INT_MAX, INT_MIN);
+    s.xadd(100);
+    s.yadd(-100);
+    s.xadd(-(INT_MAX - 5));
+    s.yadd(INT_MAX);
+    EXPECT_EQ(s.getx(), 5.0f);
+    EXPECT_EQ(s.gety(), -1.0f);
 }
 
 // A keyed frame drawn over a patterned target, with key-coloured target

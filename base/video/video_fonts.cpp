@@ -2,13 +2,17 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "video_basic.h"
 #include "engine/engine_log.h"
 
 static const SDL_Color kBlack = {0, 0, 0, 0};
 
 KOR_Font::KOR_Font()
-    : size(0), mode(TEXT_NONE), x(0), y(0), color(kBlack), background(kBlack), font(NULL), draws(0)
+    : size(0), mode(TEXT_NONE), x(0), y(0), color(kBlack), background(kBlack), font(NULL), source(NULL), draws(0)
 {
     for (Kept& k : kept) {
         k.mode = 0;
@@ -21,9 +25,13 @@ KOR_Font::KOR_Font()
 
 KOR_Font::KOR_Font(std::string filename, int size) : KOR_Font()
 {
-    this->filename = filename;
-    this->size = size;
-    LoadTTF();
+    try {
+        this->filename = filename;
+        this->size = size;
+        LoadTTF();
+    } catch (...) {
+        KOR_LogError("*KOR_Font.LoadTTF: ERROR out of memory\n");
+    }
 }
 
 void KOR_Font::free()
@@ -33,6 +41,36 @@ void KOR_Font::free()
         TTF_CloseFont(font);
         font = NULL;
     }
+    if (source != NULL) {
+        SDL_RWclose(source);
+        source = NULL;
+    }
+}
+
+// Opens the font file for SDL_ttf: only a regular file, opened without
+// blocking (a pipe or a device never stalls the load), read through the
+// stream returned, which the caller closes after the font. Null when it
+// cannot be opened (reason: the text for the log, or null for a file that
+// does not open at all).
+static SDL_RWops* open_font_file(const char* filename, const char*& reason)
+{
+    reason = NULL;
+    int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return NULL;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        reason = "not a regular file";
+        return NULL;
+    }
+    FILE* f = fdopen(fd, "rb");
+    SDL_RWops* rw = f != NULL ? SDL_RWFromFP(f, 1) : NULL;
+    if (rw == NULL) {
+        if (f != NULL) fclose(f);
+        else close(fd);
+        reason = "out of memory";
+    }
+    return rw;
 }
 
 int KOR_Font::sizeText(std::string text, int* w, int* h)
@@ -54,29 +92,39 @@ int KOR_Font::sizeText(std::string text, int* w, int* h)
 
 int KOR_Font::LoadTTF(std::string filename, int size)
 {
-    FILE* check = fopen(filename.c_str(), "r");
-    if (check == NULL) {
+    const char* reason = NULL;
+    SDL_RWops* rw = open_font_file(filename.c_str(), reason);
+    if (rw == NULL && reason == NULL) {
         KOR_LogError("*KOR_Font.LoadTTF: ERROR Loading the TTF file: '%s'\n", filename.c_str());
         return 1;
     }
-    fclose(check);
-
-    TTF_Font* opened = TTF_OpenFont(filename.c_str(), size);
+    char why[64];
+    if (rw != NULL && size <= 0) {
+        snprintf(why, sizeof why, "point size %i is not above 0", size);
+        reason = why;
+    }
+    TTF_Font* opened = reason == NULL ? TTF_OpenFontRW(rw, 0, size) : NULL;
     if (opened == NULL) {
-        KOR_LogError("*KOR_Font.LoadTTF: ERROR opening the TTF file: '%s' - Reason: %s\n",
-               filename.c_str(), SDL_GetError());
+        if (reason == NULL) reason = SDL_GetError();
+        KOR_LogError("*KOR_Font.LoadTTF: ERROR opening the TTF file: '%s' - Reason: %s\n", filename.c_str(), reason);
+        if (rw != NULL) SDL_RWclose(rw);
         return 1;
     }
     free();
     font = opened;
+    source = rw;
     KOR_Log("*KOR_Font.LoadTTF: Loaded the TTF file: '%s'\n", filename.c_str());
     return 0;
 }
 
 int KOR_Font::LoadTTF()
 {
-    std::string copy = filename;
-    LoadTTF(copy, size);
+    try {
+        std::string copy = filename;
+        LoadTTF(copy, size);
+    } catch (...) {
+        KOR_LogError("*KOR_Font.LoadTTF: ERROR out of memory\n");
+    }
     return 0;
 }
 
@@ -87,6 +135,10 @@ void KOR_Font::draw(std::string text, SDL_Surface* surf, int draw_x, int draw_y)
     rendered.y = draw_y;
     if (font != NULL && !text.empty()) {
         rendered.surface = render(text);
+    }
+    if (rendered.surface == NULL && font != NULL && !text.empty() &&
+        (mode == TEXT_NONE || mode == TEXT_BLENDED || mode == TEXT_SHADED)) {
+        KOR_LogError("*KOR_Font.draw: ERROR rendering a text of %zu characters: %s\n", text.size(), SDL_GetError());
     }
     // The image stays kept: it is not freed here.
     rendered.draw(surf);
@@ -130,8 +182,14 @@ SDL_Surface* KOR_Font::render(const std::string& text)
         image = TTF_RenderText_Shaded(font, text.c_str(), color, background);
     }
     if (image == NULL) return NULL;
+    try {
+        slot->text = text;  // the slot keeps its old text and image if this fails
+    } catch (...) {
+        SDL_FreeSurface(image);
+        SDL_SetError("Out of memory to keep the rendered text");
+        return NULL;
+    }
     if (slot->image != NULL) SDL_FreeSurface(slot->image);
-    slot->text = text;
     slot->mode = mode;
     slot->color = color;
     slot->background = background;

@@ -52,7 +52,9 @@ public:
     // Draws text onto surf with its top-left corner at (draw_x, draw_y),
     // clipped to surf. Draws nothing without an opened font, in a mode
     // other than the three, for an empty text or a null surf; the position
-    // line is logged anyway.
+    // line is logged anyway. A text SDL_ttf cannot render (wider than a
+    // surface can be: about 16000 pixels) logs an ERROR line with SDL's
+    // reason first and draws nothing.
     void draw(std::string text, SDL_Surface* surf, int draw_x, int draw_y);
 
     // Draws text onto scr at the font's (x, y), as above; logs an ERROR line
@@ -79,9 +81,11 @@ public:
     KOR_Font(std::string filename, int size);
 
     // Opens the font file at the given point size, closing the font opened
-    // before and dropping the kept images. Returns 0, or 1 when the file cannot be read or is no font
-    // (an ERROR line names the file, with SDL's reason for a file that is no
-    // font); a failed load leaves the font opened before as it was.
+    // before and dropping the kept images. Only a regular file is read,
+    // opened without blocking. Returns 0, or 1 when the file cannot be
+    // opened, is not a regular file, is no font, or size is 0 or below (an
+    // ERROR line names the file, with the reason but for a file that does
+    // not open); a failed load leaves the font opened before as it was.
     // The filename and size fields are not written.
     int LoadTTF(std::string filename, int size);
 
@@ -90,7 +94,8 @@ public:
     int LoadTTF();
 
 private:
-    TTF_Font* font;  // the opened font, or null; owned
+    TTF_Font* font;      // the opened font, or null; owned
+    SDL_RWops* source;   // the font file SDL_ttf reads the font from, or null; owned
 
     // One rendered text kept for drawing again.
     struct Kept {

@@ -1,6 +1,7 @@
 #include "video_sprites.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -242,8 +243,10 @@ static int load_frames(KOR_SpriteBase& set, const char* text, size_t length, con
     return 0;
 }
 
+// No exception leaves the loader: running out of memory for a name or a
+// path fails the load like any other failure.
 int KOR_SpriteBase::init(const char* dir)
-{
+try {
     std::string base = (dir != NULL) ? dir : "";
     std::string path = base + "/info";
     if (path.size() > kMaxName) {
@@ -260,6 +263,9 @@ int KOR_SpriteBase::init(const char* dir)
     free();
     if (status != 0) return -1;
     return load_frames(*this, text.get(), length, base);
+} catch (...) {
+    KOR_LogError("*KOR_SpriteBase.init: ERROR out of memory\n");
+    return -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -366,8 +372,15 @@ void KOR_Sprite::rewind()
     mLastupdate = SDL_GetTicks();
 }
 
-void KOR_Sprite::xadd(int nr) { mX += nr; }
-void KOR_Sprite::yadd(int nr) { mY += nr; }
+// A position moved by nr, held at the int limits instead of overflowing.
+static int moved(int pos, int nr)
+{
+    long long v = (long long)pos + nr;
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
+}
+
+void KOR_Sprite::xadd(int nr) { mX = moved(mX, nr); }
+void KOR_Sprite::yadd(int nr) { mY = moved(mY, nr); }
 void KOR_Sprite::xset(int nr) { mX = nr; }
 void KOR_Sprite::yset(int nr) { mY = nr; }
 

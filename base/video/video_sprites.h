@@ -91,7 +91,9 @@ public:
     //   outside its image, its image cannot be loaded or the frame cannot
     //   be converted to the display format (mBuilt is 1 and the frames
     //   before it stay loaded and usable: mNumframes counts them). Each
-    //   such failure logs one "\tframe <n>: ERROR ..." line with the path.
+    //   such failure logs one "\tframe <n>: ERROR ..." line with the path;
+    // - memory runs out ("ERROR out of memory" or the step's own line; the
+    //   frames loaded so far stay usable).
     int init(const char* dir);
 
     // Releases the frames and leaves the set empty and unbuilt; safe to call
@@ -145,8 +147,8 @@ public:
     void startAnim();         // runs the animation
     void stopAnim();          // stops it at the current frame
     void rewind();            // back to frame 0, its pause starting now
-    void xadd(int nr);        // moves right by nr pixels (left when negative)
-    void yadd(int nr);        // moves down by nr pixels (up when negative)
+    void xadd(int nr);        // moves right by nr pixels (left when negative), held at the int limits
+    void yadd(int nr);        // moves down by nr pixels (up when negative), held at the int limits
     void xset(int nr);        // left edge on the target
     void yset(int nr);        // top edge on the target
     void set(int x, int y);   // both edges
