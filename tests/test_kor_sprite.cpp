@@ -68,7 +68,7 @@ const std::vector<CheckCase> kCheckCases = {
      {"$I:3: error: frame 1: cannot load image '$D/missing.png': Couldn't open $D/missing.png",
       "$D: would fail to load: 1 error, 0 warnings"}},
     {"unreadable image", "FILES: 1\ninfo 100 -1 0 0\n", 2,
-     {"$I:2: error: frame 0: cannot load image '$D/info': Unsupported image format",
+     {"$I:2: error: frame 0: cannot load image '$D/info': '$D/info' is not a PNG, BMP, GIF or JPEG image",
       "$D: would fail to load: 1 error, 0 warnings"}},
     {"malformed region", "FILES: 1\nsheet.png@0,0,4 100 -1 0 0\n", 2,
      {"$I:2: error: frame 0: bad region in 'sheet.png@0,0,4': not four numbers x,y,w,h",

@@ -174,10 +174,28 @@ SDL_Surface* __wrap_SDL_DisplayFormatAlpha(SDL_Surface* surface)
     return made;
 }
 
-SDL_Surface* __real_IMG_LoadTyped_RW(SDL_RWops* src, int freesrc, char* type);
-SDL_Surface* __wrap_IMG_LoadTyped_RW(SDL_RWops* src, int freesrc, char* type)
+// The decoders the image loader hands checked files to (GIF surfaces are
+// made by the loader itself, and counted as SDL_CreateRGBSurface calls).
+SDL_Surface* __real_IMG_LoadPNG_RW(SDL_RWops* src);
+SDL_Surface* __wrap_IMG_LoadPNG_RW(SDL_RWops* src)
 {
-    SDL_Surface* made = __real_IMG_LoadTyped_RW(src, freesrc, type);
+    SDL_Surface* made = __real_IMG_LoadPNG_RW(src);
+    if (made != NULL) state().image_decodes++;
+    return made;
+}
+
+SDL_Surface* __real_IMG_LoadJPG_RW(SDL_RWops* src);
+SDL_Surface* __wrap_IMG_LoadJPG_RW(SDL_RWops* src)
+{
+    SDL_Surface* made = __real_IMG_LoadJPG_RW(src);
+    if (made != NULL) state().image_decodes++;
+    return made;
+}
+
+SDL_Surface* __real_SDL_LoadBMP_RW(SDL_RWops* src, int freesrc);
+SDL_Surface* __wrap_SDL_LoadBMP_RW(SDL_RWops* src, int freesrc)
+{
+    SDL_Surface* made = __real_SDL_LoadBMP_RW(src, freesrc);
     if (made != NULL) state().image_decodes++;
     return made;
 }

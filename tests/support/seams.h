@@ -38,7 +38,7 @@ struct State {
     // SDL_DisplayFormatAlpha: the same, counted apart
     int display_format_alpha_fail_at = 0;
     int display_format_alpha_calls = 0;
-    // IMG_LoadTyped_RW: images decoded (calls that gave a surface)
+    // IMG_LoadPNG_RW, IMG_LoadJPG_RW, SDL_LoadBMP_RW: images decoded (calls that gave a surface)
     int image_decodes = 0;
     // Surfaces made and released through the wrapped calls
     long surfaces_created = 0;
