@@ -206,12 +206,12 @@ TEST_P(SpriteArt, AlphaConversionFailureFailsTheLoad)
     write_alpha_frame(d, "alpha.png");
     solid_png(d, "plain.png", 3, 3, kBlack);
     d.write("info", "FILES: 2\nplain.png 10 -1 0 0\nalpha.png\n");
-    seams::state().display_format_alpha_fail_at = 1;
+    seams::state().create_surface_fail_at = 2;  // the first makes the plain frame
     KOR_SpriteBase set;
     Loaded r = load(set, d.path());
     EXPECT_EQ(r.rc, -1);
     EXPECT_EQ(lines(r.out).back(), "\tframe 1: ERROR converting frame '" + d.path() +
-                                       "/alpha.png' to the display format: test seam: SDL_DisplayFormatAlpha fails");
+                                       "/alpha.png' to the display format: test seam: SDL_CreateRGBSurface fails");
     EXPECT_EQ(set.mNumframes, 1);
     set.free();
 }

@@ -318,7 +318,7 @@ TEST_F(SpriteInfo, ConversionFailureFailsTheLoad)
     for (const Case& c : {Case{1, 0, 0, 0}, Case{2, 1, 10, 7}}) {
         SCOPED_TRACE(c.fail_at);
         seams::reset();
-        seams::state().display_format_fail_at = c.fail_at;
+        seams::state().create_surface_fail_at = c.fail_at;
         KOR_SpriteBase set;
         Loaded r = load(set, d.path());
         EXPECT_EQ(r.rc, -1);
@@ -327,7 +327,7 @@ TEST_F(SpriteInfo, ConversionFailureFailsTheLoad)
         if (c.fail_at == 2) want += frame_line(0, "b.png") + "\n";
         want += frame_line(c.fail_at - 1, name) + "\n";
         want += "\tframe " + std::to_string(c.fail_at - 1) + ": ERROR converting frame '$D/" + name +
-                "' to the display format: test seam: SDL_DisplayFormat fails\n";
+                "' to the display format: test seam: SDL_CreateRGBSurface fails\n";
         EXPECT_EQ(r.out, with_dir(want, d.path()));
         EXPECT_EQ(set.mBuilt, 1);
         EXPECT_EQ(set.mNumframes, c.frames);

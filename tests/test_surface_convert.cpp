@@ -165,6 +165,7 @@ TEST_P(SurfaceConvert, IntoTheDisplayFormatWithAlphaOrKey)
         {"24-bit keyed", false, 255, true},
         {"RGBA opaque everywhere, keyed", true, 255, true},
         {"RGBA with a half pixel", true, 128, false},
+        {"RGBA with a half pixel, keyed: the key becomes transparent", true, 128, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -239,17 +240,17 @@ TEST_P(SurfaceConvert, RecordConvertsInPlaceOrSaysWhyNot)
     struct Failure {
         const char* what;
         const char* file;  // null: no image
-        int fail_plain, fail_alpha;
+        int fail_at;  // the SDL_CreateRGBSurface call that fails; 0 none
         const char* line;
     };
     const Failure failures[] = {
-        {"no image", nullptr, 0, 0, "*KOR_Surface.convert: ERROR no image to convert\n"},
-        {"conversion fails", "rgb.png", 1, 0,
-         "*KOR_Surface.convert: ERROR converting the image to the display format: test seam: SDL_DisplayFormat "
-         "fails\n"},
-        {"alpha conversion fails", "rgba.png", 0, 1,
+        {"no image", nullptr, 0, "*KOR_Surface.convert: ERROR no image to convert\n"},
+        {"conversion fails", "rgb.png", 1,
          "*KOR_Surface.convert: ERROR converting the image to the display format: test seam: "
-         "SDL_DisplayFormatAlpha fails\n"},
+         "SDL_CreateRGBSurface fails\n"},
+        {"alpha conversion fails", "rgba.png", 1,
+         "*KOR_Surface.convert: ERROR converting the image to the display format: test seam: "
+         "SDL_CreateRGBSurface fails\n"},
     };
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.what);
@@ -261,8 +262,7 @@ TEST_P(SurfaceConvert, RecordConvertsInPlaceOrSaysWhyNot)
         }
         SDL_Surface* before = s.surface;
         seams::reset();
-        seams::state().display_format_fail_at = f.fail_plain;
-        seams::state().display_format_alpha_fail_at = f.fail_alpha;
+        seams::state().create_surface_fail_at = f.fail_at;
         StdoutCapture cap;
         EXPECT_EQ(s.convert(), 1);
         EXPECT_EQ(cap.finish(), f.line);

@@ -1,5 +1,6 @@
 #include "video_basic.h"
 
+#include "video_image.h"
 #include "engine/engine_log.h"
 
 // Clips the w by h block of src at (sx, sy), placed at (dx, dy) on dst,
@@ -188,7 +189,7 @@ SDL_Surface* KOR_SurfaceConvert(SDL_Surface* img)
         return NULL;
     }
     if (KOR_SurfaceHasAlpha(img)) {
-        SDL_Surface* converted = SDL_DisplayFormatAlpha(img);
+        SDL_Surface* converted = KOR_DisplayFormatAlpha(img);
         if (converted != NULL) SDL_SetAlpha(converted, SDL_SRCALPHA | SDL_RLEACCEL, SDL_ALPHA_OPAQUE);
         return converted;
     }
@@ -198,7 +199,7 @@ SDL_Surface* KOR_SurfaceConvert(SDL_Surface* img)
     bool keyed = (img->flags & SDL_SRCCOLORKEY) != 0;
     Uint8 r = 0, g = 0, b = 0;
     if (keyed) SDL_GetRGB(img->format->colorkey, img->format, &r, &g, &b);
-    SDL_Surface* converted = SDL_DisplayFormat(img);
+    SDL_Surface* converted = KOR_DisplayFormat(img);
     if (converted != NULL && keyed) {
         SDL_SetColorKey(converted, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(converted->format, r, g, b));
     }

@@ -92,10 +92,11 @@ int KOR_SurfaceHasAlpha(SDL_Surface* img);
 SDL_Surface* KOR_SurfaceCopy(SDL_Surface* img, int x, int y, int w, int h);
 
 // Returns a copy of img in the display's pixel format: with its per-pixel
-// alpha (SDL_DisplayFormatAlpha) when KOR_SurfaceHasAlpha(img), else without
-// alpha (SDL_DisplayFormat) and with img's colour key, if it has one. Both
-// kinds are RLE-accelerated, so lock the result (when SDL_MUSTLOCK says so)
-// before reading its pixels. Returns null when the display is not open, img
+// alpha (KOR_DisplayFormatAlpha) when KOR_SurfaceHasAlpha(img), else without
+// alpha (KOR_DisplayFormat) and with img's colour key, if it has one; both
+// fail cleanly when memory runs out (video_image.h). Both kinds are
+// RLE-accelerated, so lock the result (when SDL_MUSTLOCK says so) before
+// reading its pixels. Returns null when the display is not open, img
 // is null or there is no memory (SDL_GetError() says why). The caller owns
 // the result and releases it with SDL_FreeSurface; img is only read.
 SDL_Surface* KOR_SurfaceConvert(SDL_Surface* img);

@@ -275,7 +275,11 @@ Limited run_limited(const std::function<int()>& body, unsigned seconds)
         alarm(seconds);
         struct rusage before;
         getrusage(RUSAGE_SELF, &before);
-        int status = body();
+        int status = 250;  // an exception escaped the body
+        try {
+            status = body();
+        } catch (...) {
+        }
         fflush(NULL);
         struct rusage after;
         getrusage(RUSAGE_SELF, &after);

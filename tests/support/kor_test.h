@@ -81,7 +81,8 @@ struct Limited {
 };
 
 // Runs body in a forked child with `seconds` to finish, capturing its
-// standard output; the child ends with the body's return value (0 to 255).
+// standard output; the child ends with the body's return value (0 to 255),
+// or 250 when an exception escapes it.
 Limited run_limited(const std::function<int()>& body, unsigned seconds = 20);
 
 // Starts SDL video (dummy driver outside a desktop) and SDL_ttf once per

@@ -205,6 +205,11 @@ SDL_Surface* __real_SDL_CreateRGBSurface(Uint32 flags, int width, int height, in
 SDL_Surface* __wrap_SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth,
                                          Uint32 Rmask, Uint32 Gmask, Uint32 Bmask, Uint32 Amask)
 {
+    state().create_surface_calls++;
+    if (state().create_surface_fail_at == state().create_surface_calls) {
+        SDL_SetError("test seam: SDL_CreateRGBSurface fails");
+        return NULL;
+    }
     SDL_Surface* made = __real_SDL_CreateRGBSurface(flags, width, height, depth, Rmask, Gmask, Bmask, Amask);
     if (made != NULL) state().surfaces_created++;
     return made;

@@ -40,6 +40,9 @@ struct State {
     int display_format_alpha_calls = 0;
     // IMG_LoadPNG_RW, IMG_LoadJPG_RW, SDL_LoadBMP_RW: images decoded (calls that gave a surface)
     int image_decodes = 0;
+    // SDL_CreateRGBSurface: fail the call whose number (from 1) is given; 0 never
+    int create_surface_fail_at = 0;
+    int create_surface_calls = 0;
     // Surfaces made and released through the wrapped calls
     long surfaces_created = 0;
     long surfaces_freed = 0;

@@ -1,0 +1,181 @@
+// Running out of memory anywhere in a load: the Nth allocation made during a
+// frame-set load, an image load and a font load is made to fail, for every N
+// the load makes (the libraries' own allocations included), each in a child
+// process with a time limit. Every one must end normally with the load's
+// status: success, or its failure status with an ERROR line.
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "alloc_fail.h"
+#include "kor_test.h"
+#include "video/video_basic.h"
+#include "video/video_fonts.h"
+#include "video/video_sprites.h"
+
+using kor_test::Image;
+using kor_test::Limited;
+using kor_test::lines;
+using kor_test::run_limited;
+using kor_test::TempDir;
+
+namespace {
+
+class AllocationSweep : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        screen = kor_test::open_display();
+        ASSERT_NE(screen, nullptr);
+    }
+
+    // Fails each allocation of load in turn. load returns its status and
+    // releases what it loaded; failure_status is what it returns on failure.
+    // setup runs before each load, outside the swept region (for arguments
+    // whose copies would allocate in the test's own code).
+    void sweep(const std::function<int()>& load, int failure_status, const std::function<void()>& setup = [] {})
+    {
+        // Once for the libraries' one-time set-up, once to count.
+        kor_test::StdoutCapture quiet;
+        setup();
+        ASSERT_EQ(load(), 0);
+        setup();
+        alloc_fail::arm(0);
+        int status = load();
+        long count = alloc_fail::disarm();
+        quiet.finish();
+        ASSERT_EQ(status, 0);
+        ASSERT_GT(count, 0);
+
+        // KOR_SWEEP_AT=N runs only allocation N, in this process, for a debugger.
+        if (const char* at = getenv("KOR_SWEEP_AT")) {
+            setup();
+            alloc_fail::arm(atol(at));
+            load();
+            alloc_fail::disarm();
+            return;
+        }
+        std::vector<std::string> faults;
+        long reached = 0, failed_loads = 0;
+        for (long n = 1; n <= count; n++) {
+            Limited r = run_limited([&] {
+                setup();
+                alloc_fail::arm(n);
+                int s = load();
+                bool hit = alloc_fail::failed();
+                alloc_fail::disarm();
+                printf("\n@hit=%d\n", hit ? 1 : 0);
+                return s & 0xFF;
+            });
+            std::string at = "allocation " + std::to_string(n) + " of " + std::to_string(count);
+            size_t mark = r.out.rfind("\n@hit=");
+            bool hit = mark != std::string::npos && r.out.compare(mark, 7, "\n@hit=1") == 0;
+            std::string out = mark != std::string::npos ? r.out.substr(0, mark) : r.out;
+            reached += hit;
+            if (r.signal != 0) {
+                faults.push_back(at + ": ended by signal " + std::to_string(r.signal) + "\n" + out);
+            } else if (r.status != 0 && r.status != (failure_status & 0xFF)) {
+                faults.push_back(at + ": status " + std::to_string(r.status) + "\n" + out);
+            } else if (r.status != 0) {
+                failed_loads++;
+                if (out.find("ERROR") == std::string::npos) faults.push_back(at + ": failed without an ERROR line\n" + out);
+            }
+        }
+        for (size_t i = 0; i < faults.size() && i < 5; i++) ADD_FAILURE() << faults[i];
+        EXPECT_TRUE(faults.empty()) << faults.size() << " of " << count << " failed allocations went wrong";
+        EXPECT_GT(reached, count / 2) << "most allocations counted must be reached again";
+        EXPECT_GT(failed_loads, 0) << "no failed allocation failed the load";
+        printf("swept %ld allocations: %ld loads failed cleanly, %ld went on\n", count, failed_loads,
+               count - failed_loads);
+    }
+
+    SDL_Surface* screen = nullptr;
+    TempDir dir;
+};
+
+Image pattern(int w, int h)
+{
+    Image img(w, h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) img.set(x, y, {(x * 40) % 256, (y * 60) % 256, x < w / 2 ? 255 : 0});
+    return img;
+}
+
+}  // namespace
+
+TEST_F(AllocationSweep, FrameSetLoad)
+{
+    // One frame of each format, keyed and not, one with real alpha and two
+    // regions of a sheet (copied out of the one decoded image); a sprite
+    // shows the set.
+    Image img = pattern(12, 9);
+    dir.mkdir("set");
+    ASSERT_TRUE(img.save_png(dir.file("set/a.png")));
+    ASSERT_TRUE(img.save_gif(dir.file("set/b.gif")));
+    ASSERT_TRUE(img.save_jpeg(dir.file("set/c.jpg")));
+    ASSERT_TRUE(img.save_bmp(dir.file("set/d.bmp")));
+    Image translucent = pattern(6, 5);
+    translucent.set(2, 2, {10, 20, 30}, 128);
+    ASSERT_TRUE(translucent.save_png_rgba(dir.file("set/e.png")));
+    ASSERT_TRUE(pattern(24, 9).save_png(dir.file("set/sheet.png")));
+    dir.write("set/info", "FILES: 7\n# frames\na.png 10 255 0 255\nb.gif 20 -1 0 0\nc.jpg 30 0 0 0\nd.bmp 40 255 0 255\n"
+                          "e.png 50\nsheet.png@0,0,12,9 60 255 0 255\nsheet.png@12,0,12,9 70 -1 0 0\n");
+    std::string set_dir = dir.file("set");
+    SDL_Surface* target = screen;
+    sweep([&] {
+        KOR_SpriteBase set;
+        int status = set.init(set_dir.c_str());
+        KOR_Sprite sprite;
+        sprite.init(&set, target);
+        sprite.draw();
+        sprite.free();
+        set.free();
+        return status;
+    }, -1);
+}
+
+TEST_F(AllocationSweep, ImageLoads)
+{
+    // Every format, and a PNG larger than what is read into memory whole.
+    Image img = pattern(20, 10);
+    std::vector<std::string> files = {dir.file("a.png"), dir.file("b.gif"), dir.file("c.jpg"), dir.file("d.bmp"),
+                                      dir.file("big.png")};
+    ASSERT_TRUE(img.save_png(files[0]));
+    ASSERT_TRUE(img.save_gif(files[1], true));
+    ASSERT_TRUE(img.save_jpeg(files[2]));
+    ASSERT_TRUE(img.save_bmp(files[3]));
+    Image noise(200, 200);
+    unsigned seed = 1;
+    for (int i = 0; i < 200 * 200; i++) {
+        seed = seed * 1103515245u + 12345u;
+        noise.set(i % 200, i / 200, {(int)(seed >> 24), (int)(seed >> 16 & 255), (int)(seed >> 8 & 255)});
+    }
+    ASSERT_TRUE(noise.save_png(files[4]));
+    ASSERT_GT(kor_test::read_file(files[4]).size(), 64u * 1024);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        sweep([&] {
+            KOR_Surface s;
+            int status = s.LoadIMG(file.c_str());
+            s.free();
+            return status;
+        }, 1);
+    }
+}
+
+TEST_F(AllocationSweep, FontLoad)
+{
+    // The name is moved into LoadTTF's argument, so that no copy of it is
+    // made in the swept region.
+    const std::string font = kor_test::freesans_path();
+    std::string name;
+    sweep([&] {
+        KOR_Font f;
+        int status = f.LoadTTF(std::move(name), 20);
+        f.free();
+        return status;
+    }, 1, [&] { name = font; });
+}
