@@ -12,9 +12,11 @@
 
 #include <SDL.h>
 
+#include "kor_test.h"
 #include "support/png_file.h"
 #include "video/video_sprites.h"
 
+static kor_test::TempDir* g_temp = NULL;
 static std::string g_dir;
 static SDL_Surface* g_screen = NULL;
 
@@ -52,9 +54,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_screen = SDL_SetVideoMode(64, 48, 32, SDL_SWSURFACE);
     if (g_screen == NULL) abort();
 
-    char tmpl[] = "/tmp/kor-fuzz-info-XXXXXX";
-    if (mkdtemp(tmpl) == NULL) abort();
-    g_dir = tmpl;
+    g_temp = new kor_test::TempDir();
+    atexit([] { delete g_temp; });
+    g_dir = g_temp->path();
     write_frame(g_dir + "/a.png", 5, 4, 10, 200, 30);
     write_frame(g_dir + "/b.png", 3, 7, 200, 10, 90);
     write_rgba_frame(g_dir + "/rgba.png", 6, 5);
