@@ -35,8 +35,10 @@ protected:
     // Fails each allocation of load in turn. load returns its status and
     // releases what it loaded; failure_status is what it returns on failure.
     // setup runs before each load, outside the swept region (for arguments
-    // whose copies would allocate in the test's own code).
-    void sweep(const std::function<int()>& load, int failure_status, const std::function<void()>& setup = [] {})
+    // whose copies would allocate in the test's own code). A failure must
+    // come with an ERROR line when error_line is set.
+    void sweep(const std::function<int()>& load, int failure_status, const std::function<void()>& setup = [] {},
+               bool error_line = true)
     {
         // Once for the libraries' one-time set-up, once to count.
         kor_test::StdoutCapture quiet;
@@ -81,7 +83,7 @@ protected:
                 faults.push_back(at + ": status " + std::to_string(r.status) + "\n" + out);
             } else if (r.status != 0) {
                 failed_loads++;
-                if (out.find("ERROR") == std::string::npos) faults.push_back(at + ": failed without an ERROR line\n" + out);
+                if (error_line && out.find("ERROR") == std::string::npos) faults.push_back(at + ": failed without an ERROR line\n" + out);
             }
         }
         for (size_t i = 0; i < faults.size() && i < 5; i++) ADD_FAILURE() << faults[i];
@@ -178,4 +180,45 @@ TEST_F(AllocationSweep, FontLoad)
         f.free();
         return status;
     }, 1, [&] { name = font; });
+}
+
+TEST_F(AllocationSweep, TextDraw)
+{
+    // Measuring allocates, rendering allocates glyphs and surfaces, and a
+    // blit its colour map: a draw that runs out of memory draws nothing. A
+    // failed render or measure says so; a failed blit is silent, as every
+    // blit's result is.
+    KOR_Font f;
+    kor_test::StdoutCapture quiet;
+    ASSERT_EQ(f.LoadTTF(kor_test::freesans_path(), 20), 0);
+    quiet.finish();
+    const std::string text = "Hello, KOR";
+    std::string arg;
+    SDL_Surface* target = screen;
+    f.color.r = f.color.b = 255;
+    f.background.r = 40;
+    // The font keeps what it rendered: every run draws in a colour not drawn
+    // before, so that each renders afresh.
+    int run = 0;
+    // Status 1 when a measure failed or a draw left the target black
+    // (nothing rendered).
+    sweep([&] {
+        int status = 0;
+        int w = 0;
+        if (f.sizeText(text, &w, NULL) != 0 || w <= 0) status = 1;
+        for (int mode : {TEXT_NONE, TEXT_BLENDED, TEXT_SHADED}) {
+            f.mode = mode;
+            SDL_FillRect(target, NULL, 0);
+            f.draw(mode == TEXT_NONE ? std::move(arg) : text, target, 5, 5);
+            bool drawn = false;
+            for (int y = 0; y < 30 && !drawn; y++)
+                for (int x = 0; x < 120 && !drawn; x++) drawn = kor_test::pixel_at(target, x, y) != 0;
+            if (!drawn) status = 1;
+        }
+        return status;
+    }, 1, [&] {
+        arg = text;
+        f.color.g = (Uint8)(100 + run++);
+    }, false);
+    f.free();
 }

@@ -18,6 +18,10 @@ void* KOR_REAL(realloc)(void* p, size_t size);
 void KOR_REAL(free)(void* p);
 }
 
+// The sanitizer calls malloc before its own shadow memory is set up, so the
+// allocator's code must not be instrumented.
+#define KOR_UNCHECKED __attribute__((no_sanitize("address", "undefined")))
+
 namespace {
 thread_local bool t_armed = false;
 thread_local long t_count = 0;
@@ -25,7 +29,7 @@ thread_local long t_fail_at = 0;
 thread_local bool t_failed = false;
 
 // Counts one allocation; true when it is the one to fail.
-inline bool fail_this()
+KOR_UNCHECKED inline bool fail_this()
 {
     if (!t_armed) return false;
     if (++t_count != t_fail_at) return false;
@@ -58,19 +62,19 @@ bool failed()
 }  // namespace alloc_fail
 
 extern "C" {
-void* malloc(size_t size)
+KOR_UNCHECKED void* malloc(size_t size)
 {
     return fail_this() ? NULL : KOR_REAL(malloc)(size);
 }
-void* calloc(size_t count, size_t size)
+KOR_UNCHECKED void* calloc(size_t count, size_t size)
 {
     return fail_this() ? NULL : KOR_REAL(calloc)(count, size);
 }
-void* realloc(void* p, size_t size)
+KOR_UNCHECKED void* realloc(void* p, size_t size)
 {
     return fail_this() ? NULL : KOR_REAL(realloc)(p, size);
 }
-void free(void* p)
+KOR_UNCHECKED void free(void* p)
 {
     KOR_REAL(free)(p);
 }
