@@ -1,6 +1,7 @@
 #include "video_fonts.h"
 
 #include <cstdio>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -149,7 +150,7 @@ void KOR_Font::draw(std::string text, SDL_Surface* scr)
     if (font == NULL) {
         KOR_LogError("*KOR_Font.draw: ERROR drawing. A font was not loaded previously\n");
     }
-    draw(text, scr, x, y);
+    draw(std::move(text), scr, x, y);  // moved: no copy that could run out of memory
 }
 
 static bool same_rgb(SDL_Color a, SDL_Color b)

@@ -25,10 +25,7 @@ static SDL_Surface* g_screen = NULL;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) abort();
-    g_screen = SDL_SetVideoMode(64, 48, 32, SDL_SWSURFACE);
+    g_screen = kor_test::open_display(64, 48, 32);  // dummy drivers
     if (g_screen == NULL) abort();
     g_dir = new kor_test::TempDir();
     atexit([] { delete g_dir; });

@@ -48,10 +48,7 @@ static void write_rgba_frame(const std::string& path, int w, int h)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) abort();
-    g_screen = SDL_SetVideoMode(64, 48, 32, SDL_SWSURFACE);
+    g_screen = kor_test::open_display(64, 48, 32);  // dummy drivers
     if (g_screen == NULL) abort();
 
     g_temp = new kor_test::TempDir();

@@ -261,6 +261,21 @@ std::string read_file(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Reads a child's standard output from fd to its end, waits for the child
+// and fills in how it ended.
+template <typename Result>
+static void collect(pid_t pid, int fd, Result& result)
+{
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) result.out.append(buf, (size_t)n);
+    close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+}
+
 Limited run_limited(const std::function<int()>& body, unsigned seconds)
 {
     Limited result;
@@ -289,14 +304,7 @@ Limited run_limited(const std::function<int()>& body, unsigned seconds)
         _exit(status & 0xFF);
     }
     close(pipefd[1]);
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(pipefd[0], buf, sizeof buf)) > 0) result.out.append(buf, (size_t)n);
-    close(pipefd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    collect(pid, pipefd[0], result);
     size_t mark = result.out.rfind("\n@grown_kb=");
     if (mark != std::string::npos) {
         result.grown_kb = strtol(result.out.c_str() + mark + 11, NULL, 10);
@@ -412,17 +420,12 @@ RunResult run_program(const std::vector<std::string>& argv,
         _exit(127);
     }
     close(pipefd[1]);
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(pipefd[0], buf, sizeof buf)) > 0) result.out.append(buf, (size_t)n);
-    close(pipefd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    collect(pid, pipefd[0], result);
     if (err != NULL) {
+        char buf[4096];
+        size_t n;
         rewind(err);
-        while ((n = (ssize_t)fread(buf, 1, sizeof buf, err)) > 0) result.err.append(buf, (size_t)n);
+        while ((n = fread(buf, 1, sizeof buf, err)) > 0) result.err.append(buf, n);
         fclose(err);
     }
     return result;
