@@ -29,12 +29,23 @@ namespace {
 // Memory a refused or small load may add to the process, in KiB.
 const long kMaxGrowthKb = 64 * 1024;
 
-enum Entry { SURFACE_LOAD, LOAD_IMG, FRAME_IMAGE };
-const char* const kEntryNames[] = {"KOR_SurfaceLoad", "KOR_Surface::LoadIMG", "frame image of KOR_SpriteBase::init"};
+enum Entry { SURFACE_LOAD, LOAD_IMG, FRAME_IMAGE, SHEET_REGION };
+const char* const kEntryNames[] = {"KOR_SurfaceLoad", "KOR_Surface::LoadIMG", "frame image of KOR_SpriteBase::init",
+                                   "sprite-sheet region of KOR_SpriteBase::init"};
+const Entry kEntries[] = {SURFACE_LOAD, LOAD_IMG, FRAME_IMAGE, SHEET_REGION};
+
+// The region a SHEET_REGION frame names: inside any image that loads.
+const char* const kRegion = "@0,0,1,1";
+
+bool is_frame(Entry entry)
+{
+    return entry == FRAME_IMAGE || entry == SHEET_REGION;
+}
 
 // Loads file through one entry point and, when an image results, converts
-// it to the display format and blits it (as a game would). Returns the
-// entry point's status (KOR_SurfaceLoad: 0 or 1); prints SDL's reason last.
+// it to the display format and blits it (as a game would); a frame set is
+// shown by a sprite. Returns the entry point's status (KOR_SurfaceLoad: 0 or
+// 1); prints SDL's reason last.
 int load_through(Entry entry, const std::string& file, const std::string& sprite_dir, SDL_Surface* screen)
 {
     int status = 0;
@@ -57,7 +68,7 @@ int load_through(Entry entry, const std::string& file, const std::string& sprite
         sprite.free();
     }
     if (image != NULL) {
-        SDL_Surface* converted = SDL_DisplayFormat(image);
+        SDL_Surface* converted = KOR_SurfaceConvert(image);
         ZUL_SurfaceDraw(screen, image, 3, 4);
         ZUL_SurfaceDraw(screen, converted, -2, -1);
         SDL_FreeSurface(converted);
@@ -77,12 +88,19 @@ protected:
         ASSERT_NE(screen, nullptr);
     }
 
-    // A sprite directory whose one frame is `file` (by an absolute path
-    // relative to the directory, so the file can lie anywhere).
-    std::string sprite_dir_for(const std::string& file)
+    // The frame name that names `file` from the sprite directory (a path
+    // relative to the directory, so the file can lie anywhere), with the
+    // region for a sheet.
+    std::string frame_name(Entry entry, const std::string& file)
     {
         std::string name = std::filesystem::relative(file, dir.file("sprite")).string();
-        dir.write("sprite/info", "FILES: 1\n" + name + " 10 255 0 255\n");
+        return entry == SHEET_REGION ? name + kRegion : name;
+    }
+
+    // A sprite directory whose one frame is `file`, or a region of it.
+    std::string sprite_dir_for(Entry entry, const std::string& file)
+    {
+        dir.write("sprite/info", "FILES: 1\n" + frame_name(entry, file) + " 10 255 0 255\n");
         return dir.file("sprite");
     }
 
@@ -90,7 +108,7 @@ protected:
     // no signal (crash or time-out), the status, the lines, the memory.
     Limited run(Entry entry, const std::string& file)
     {
-        std::string sprite_dir = sprite_dir_for(file);
+        std::string sprite_dir = sprite_dir_for(entry, file);
         SDL_Surface* target = screen;
         Limited r = run_limited([&] { return load_through(entry, file, sprite_dir, target); }, 20);
         EXPECT_EQ(r.signal, 0) << kEntryNames[entry] << ": the load crashed or did not end\n" << r.out;
@@ -103,7 +121,7 @@ protected:
     // the file name in that line) is given.
     void expect_refused_everywhere(const std::string& file, const std::string& limit_text = "")
     {
-        for (Entry entry : {SURFACE_LOAD, LOAD_IMG, FRAME_IMAGE}) {
+        for (Entry entry : kEntries) {
             SCOPED_TRACE(std::string(kEntryNames[entry]) + ": " + file);
             Limited r = run(entry, file);
             std::vector<std::string> out = lines(r.out);
@@ -111,14 +129,16 @@ protected:
             EXPECT_NE(out.back(), "reason: ") << "SDL_GetError() gives no reason";
             out.pop_back();
             std::vector<std::string> want;
-            if (entry == FRAME_IMAGE) want.push_back("*KOR_SpriteBase: Load sprite frames: 1:");
-            std::string path = dir.file("sprite") + "/" + std::filesystem::relative(file, dir.file("sprite")).string();
+            if (is_frame(entry)) want.push_back("*KOR_SpriteBase: Load sprite frames: 1:");
+            // The image's path as the loader opens it, and the frame's as it logs it.
+            std::string path = dir.file("sprite") + "/" + frame_name(FRAME_IMAGE, file);
+            std::string frame = dir.file("sprite") + "/" + frame_name(entry, file);
             if (!limit_text.empty())
-                want.push_back("*KOR_SurfaceLoad: ERROR image '" + (entry == FRAME_IMAGE ? path : file) + limit_text);
+                want.push_back("*KOR_SurfaceLoad: ERROR image '" + (is_frame(entry) ? path : file) + limit_text);
             if (entry == LOAD_IMG) want.push_back("*KOR_Surface.LoadIMG: ERROR Loading image file: '" + file + "'");
-            if (entry == FRAME_IMAGE) want.push_back("\tframe 0: ERROR loading frame '" + path + "'");
+            if (is_frame(entry)) want.push_back("\tframe 0: ERROR loading frame '" + frame + "'");
             EXPECT_EQ(out, want);
-            EXPECT_EQ(r.status, entry == FRAME_IMAGE ? 255 : 1);
+            EXPECT_EQ(r.status, is_frame(entry) ? 255 : 1);
         }
     }
 
@@ -201,10 +221,10 @@ TEST_F(HostileFiles, FuzzerFindingsLoadOrFailCleanlyEverywhere)
     ASSERT_FALSE(files.empty());
     for (const std::string& file : files) {
         int loaded = -1;
-        for (Entry entry : {SURFACE_LOAD, LOAD_IMG, FRAME_IMAGE}) {
+        for (Entry entry : kEntries) {
             SCOPED_TRACE(std::string(kEntryNames[entry]) + ": " + file);
             Limited r = run(entry, file);
-            ASSERT_TRUE(r.status == 0 || r.status == (entry == FRAME_IMAGE ? 255 : 1)) << r.status << "\n" << r.out;
+            ASSERT_TRUE(r.status == 0 || r.status == (is_frame(entry) ? 255 : 1)) << r.status << "\n" << r.out;
             if (loaded < 0) loaded = r.status == 0;
             EXPECT_EQ(loaded, r.status == 0) << "entry points disagree";
         }

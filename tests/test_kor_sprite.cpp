@@ -11,6 +11,7 @@
 
 #include <SDL_image.h>
 
+#include "image_bytes.h"
 #include "sprite_fixture.h"
 #include "video/video_basic.h"
 
@@ -399,6 +400,55 @@ TEST(KorSprite, BadArgumentsAndFilesGetClearErrors)
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
+    }
+}
+
+// Files that crash or exhaust SDL's decoders reach the tool only through
+// the toolkit's checked loader: check and grid refuse each with its reason
+// and end normally.
+TEST(KorSprite, HostileImagesAreRefusedWithTheirReason)
+{
+    using namespace image_bytes;
+    TempDir d;
+    std::string gif_bytes = gif(40, 30, 11, std::string(100, '\xff'));  // broken LZW data, named .png
+    gif_bytes.resize(125, '\0');
+    d.write("gif-as.png", gif_bytes);
+    d.write("rle.bmp", bmp(12543, 256, 8, 1, 2, std::string("\x00\x01", 2), 2));
+    d.write("header.tga", tga_header(65535, 65535));
+    d.write("bomb.png", png_header(16000, 16000));
+    ASSERT_EQ(mkfifo(d.file("pipe.png").c_str(), 0600), 0);
+    struct Case {
+        const char* file;
+        std::string reason;  // how SDL_GetError() ends
+    };
+    const std::vector<Case> cases = {
+        {"gif-as.png", "Corrupt GIF file '$F': Failed to read from given file"},
+        {"rle.bmp", "Unsupported BMP file: '$F' is compressed (method 1)"},
+        {"header.tga", "'$F' is a TGA image: only PNG, BMP, GIF and JPEG images are read"},
+        {"bomb.png", "Image '$F' is 16000x16000 pixels, over the limit of 16384x16384 and 33554432 pixels"},
+        {"pipe.png", "$F is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = d.file(c.file);
+        std::string reason = c.reason;
+        reason.replace(reason.find("$F"), 2, file);
+
+        d.write("info", std::string("FILES: 1\n") + c.file + " 100 -1 0 0\n");
+        RunResult r = kor_sprite({"check", d.path()});
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 2);
+        std::vector<std::string> out = lines(r.out);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.front(), d.file("info") + ":2: error: frame 0: cannot load image '" + file + "': " + reason);
+        EXPECT_EQ(out.back(), d.path() + ": would fail to load: 1 error, 0 warnings");
+
+        r = kor_sprite({"grid", file, "4", "4"});
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("kor-sprite: cannot load image '" + file + "': " + reason + "\n"), std::string::npos)
+            << r.err;
     }
 }
 

@@ -69,7 +69,10 @@ public:
     {
         Entry& e = map_[file];
         if (e.image == NULL && !e.failed) {
-            e.image = KOR_SurfaceLoad((dir_ + "/" + file).c_str());
+            // The toolkit's own line for a refused image would break into
+            // the listing: the reason comes from SDL_GetError() instead.
+            const std::string path = dir_ + "/" + file;
+            quietly([&] { e.image = KOR_SurfaceLoad(path.c_str()); });
             if (e.image == NULL) {
                 e.failed = true;
                 e.why = SDL_GetError();

@@ -23,7 +23,10 @@ int grid(const std::string& image_path, int w, int h, int pause)
         return kFailed;
     }
     if (!open_display()) return kFailed;
-    SDL_Surface* img = KOR_SurfaceLoad(image_path.c_str());
+    // Quietly: the toolkit's line for a refused image would go into the info
+    // file written to standard output; the reason is said below.
+    SDL_Surface* img = NULL;
+    quietly([&] { img = KOR_SurfaceLoad(image_path.c_str()); });
     if (img == NULL) {
         say("cannot load image '%s': %s", image_path.c_str(), SDL_GetError());
         return kFailed;
