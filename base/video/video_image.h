@@ -4,9 +4,10 @@
 #include <SDL.h>
 
 // How image files are read: KOR_SurfaceLoad (video_basic.h) and everything
-// built on it (KOR_Surface::LoadIMG, frame images of KOR_SpriteBase::init)
-// check a file before any decoder sees it, and refuse what is not safe to
-// decode.
+// built on it (KOR_Surface::LoadIMG, frame images of KOR_SpriteBase::init
+// and the sprite sheets their regions are cut from, the images kor-sprite
+// reads) check a file before any decoder sees it, and refuse what is not
+// safe to decode.
 //
 //   KOR_SetImageLimits(2048, 2048, 1 << 22);  // a handheld game: smaller images only
 //   SDL_Surface* img = KOR_SurfaceLoad("images/huge.png");
