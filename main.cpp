@@ -12,10 +12,19 @@ int main(int argc, char* argv[])
     (void)argc;
     (void)argv;
 
+#ifdef KOR_DEMO_HANDHELD
+    // The handheld build (kor-demo-handheld): the GP2X's 320x240 display at
+    // 16 bits per pixel; the engine ignores the size there.
+    main_engine.machine_target = KOR_MACHINE_GP2X;
+    main_engine.video_bpp = 16;
+    main_engine.video_res_w = 320;
+    main_engine.video_res_h = 240;
+#else
     main_engine.machine_target = KOR_MACHINE_GENERIC;
     main_engine.video_bpp = 32;
     main_engine.video_res_w = 800;
     main_engine.video_res_h = 600;
+#endif
     main_engine.audio_frequency = 44100;
     main_engine.audio_buffer = 2048;
     main_engine.audio_mode = AUDIO_S16LSB;

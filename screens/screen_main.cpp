@@ -19,6 +19,21 @@ extern KOR_Colors gamecolor;
 // The spiral plays until this many passes have shown its last frame.
 #define SPIRAL_LAST_FRAME_PASSES 4
 
+// Where the spiral stands on the generic target's 800x600 display.
+#define SPIRAL_X 400
+#define SPIRAL_Y 200
+
+// Where the spiral stands on any other target: centred on the display by
+// its first frame (never left of or above the display's corner), since the
+// handheld's 320x240 display would not show (400, 200).
+static void spiral_centred(const KOR_SpriteBase& frames, const SDL_Surface* display, int* x, int* y)
+{
+    *x = (display->w - frames.mW) / 2;
+    *y = (display->h - frames.mH) / 2;
+    if (*x < 0) *x = 0;
+    if (*y < 0) *y = 0;
+}
+
 void game_start()
 {
     KOR_Font text;
@@ -83,8 +98,12 @@ void game_start()
         return;
     }
     spirals.init(&spiralsbase, screen);
-    spirals.xset(400);
-    spirals.yset(200);
+    int spiral_x = SPIRAL_X, spiral_y = SPIRAL_Y;
+    if (main_engine.machine_target != KOR_MACHINE_GENERIC) {
+        spiral_centred(spiralsbase, screen, &spiral_x, &spiral_y);
+    }
+    spirals.xset(spiral_x);
+    spirals.yset(spiral_y);
     spirals.setFrame(0);
     spirals.setSpeed(1.0);
     spirals.startAnim();

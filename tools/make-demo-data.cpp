@@ -1,9 +1,13 @@
-// Makes the demo's pictures: the 800x600 logo and the frames and info file
-// of the turning spiral. The same inputs always give the same files.
-//   make-demo-data OUTDIR FONT.ttf
+// Makes the demo's pictures: the logo (800x600 unless a size is given; the
+// handheld's data files take 320x240) and the frames and info file of the
+// turning spiral. The same inputs always give the same files on one machine
+// (the build runs it for the machine it builds for, through the cross build's
+// emulator: other architectures may round the logo's shading differently).
+//   make-demo-data OUTDIR FONT.ttf [WIDTHxHEIGHT]
 // writes OUTDIR/2d/images/corvantis_games_logo.png and
 // OUTDIR/2d/sprites/espiral/{info,espiral00.png ...}. The font renders the
 // logo's lettering; the demo's own copy of it is made by the build.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -96,12 +100,14 @@ bool lay_text(Picture& pic, TTF_Font* font, const char* text, Color color, int c
     return true;
 }
 
-// The logo: a dark night-blue backdrop with a soft glow, a ring open to the
-// right around a small disc (the emblem), and the studio's name below it.
-bool make_logo(const std::string& path, const std::string& font_path)
+// The logo, W x H: a dark night-blue backdrop with a soft glow, a ring open
+// to the right around a small disc (the emblem), and the studio's name below
+// it. Drawn for 800x600 and scaled by k to other sizes (centred).
+bool make_logo(const std::string& path, const std::string& font_path, int W, int H)
 {
-    const int W = 800, H = 600;
-    const double ex = 400, ey = 215;  // emblem centre
+    const double k = std::min(W / 800.0, H / 600.0);
+    const double cx = W / 2.0;
+    const double ex = cx, ey = H / 2.0 - 85 * k;  // emblem centre
     Picture pic(W, H, {0, 0, 0});
     Color top = {14, 18, 46}, bottom = {2, 3, 12}, glow = {60, 40, 120};
     Color ring_a = {155, 255, 255}, ring_b = {165, 115, 255}, disc = {255, 255, 255};
@@ -110,30 +116,33 @@ bool make_logo(const std::string& path, const std::string& font_path)
         for (int x = 0; x < W; x++) {
             Color c = mix(top, bottom, (double)y / (H - 1));
             double d = std::hypot(x - ex, y - ey);
-            c = mix(c, glow, 0.55 * std::exp(-d * d / (2 * 150.0 * 150.0)));
+            const double spread = 150.0 * k;
+            c = mix(c, glow, 0.55 * std::exp(-d * d / (2 * spread * spread)));
             pic.at(x, y) = c;
         }
     }
 
-    for (int y = (int)ey - 130; y < (int)ey + 130; y++) {
-        for (int x = (int)ex - 130; x < (int)ex + 130; x++) {
+    const int reach = (int)std::ceil(130 * k);
+    for (int y = (int)ey - reach; y < (int)ey + reach; y++) {
+        for (int x = (int)ex - reach; x < (int)ex + reach; x++) {
             auto in_ring = [&](double px, double py) {
                 double d = std::hypot(px - ex, py - ey);
                 double a = std::atan2(py - ey, px - ex);  // 0 points right
-                return d >= 92 && d <= 118 && std::fabs(a) > kPi / 5;
+                return d >= 92 * k && d <= 118 * k && std::fabs(a) > kPi / 5;
             };
-            Color c = mix(ring_a, ring_b, (y + 0.5 - (ey - 118)) / 236.0);
+            Color c = mix(ring_a, ring_b, (y + 0.5 - (ey - 118 * k)) / (236.0 * k));
             pic.blend(x, y, c, coverage(x, y, in_ring));
-            auto in_disc = [&](double px, double py) { return std::hypot(px - ex - 8, py - ey) <= 38; };
+            auto in_disc = [&](double px, double py) { return std::hypot(px - ex - 8 * k, py - ey) <= 38 * k; };
             pic.blend(x, y, disc, coverage(x, y, in_disc));
         }
     }
 
-    TTF_Font* big = TTF_OpenFont(font_path.c_str(), 64);
-    TTF_Font* small = TTF_OpenFont(font_path.c_str(), 26);
+    TTF_Font* big = TTF_OpenFont(font_path.c_str(), (int)std::lround(64 * k));
+    TTF_Font* small = TTF_OpenFont(font_path.c_str(), (int)std::lround(26 * k));
     bool ok = big != NULL && small != NULL;
-    ok = ok && lay_text(pic, big, "CORVANTIS GAMES", {255, 255, 255}, 400, 372);
-    ok = ok && lay_text(pic, small, "presents a KOR toolkit demo", {210, 210, 210}, 400, 470);
+    const int text_y = (int)std::lround(H / 2.0 + 72 * k), small_y = (int)std::lround(H / 2.0 + 170 * k);
+    ok = ok && lay_text(pic, big, "CORVANTIS GAMES", {255, 255, 255}, (int)std::lround(cx), text_y);
+    ok = ok && lay_text(pic, small, "presents a KOR toolkit demo", {210, 210, 210}, (int)std::lround(cx), small_y);
     if (big != NULL) TTF_CloseFont(big);
     if (small != NULL) TTF_CloseFont(small);
     if (!ok) {
@@ -174,8 +183,12 @@ bool make_spiral_frame(const std::string& path, double turn)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: make-demo-data OUTDIR FONT.ttf\n");
+    int logo_w = 800, logo_h = 600;
+    char rest = 0;
+    if ((argc != 3 && argc != 4) ||
+        (argc == 4 && (sscanf(argv[3], "%dx%d%c", &logo_w, &logo_h, &rest) != 2 || logo_w < 64 ||
+                       logo_h < 48 || logo_w > 4096 || logo_h > 4096))) {
+        fprintf(stderr, "usage: make-demo-data OUTDIR FONT.ttf [WIDTHxHEIGHT, 64x48 to 4096x4096]\n");
         return 2;
     }
     namespace fs = std::filesystem;
@@ -193,7 +206,7 @@ int main(int argc, char* argv[])
         fprintf(stderr, "make-demo-data: cannot start SDL_ttf: %s\n", TTF_GetError());
         return 1;
     }
-    bool ok = make_logo(images + "/corvantis_games_logo.png", font);
+    bool ok = make_logo(images + "/corvantis_games_logo.png", font, logo_w, logo_h);
     TTF_Quit();
     if (!ok) return 1;
 
