@@ -60,6 +60,7 @@ struct Capture {
     SDL_Surface* display = NULL;
     int flip_count = 0;
     FILE* events = NULL;
+    bool events_failed = false;
 };
 
 Capture& capture()
@@ -99,11 +100,7 @@ Capture& settings()
     if (c.ready) return c;
     c.ready = true;
     const char* dir = getenv("KOR_CAPTURE_DIR");
-    if (dir != NULL && dir[0] != '\0') {
-        c.dir = dir;
-        c.events = fopen((c.dir + "/events").c_str(), "w");
-        if (c.events == NULL) fprintf(stderr, "kor_capture: cannot write %s/events\n", dir);
-    }
+    if (dir != NULL && dir[0] != '\0') c.dir = dir;
     parse_flips(c, getenv("KOR_CAPTURE_FLIPS"));
     const char* format = getenv("KOR_CAPTURE_FORMAT");
     c.raw = format != NULL && strcmp(format, "raw") == 0;
@@ -121,7 +118,16 @@ void event(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void event(const char* format, ...)
 {
     Capture& c = settings();
-    if (c.events == NULL || !on_main_thread()) return;
+    if (c.dir.empty() || !on_main_thread()) return;
+    // Opened at the first event, so that a program this one starts in its
+    // place (with the library still preloaded) and that makes no SDL call
+    // leaves the log alone.
+    if (c.events == NULL && !c.events_failed) {
+        c.events = fopen((c.dir + "/events").c_str(), "w");
+        c.events_failed = c.events == NULL;
+        if (c.events_failed) fprintf(stderr, "kor_capture: cannot write %s/events\n", c.dir.c_str());
+    }
+    if (c.events == NULL) return;
     va_list args;
     va_start(args, format);
     vfprintf(c.events, format, args);

@@ -1,4 +1,5 @@
-// The demo program end to end: the real kor-demo runs headless from a run
+// The demo programs end to end: the real kor-demo and its handheld build
+// kor-demo-handheld (the GP2X target at 320x240x16) run headless from a run
 // directory assembled here, with the capture library preloaded. Its virtual
 // clock makes the 1.5 s screens and the 60 ms passes take no real time, and
 // every flip leaves the display as the user would have seen it, next to a
@@ -32,11 +33,9 @@ using kor_test::TempDir;
 
 namespace {
 
-const std::string kDemo = KOR_DEMO_EXE;
 const std::string kCapture = KOR_CAPTURE_LIB;
 
 const Uint32 kFill = 0x10000;                   // the demo's raw fill value
-const int kSpriteX = 400, kSpriteY = 200;       // where the spiral stands
 const int kFrameW = 120, kFrameH = 80;          // fixture frame size
 const int kHoleX = 10, kHoleY = 5, kHoleW = 100, kHoleH = 40;  // its magenta window
 const RGB kFrameColors[3] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}};
@@ -47,11 +46,15 @@ RGB logo_pixel(int x, int y)
     return {x * 2, y * 2, 128};
 }
 
-// A saved display: raw pixel values in the display's own 32-bit format.
+// A saved display: raw pixel values in the display's own format (32 or 16
+// bits per pixel). Colours read from it keep only the bits the format holds:
+// a 5-bit red r reads as r << 3.
 struct Screen {
     int w = 0, h = 0;
+    int bpp = 0;
     Uint32 masks[3] = {0, 0, 0};
     int shifts[3] = {0, 0, 0};
+    int losses[3] = {0, 0, 0};
     std::vector<Uint32> px;
 
     bool load(const std::string& path)
@@ -65,19 +68,111 @@ struct Screen {
             ok = fread(px.data(), sizeof(Uint32), px.size(), f) == px.size();
         }
         fclose(f);
+        Uint32 all = 0;
         for (int i = 0; i < 3; i++) {
+            all |= masks[i];
             for (Uint32 m = masks[i]; m != 0 && (m & 1) == 0; m >>= 1) shifts[i]++;
+            int bits = 0;
+            for (Uint32 m = masks[i] >> shifts[i]; m & 1; m >>= 1) bits++;
+            losses[i] = 8 - bits;
         }
+        bpp = all > 0xFFFF ? 32 : 16;
         return ok;
     }
     Uint32 raw(int x, int y) const { return px[(size_t)y * w + x]; }
-    RGB rgb(int x, int y) const
+    RGB rgb_of(Uint32 p) const
     {
-        Uint32 p = raw(x, y);
-        return {(int)((p & masks[0]) >> shifts[0]), (int)((p & masks[1]) >> shifts[1]),
-                (int)((p & masks[2]) >> shifts[2])};
+        return {(int)((p & masks[0]) >> shifts[0]) << losses[0], (int)((p & masks[1]) >> shifts[1]) << losses[1],
+                (int)((p & masks[2]) >> shifts[2]) << losses[2]};
     }
+    RGB rgb(int x, int y) const { return rgb_of(raw(x, y)); }
+    // c as this display holds it.
+    RGB held(RGB c) const
+    {
+        return {c.r >> losses[0] << losses[0], c.g >> losses[1] << losses[1], c.b >> losses[2] << losses[2]};
+    }
+    // The raw fill value as this display holds it (cut to its depth).
+    Uint32 fill() const { return bpp == 16 ? (kFill & 0xFFFF) : kFill; }
 };
+
+// A build of the demo and what its runs show.
+struct Build {
+    const char* name;
+    std::string exe;
+    std::string data_dir;             // the data files the build made for it
+    int w, h, bpp;                    // its display
+    int font_size;                    // the credit font
+    int credit_x, credit_y;           // the first credit line; the second at (+54, +62)
+    bool centred;                     // the spiral centred on the display, not at (400, 200)
+    std::vector<std::string> start;   // its output up to the font library's start
+    std::vector<std::string> no_display;  // its line for a display that cannot be made
+    std::vector<std::string> end;     // its output from finalize on
+    // Where a frame set of frames w x h stands.
+    int sprite_x(int fw) const { return centred ? std::max(0, (w - fw) / 2) : 400; }
+    int sprite_y(int fh) const { return centred ? std::max(0, (h - fh) / 2) : 200; }
+};
+
+const std::vector<std::string> kBanner = {
+    "",
+    "Using 'Corvantis Gaming Toolit' - 0.1.1",
+    "Written by the KOR developers",
+    "Free software under the GNU LGPL, version 2.1 or later",
+    "",
+};
+
+std::vector<std::string> join(std::vector<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+const Build& generic()
+{
+    static const Build b = {
+        "generic", KOR_DEMO_EXE, KOR_DEMO_DATA_DIR, 800, 600, 32, 62, 32, 100, false,
+        join({kBanner,
+              {"*KOR_Engine.initialize: Starting SDL", "*KOR_Engine.initialize: Starting SDL_mixer",
+               "*KOR_Engine.initialize: Creating main SDL surface"}}),
+        {"*KOR_Engine.initialize: ERROR while creating main SDL Surface. "},
+        {"*KOR_Engine.finalize: KOR_MACHINE_GENERIC: Finalyzing the toolkit", "", "Game closed", ""},
+    };
+    return b;
+}
+
+const std::vector<std::string> kHandheldStart = join({kBanner,
+    {"*KOR_Engine.initialize: Starting SDL in KOR_MACHINE_GP2X system",
+     "*KOR_Engine.initialize: Starting GP2X SDL_mixer", "*KOR_Engine.initialize: Creating main GP2X SDL surface"}});
+const std::vector<std::string> kHandheldFinalize = {
+    "*KOR_Engine.finalize: KOR_MACHINE_GP2X: Finalyzing the toolkit",
+    "*KOR_Engine.finalize: KOR_MACHINE_GP2X: Exit to console menu",
+};
+
+// The handheld build: this machine has no menu program at the handheld's
+// place, so finalize returns and the demo closes as on the desktop.
+const Build& handheld()
+{
+    static const Build b = {
+        "handheld", KOR_HANDHELD_EXE, KOR_HANDHELD_DATA_DIR, 320, 240, 16, 24, 13, 4, true, kHandheldStart,
+        {"*KOR_Engine.initialize: ERROR while creating main GP2X SDL Surface. "},
+        join({kHandheldFinalize, {"", "Game closed", ""}}),
+    };
+    return b;
+}
+
+// The handheld build with its engine made to start the stand-in menu
+// program: the menu takes over the process at the end.
+const Build& handheld_menu()
+{
+    static const std::string menu = KOR_TEST_MENU_DIR;
+    static const Build b = {
+        "handheld, stand-in menu", KOR_HANDHELD_MENU_EXE, KOR_HANDHELD_DATA_DIR, 320, 240, 16, 24, 13, 4, true,
+        kHandheldStart,
+        {"*KOR_Engine.initialize: ERROR while creating main GP2X SDL Surface. "},
+        join({kHandheldFinalize, {"gp2xmenu stand-in: cwd=" + menu + " argc=1 argv0=" + menu + "/gp2xmenu"}}),
+    };
+    return b;
+}
 
 // The spiral's frame set in the run directory.
 enum class Sprite { ThreeFrames, OneFrame, NoDirectory, BrokenFrame, NoFrames };
@@ -98,9 +193,9 @@ void write_frame(const std::string& path, RGB color)
 }
 
 // Assembles the run directory: the demo program and its data files.
-void assemble(const TempDir& dir, const DemoSetup& s)
+void assemble(const TempDir& dir, const Build& build, const DemoSetup& s)
 {
-    std::ifstream in(kDemo, std::ios::binary);
+    std::ifstream in(build.exe, std::ios::binary);
     std::ofstream out(dir.file("kor-demo"), std::ios::binary);
     out << in.rdbuf();
     out.close();
@@ -108,7 +203,7 @@ void assemble(const TempDir& dir, const DemoSetup& s)
     dir.mkdir("capture");
     if (s.built_data) {
         for (const char* sub : {"fonts", "2d"}) {
-            std::string from = std::string(KOR_DEMO_DATA_DIR) + "/" + sub;
+            std::string from = build.data_dir + "/" + sub;
             ASSERT_EQ(symlink(from.c_str(), dir.file(sub).c_str()), 0) << from;
         }
         return;
@@ -184,14 +279,14 @@ DemoRun run_demo(const TempDir& dir, const DemoSetup& s, const char* flips = "al
     return run;
 }
 
-// The credit lines as SDL_ttf renders them with the demo's font settings.
+// The credit lines as SDL_ttf renders them with a build's font settings.
 struct Credit {
     SDL_Surface* line1 = NULL;
     SDL_Surface* line2 = NULL;
-    Credit()
+    explicit Credit(const Build& build)
     {
         if (TTF_WasInit() == 0) TTF_Init();
-        TTF_Font* font = TTF_OpenFont(kor_test::freesans_path().c_str(), 62);
+        TTF_Font* font = TTF_OpenFont(kor_test::freesans_path().c_str(), build.font_size);
         if (font == NULL) return;
         SDL_Color white = {255, 255, 255, 0};
         line1 = TTF_RenderText_Blended(font, "A techdemo made by", white);
@@ -206,38 +301,38 @@ struct Credit {
 };
 
 // What the credit screen must show: the fill, with the two lines blended
-// onto it at (32, 100) and (86, 162).
-Screen expected_credit(const Screen& like, const Credit& credit)
+// onto it where the build puts them, in the display's own format.
+Screen expected_credit(const Screen& like, const Build& build, const Credit& credit)
 {
     Screen e = like;
-    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, like.w, like.h, 32, like.masks[0], like.masks[1],
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, like.w, like.h, like.bpp, like.masks[0], like.masks[1],
                                           like.masks[2], 0);
     SDL_FillRect(s, NULL, kFill);
-    SDL_Rect at1 = {32, 100, 0, 0}, at2 = {86, 162, 0, 0};
+    SDL_Rect at1 = {(Sint16)build.credit_x, (Sint16)build.credit_y, 0, 0};
+    SDL_Rect at2 = {(Sint16)(build.credit_x + 54), (Sint16)(build.credit_y + 62), 0, 0};
     SDL_BlitSurface(credit.line1, NULL, s, &at1);
     SDL_BlitSurface(credit.line2, NULL, s, &at2);
-    SDL_LockSurface(s);
     for (int y = 0; y < s->h; y++) {
-        const Uint32* row = (const Uint32*)((const Uint8*)s->pixels + y * s->pitch);
-        for (int x = 0; x < s->w; x++) e.px[(size_t)y * e.w + x] = row[x];
+        for (int x = 0; x < s->w; x++) e.px[(size_t)y * e.w + x] = kor_test::pixel_at(s, x, y);
     }
-    SDL_UnlockSurface(s);
     SDL_FreeSurface(s);
     return e;
 }
 
-bool in_frame(int x, int y)
-{
-    return x >= kSpriteX && x < kSpriteX + kFrameW && y >= kSpriteY && y < kSpriteY + kFrameH;
-}
+// The fixture frame's box and its magenta window, where a build puts it.
+struct FrameBox {
+    int x, y;
+    explicit FrameBox(const Build& b) : x(b.sprite_x(kFrameW)), y(b.sprite_y(kFrameH)) {}
+    bool in_frame(int px, int py) const { return px >= x && px < x + kFrameW && py >= y && py < y + kFrameH; }
+    bool in_window(int px, int py) const
+    {
+        int fx = px - x, fy = py - y;
+        return fx >= kHoleX && fx < kHoleX + kHoleW && fy >= kHoleY && fy < kHoleY + kHoleH;
+    }
+};
 
-bool in_window(int x, int y)
-{
-    int fx = x - kSpriteX, fy = y - kSpriteY;
-    return fx >= kHoleX && fx < kHoleX + kHoleW && fy >= kHoleY && fy < kHoleY + kHoleH;
-}
-
-// Counts the pixels where two screens differ in colour and names the first.
+// Counts the pixels where two screens differ in colour and names the first;
+// expected colours count as the display holds them.
 ::testing::AssertionResult same_colors(const Screen& got, const Screen& want,
                                        const std::function<RGB(int, int)>& expect = nullptr)
 {
@@ -245,7 +340,7 @@ bool in_window(int x, int y)
     std::ostringstream first;
     for (int y = 0; y < got.h; y++) {
         for (int x = 0; x < got.w; x++) {
-            RGB w = expect ? expect(x, y) : want.rgb(x, y);
+            RGB w = got.held(expect ? expect(x, y) : want.rgb(x, y));
             if (got.rgb(x, y) != w) {
                 if (bad == 0) first << " first at (" << x << ", " << y << "): " << got.rgb(x, y) << " instead of " << w;
                 bad++;
@@ -256,28 +351,12 @@ bool in_window(int x, int y)
     return ::testing::AssertionFailure() << bad << " pixels differ;" << first.str();
 }
 
-const std::vector<std::string> kStart = {
-    "",
-    "Using 'Corvantis Gaming Toolit' - 0.1.1",
-    "Written by the KOR developers",
-    "Free software under the GNU LGPL, version 2.1 or later",
-    "",
-    "*KOR_Engine.initialize: Starting SDL",
-    "*KOR_Engine.initialize: Starting SDL_mixer",
-    "*KOR_Engine.initialize: Creating main SDL surface",
-};
 const std::vector<std::string> kDemoBanner = {
     "*KOR_Engine.initialize: Starting SDL_ttf",
     "",
     "KOR 0.1 demo test: ",
     "Made by the KOR developers",
     "Published by the KOR project under the GNU LGPL 2.1 or later",
-    "",
-};
-const std::vector<std::string> kEnd = {
-    "*KOR_Engine.finalize: KOR_MACHINE_GENERIC: Finalyzing the toolkit",
-    "",
-    "Game closed",
     "",
 };
 
@@ -287,11 +366,14 @@ const char* kLogoLoaded = "*KOR_Surface.LoadIMG: Loaded image file: '2d/images/c
 const char* kLogoMissing = "*KOR_Surface.LoadIMG: ERROR Loading image file: '2d/images/corvantis_games_logo.png'";
 const char* kNoFont = "*KOR_Font.draw: ERROR drawing. A font was not loaded previously";
 const char* kSkip = "*game_start: ERROR the spiral frames did not load, skipping the spiral";
-const std::vector<std::string> kDraws = {
-    "*KOR_Surface.draw: x=0, y=0",
-    "*KOR_Surface.draw: x=32, y=100",
-    "*KOR_Surface.draw: x=86, y=162",
-};
+
+// The draw lines of the logo and the two credit lines.
+std::vector<std::string> draws(const Build& b)
+{
+    auto at = [](int x, int y) { return "*KOR_Surface.draw: x=" + std::to_string(x) + ", y=" + std::to_string(y); };
+    return {at(0, 0), at(b.credit_x, b.credit_y), at(b.credit_x + 54, b.credit_y + 62)};
+}
+
 const std::vector<std::string> kThreeFrames = {
     "*KOR_SpriteBase: Load sprite frames: 3:",
     "\tframe 0: 2d/sprites/espiral/s0.png",
@@ -299,13 +381,6 @@ const std::vector<std::string> kThreeFrames = {
     "\tframe 2: 2d/sprites/espiral/s2.png",
     "*KOR_SpriteBase: Sprite frames loaded: 3",
 };
-
-std::vector<std::string> join(std::vector<std::vector<std::string>> parts)
-{
-    std::vector<std::string> all;
-    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
 
 struct Case {
     const char* name;
@@ -316,60 +391,75 @@ struct Case {
 
 const std::vector<int> kThreeFramePasses = {1, 1, 2, 2, 0, 0, 1, 1, 2, 2};
 
-const std::vector<Case>& cases()
+// The same cases for every build; only the credit's draw lines differ.
+std::vector<Case> cases(const Build& b)
 {
-    static const std::vector<Case> all = {
-        {"three frames of 100 ms", {}, join({{kFontLoaded, kLogoLoaded}, kDraws, kThreeFrames}), kThreeFramePasses},
+    const std::vector<std::string> d = draws(b);
+    return {
+        {"three frames of 100 ms", {}, join({{kFontLoaded, kLogoLoaded}, d, kThreeFrames}), kThreeFramePasses},
         {"one frame",
          {true, true, Sprite::OneFrame, true},
          join({{kFontLoaded, kLogoLoaded},
-               kDraws,
+               d,
                {"*KOR_SpriteBase: Load sprite frames: 1:", "\tframe 0: 2d/sprites/espiral/s0.png",
                 "*KOR_SpriteBase: Sprite frames loaded: 1"}}),
          {0, 0, 0, 0}},
         {"no font file",
          {false, true, Sprite::ThreeFrames, true},
-         join({{kFontMissing, kLogoLoaded, kDraws[0], kNoFont, kDraws[1], kDraws[2]}, kThreeFrames}),
+         join({{kFontMissing, kLogoLoaded, d[0], kNoFont, d[1], d[2]}, kThreeFrames}),
          kThreeFramePasses},
         {"no logo file",
          {true, false, Sprite::ThreeFrames, true},
-         join({{kFontLoaded, kLogoMissing}, kDraws, kThreeFrames}),
+         join({{kFontLoaded, kLogoMissing}, d, kThreeFrames}),
          kThreeFramePasses},
         {"no sprite directory",
          {true, true, Sprite::NoDirectory, true},
-         join({{kFontLoaded, kLogoLoaded}, kDraws, {"ERROR opening file 2d/sprites/espiral/info", "", kSkip}}),
+         join({{kFontLoaded, kLogoLoaded}, d, {"ERROR opening file 2d/sprites/espiral/info", "", kSkip}}),
          {}},
         {"a broken frame",
          {true, true, Sprite::BrokenFrame, true},
          join({{kFontLoaded, kLogoLoaded},
-               kDraws,
+               d,
                {"*KOR_SpriteBase: Load sprite frames: 3:", "\tframe 0: 2d/sprites/espiral/s0.png",
                 "\tframe 1: ERROR loading frame '2d/sprites/espiral/s1.png'", kSkip}}),
          {}},
         {"an info file declaring no frame",
          {true, true, Sprite::NoFrames, true},
          join({{kFontLoaded, kLogoLoaded},
-               kDraws,
+               d,
                {"*KOR_SpriteBase: Load sprite frames: 0:", "*KOR_SpriteBase: Sprite frames loaded: 0", kSkip}}),
          {}},
     };
-    return all;
+}
+
+const size_t kCases = 7;
+
+std::string at(int x, int y)
+{
+    return " at " + std::to_string(x) + "," + std::to_string(y);
+}
+
+std::string size(const SDL_Surface* s)
+{
+    return std::to_string(s->w) + "x" + std::to_string(s->h);
 }
 
 // The display calls a run must make: the engine's clear, the logo, the
 // credit, then per pass the frame, the flip, the fill and the 60 ms wait.
-std::vector<std::string> expected_events(const Case& c, const Credit& credit)
+std::vector<std::string> expected_events(const Build& b, const Case& c, const Credit& credit)
 {
-    std::vector<std::string> e = {"video 800x600x32", "fill 0x0"};
+    std::vector<std::string> e = {"video " + std::to_string(b.w) + "x" + std::to_string(b.h) + "x" +
+                                      std::to_string(b.bpp),
+                                  "fill 0x0"};
     if (c.setup.logo) e.push_back("blit " + std::to_string(kLogoW) + "x" + std::to_string(kLogoH) + " at 0,0");
     e.insert(e.end(), {"flip 1 at 0", "delay 1500", "fill 0x10000"});
     if (c.setup.font) {
-        e.push_back("blit " + std::to_string(credit.line1->w) + "x" + std::to_string(credit.line1->h) + " at 32,100");
-        e.push_back("blit " + std::to_string(credit.line2->w) + "x" + std::to_string(credit.line2->h) + " at 86,162");
+        e.push_back("blit " + size(credit.line1) + at(b.credit_x, b.credit_y));
+        e.push_back("blit " + size(credit.line2) + at(b.credit_x + 54, b.credit_y + 62));
     }
     e.insert(e.end(), {"flip 2 at 1500", "delay 1500"});
     for (size_t k = 0; k < c.passes.size(); k++) {
-        e.push_back("blit 120x80 at 400,200");
+        e.push_back("blit 120x80" + at(b.sprite_x(kFrameW), b.sprite_y(kFrameH)));
         e.push_back("flip " + std::to_string(k + 3) + " at " + std::to_string(3000 + 60 * k));
         e.push_back("fill 0x10000");
         e.push_back("delay 60");
@@ -377,126 +467,113 @@ std::vector<std::string> expected_events(const Case& c, const Credit& credit)
     return e;
 }
 
-// Runs one case and checks its output, its display calls and its screens.
-void check_case(const Case& c, const Credit& credit)
+// Runs one case of a build and checks its output, its display calls and its screens.
+void check_case(const Build& b, const Case& c, const Credit& credit)
 {
-    {
-        TempDir dir;
-        assemble(dir, c.setup);
-        DemoRun run = run_demo(dir, c.setup);
+    TempDir dir;
+    assemble(dir, b, c.setup);
+    DemoRun run = run_demo(dir, c.setup);
 
-        EXPECT_EQ(run.result.status, 0);
-        EXPECT_EQ(run.result.signal, 0);
-        EXPECT_EQ(lines(run.result.out), join({kStart, kDemoBanner, c.log, kEnd}));
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.signal, 0);
+    EXPECT_EQ(lines(run.result.out), join({b.start, kDemoBanner, c.log, b.end}));
 
-        // The run's display calls, up to the last pass (the process may
-        // still wait on SDL's threads while it ends).
-        std::vector<std::string> want = expected_events(c, credit);
-        size_t n = std::min(run.events.size(), want.size());
-        EXPECT_EQ(std::vector<std::string>(run.events.begin(), run.events.begin() + (long)n), want);
-        for (size_t i = want.size(); i < run.events.size(); i++) {
-            EXPECT_EQ(run.events[i].rfind("delay ", 0), 0u) << "after the last pass: " << run.events[i];
+    // The run's display calls, up to the last pass (the process may
+    // still wait on SDL's threads while it ends).
+    std::vector<std::string> want = expected_events(b, c, credit);
+    size_t n = std::min(run.events.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(run.events.begin(), run.events.begin() + (long)n), want);
+    for (size_t i = want.size(); i < run.events.size(); i++) {
+        EXPECT_EQ(run.events[i].rfind("delay ", 0), 0u) << "after the last pass: " << run.events[i];
+    }
+
+    ASSERT_GE(run.flips.size(), 2u);
+    const Screen& logo = run.flips[0];
+    const Screen& shown = run.flips[1];
+    ASSERT_EQ(logo.w, b.w);
+    ASSERT_EQ(logo.h, b.h);
+    ASSERT_EQ(logo.bpp, b.bpp);
+    const RGB fill = shown.rgb_of(shown.fill());
+
+    // The logo at (0, 0) on the cleared display.
+    EXPECT_TRUE(same_colors(logo, logo, [&](int x, int y) {
+        return c.setup.logo && x < kLogoW && y < kLogoH ? logo_pixel(x, y) : RGB{0, 0, 0};
+    })) << "logo screen";
+
+    // The credit lines on the fill, or only the fill without a font.
+    if (c.setup.font) {
+        EXPECT_TRUE(same_colors(shown, expected_credit(shown, b, credit))) << "credit screen";
+    } else {
+        EXPECT_TRUE(same_colors(shown, shown, [&](int, int) { return fill; })) << "credit screen";
+    }
+    long fill_pixels = 0;
+    for (Uint32 p : shown.px) fill_pixels += p == shown.fill();
+    EXPECT_GT(fill_pixels, 0) << "the credit screen lies on the raw fill 0x10000";
+
+    // Each pass: the frame's block where the build puts it; through its
+    // magenta window and around it, the credit's leftovers on the first pass
+    // and the raw fill on every later one.
+    const FrameBox box(b);
+    std::vector<int> seen;
+    for (size_t k = 0; k + 2 < run.flips.size(); k++) {
+        const Screen& pass = run.flips[2 + k];
+        int frame = -1;
+        for (int i = 0; i < 3; i++) {
+            if (pass.rgb(box.x, box.y) == pass.held(kFrameColors[i])) frame = i;
         }
-
-        ASSERT_GE(run.flips.size(), 2u);
-        const Screen& logo = run.flips[0];
-        const Screen& shown = run.flips[1];
-        ASSERT_EQ(logo.w, 800);
-        ASSERT_EQ(logo.h, 600);
-
-        // The logo at (0, 0) on the cleared display.
-        EXPECT_TRUE(same_colors(logo, logo, [&](int x, int y) {
-            return c.setup.logo && x < kLogoW && y < kLogoH ? logo_pixel(x, y) : RGB{0, 0, 0};
-        })) << "logo screen";
-
-        // The credit lines on the fill, or only the fill without a font.
-        if (c.setup.font) {
-            EXPECT_TRUE(same_colors(shown, expected_credit(shown, credit))) << "credit screen";
-        } else {
-            EXPECT_TRUE(same_colors(shown, shown, [](int, int) { return RGB{1, 0, 0}; })) << "credit screen";
-        }
-        long fill_pixels = 0;
-        for (Uint32 p : shown.px) fill_pixels += p == kFill;
-        EXPECT_GT(fill_pixels, 0) << "the credit screen lies on the raw fill 0x10000";
-
-        // Each pass: the frame's block at (400, 200); through its magenta
-        // window and around it, the credit's leftovers on the first pass and
-        // the raw fill on every later one.
-        std::vector<int> seen;
-        for (size_t k = 0; k + 2 < run.flips.size(); k++) {
-            const Screen& pass = run.flips[2 + k];
-            int frame = -1;
-            for (int i = 0; i < 3; i++) {
-                if (pass.rgb(kSpriteX, kSpriteY) == kFrameColors[i]) frame = i;
+        seen.push_back(frame);
+        if (frame < 0) continue;
+        EXPECT_TRUE(same_colors(pass, shown, [&](int x, int y) {
+            if (box.in_frame(x, y) && !box.in_window(x, y)) return kFrameColors[frame];
+            return k == 0 ? shown.rgb(x, y) : fill;
+        })) << "pass " << k + 1;
+        if (k > 0) {
+            long other = 0;
+            for (int y = 0; y < pass.h; y++) {
+                for (int x = 0; x < pass.w; x++) other += !box.in_frame(x, y) && pass.raw(x, y) != pass.fill();
             }
-            seen.push_back(frame);
-            if (frame < 0) continue;
-            EXPECT_TRUE(same_colors(pass, shown, [&](int x, int y) {
-                if (in_frame(x, y) && !in_window(x, y)) return kFrameColors[frame];
-                return k == 0 ? shown.rgb(x, y) : RGB{1, 0, 0};
-            })) << "pass " << k + 1;
-            if (k > 0) {
-                long other = 0;
-                for (int y = 0; y < pass.h; y++) {
-                    for (int x = 0; x < pass.w; x++) other += !in_frame(x, y) && pass.raw(x, y) != kFill;
-                }
-                EXPECT_EQ(other, 0) << "pass " << k + 1 << ": pixels off the sprite that are not 0x10000";
-            }
+            EXPECT_EQ(other, 0) << "pass " << k + 1 << ": pixels off the sprite that are not 0x10000";
         }
-        EXPECT_EQ(seen, c.passes);
+    }
+    EXPECT_EQ(seen, c.passes);
 
-        if (c.setup.font && !c.passes.empty()) {
-            // The window must show some of the text for the check above to mean anything.
-            long text = 0;
-            for (int y = kSpriteY; y < kSpriteY + kFrameH; y++) {
-                for (int x = kSpriteX; x < kSpriteX + kFrameW; x++) text += in_window(x, y) && shown.raw(x, y) != kFill;
-            }
-            EXPECT_GT(text, 0) << "no credit text lies under the frame's window";
+    if (c.setup.font && !c.passes.empty()) {
+        // The window must show some of the text for the check above to mean anything.
+        long text = 0;
+        for (int y = box.y; y < box.y + kFrameH; y++) {
+            for (int x = box.x; x < box.x + kFrameW; x++) text += box.in_window(x, y) && shown.raw(x, y) != shown.fill();
         }
+        EXPECT_GT(text, 0) << "no credit text lies under the frame's window";
     }
 }
 
-}  // namespace
-
-// One test per case, so that the runs go side by side under ctest -j.
-class DemoRuns : public ::testing::TestWithParam<size_t> {};
-
-TEST_P(DemoRuns, ShowTheirScreensAndEndCleanly)
+std::string test_name(const char* text)
 {
-    const Case& c = cases()[GetParam()];
-    SCOPED_TRACE(c.name);
-    Credit credit;
-    ASSERT_NE(credit.line1, nullptr);
-    ASSERT_NE(credit.line2, nullptr);
-    check_case(c, credit);
+    std::string name;
+    for (const char* p = text; *p != '\0'; p++) {
+        if (isalnum((unsigned char)*p)) name += *p;
+        else if (*p == ' ') name += '_';
+    }
+    return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(DemoEndToEnd, DemoRuns, ::testing::Range<size_t>(0, cases().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                             std::string name;
-                             for (const char* p = cases()[info.param].name; *p != '\0'; p++) {
-                                 if (isalnum((unsigned char)*p)) name += *p;
-                                 else if (*p == ' ') name += '_';
-                             }
-                             return name;
-                         });
-
-TEST(DemoEndToEnd, WithoutADisplayNothingIsDrawnAndTheScreensOnlyWait)
+// A display that cannot be made: nothing is drawn, the screens only wait.
+void check_without_display(const Build& b)
 {
     TempDir dir;
     DemoSetup s;
     s.display = false;
-    assemble(dir, s);
+    assemble(dir, b, s);
     DemoRun run = run_demo(dir, s);
     EXPECT_EQ(run.result.status, 0);
     EXPECT_EQ(run.result.signal, 0);
     EXPECT_EQ(lines(run.result.out),
-              join({kStart,
-                    {"*KOR_Engine.initialize: ERROR while creating main SDL Surface. "},
+              join({b.start,
+                    b.no_display,
                     kDemoBanner,
                     {"*game_start: ERROR no display surface: nothing is drawn and the spiral is skipped",
                      kFontLoaded, kLogoLoaded},
-                    kEnd}));
+                    b.end}));
     ASSERT_GE(run.events.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(run.events.begin(), run.events.begin() + 3),
               (std::vector<std::string>{"video failed", "delay 1500", "delay 1500"}));
@@ -506,13 +583,14 @@ TEST(DemoEndToEnd, WithoutADisplayNothingIsDrawnAndTheScreensOnlyWait)
     EXPECT_TRUE(run.flips.empty());
 }
 
-TEST(DemoEndToEnd, TheBuiltDataFilesPlayToTheEnd)
+// The data files the build made play to the end; returns the run, whose
+// flips are the ones asked for.
+DemoRun run_built_data(const Build& b, const TempDir& dir, const char* flips)
 {
-    TempDir dir;
     DemoSetup s;
     s.built_data = true;
-    assemble(dir, s);
-    DemoRun run = run_demo(dir, s, "1");
+    assemble(dir, b, s);
+    DemoRun run = run_demo(dir, s, flips);
     EXPECT_EQ(run.result.status, 0);
     EXPECT_EQ(run.result.signal, 0);
     std::vector<std::string> frames = {"*KOR_SpriteBase: Load sprite frames: 12:"};
@@ -522,21 +600,135 @@ TEST(DemoEndToEnd, TheBuiltDataFilesPlayToTheEnd)
         frames.push_back(line);
     }
     frames.push_back("*KOR_SpriteBase: Sprite frames loaded: 12");
-    EXPECT_EQ(lines(run.result.out), join({kStart, kDemoBanner, {kFontLoaded, kLogoLoaded}, kDraws, frames, kEnd}));
+    EXPECT_EQ(lines(run.result.out), join({b.start, kDemoBanner, {kFontLoaded, kLogoLoaded}, draws(b), frames, b.end}));
 
     // Twelve frames of 100 ms, passes of 60 ms: every frame stays for two
     // passes, the first pass shows frame 1, so the fourth pass showing
     // frame 11 is the 46th.
-    long passes = std::count_if(run.events.begin(), run.events.end(),
-                                [](const std::string& e) { return e == "blit 200x200 at 400,200"; });
-    EXPECT_EQ(passes, 46);
+    const std::string blit = "blit 200x200" + at(b.sprite_x(200), b.sprite_y(200));
+    long passes = std::count_if(run.events.begin(), run.events.end(), [&](const std::string& e) { return e == blit; });
+    EXPECT_EQ(passes, 46) << blit;
 
     // The logo fills the display.
-    ASSERT_EQ(run.flips.size(), 1u);
-    SDL_Surface* logo = IMG_Load((std::string(KOR_DEMO_DATA_DIR) + "/2d/images/corvantis_games_logo.png").c_str());
-    ASSERT_NE(logo, nullptr);
-    ASSERT_EQ(logo->w, 800);
-    ASSERT_EQ(logo->h, 600);
-    EXPECT_TRUE(same_colors(run.flips[0], run.flips[0], [&](int x, int y) { return kor_test::rgb_at(logo, x, y); }));
+    EXPECT_GE(run.flips.size(), 1u);
+    if (run.flips.empty()) return run;
+    SDL_Surface* logo = IMG_Load((b.data_dir + "/2d/images/corvantis_games_logo.png").c_str());
+    EXPECT_NE(logo, nullptr);
+    if (logo == NULL) return run;
+    EXPECT_EQ(logo->w, b.w);
+    EXPECT_EQ(logo->h, b.h);
+    if (logo->w == b.w && logo->h == b.h) {
+        EXPECT_TRUE(same_colors(run.flips[0], run.flips[0], [&](int x, int y) { return kor_test::rgb_at(logo, x, y); }));
+    }
     SDL_FreeSurface(logo);
+    return run;
+}
+
+}  // namespace
+
+// One test per build and case, so that the runs go side by side under ctest -j.
+class DemoRuns : public ::testing::TestWithParam<size_t> {};
+class HandheldRuns : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(DemoRuns, ShowTheirScreensAndEndCleanly)
+{
+    const Case c = cases(generic())[GetParam()];
+    SCOPED_TRACE(c.name);
+    Credit credit(generic());
+    ASSERT_NE(credit.line1, nullptr);
+    ASSERT_NE(credit.line2, nullptr);
+    check_case(generic(), c, credit);
+}
+
+TEST_P(HandheldRuns, ShowTheirScreensAt320x240x16AndEndCleanly)
+{
+    const Case c = cases(handheld())[GetParam()];
+    SCOPED_TRACE(c.name);
+    Credit credit(handheld());
+    ASSERT_NE(credit.line1, nullptr);
+    ASSERT_NE(credit.line2, nullptr);
+    check_case(handheld(), c, credit);
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoEndToEnd, DemoRuns, ::testing::Range<size_t>(0, kCases),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return test_name(cases(generic())[info.param].name);
+                         });
+INSTANTIATE_TEST_SUITE_P(HandheldEndToEnd, HandheldRuns, ::testing::Range<size_t>(0, kCases),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return test_name(cases(handheld())[info.param].name);
+                         });
+
+TEST(DemoEndToEnd, WithoutADisplayNothingIsDrawnAndTheScreensOnlyWait)
+{
+    check_without_display(generic());
+}
+
+TEST(HandheldEndToEnd, WithoutADisplayNothingIsDrawnAndTheScreensOnlyWait)
+{
+    check_without_display(handheld());
+}
+
+TEST(DemoEndToEnd, TheBuiltDataFilesPlayToTheEnd)
+{
+    TempDir dir;
+    run_built_data(generic(), dir, "1");
+}
+
+// The handheld's own data files: the 320x240 logo, and the spiral centred
+// on the display, every pass showing one of its frames whole, its magenta
+// keyed out onto the fill.
+TEST(HandheldEndToEnd, TheBuiltDataFilesPlayToTheEndWithTheSpiralOnScreen)
+{
+    const Build& b = handheld();
+    TempDir dir;
+    DemoRun run = run_built_data(b, dir, "all");
+    ASSERT_EQ(run.flips.size(), 2u + 46u);
+
+    const int x0 = b.sprite_x(200), y0 = b.sprite_y(200);
+    ASSERT_EQ(x0, 60);
+    ASSERT_EQ(y0, 20);
+    std::vector<SDL_Surface*> frames;
+    for (int i = 0; i < 12; i++) {
+        char name[64];
+        snprintf(name, sizeof name, "/2d/sprites/espiral/espiral%02d.png", i);
+        frames.push_back(IMG_Load((b.data_dir + name).c_str()));
+        ASSERT_NE(frames.back(), nullptr) << name;
+    }
+    const RGB fill = run.flips[2].rgb_of(run.flips[2].fill());
+    std::vector<int> seen;
+    for (size_t k = 1; k < 46; k++) {  // the first pass lies on the credit's leftovers
+        const Screen& pass = run.flips[2 + k];
+        int shown = -1;
+        for (int i = 0; i < 12 && shown < 0; i++) {
+            bool same = same_colors(pass, pass, [&](int x, int y) {
+                if (x < x0 || y < y0 || x >= x0 + 200 || y >= y0 + 200) return fill;
+                RGB c = kor_test::rgb_at(frames[(size_t)i], x - x0, y - y0);
+                return c == RGB{255, 0, 255} ? fill : c;
+            });
+            if (same) shown = i;
+        }
+        seen.push_back(shown);
+    }
+    // Frame 1 first, each frame on two passes, the last one counted four times.
+    std::vector<int> want;
+    for (size_t k = 1; k < 46; k++) want.push_back((int)((k / 2 + 1) % 12));
+    EXPECT_EQ(seen, want);
+    long lit = 0;
+    for (int y = y0; y < y0 + 200; y++) {
+        for (int x = x0; x < x0 + 200; x++) lit += run.flips[3].raw(x, y) != run.flips[3].fill();
+    }
+    EXPECT_GT(lit, 200 * 200 / 4) << "the spiral's arms cover a good part of its box";
+    for (SDL_Surface* f : frames) SDL_FreeSurface(f);
+}
+
+// At the end the handheld hands over to its console's menu program (here
+// the stand-in): the menu replaces the demo, which prints nothing more.
+TEST(HandheldEndToEnd, TheMenuProgramTakesOverAtTheEnd)
+{
+    const Build& b = handheld_menu();
+    const Case c = cases(b)[0];
+    Credit credit(b);
+    ASSERT_NE(credit.line1, nullptr);
+    check_case(b, c, credit);
 }
