@@ -11,6 +11,16 @@ extern KOR_Colors gamecolor;
 // Raw pixel value the screens are cleared with between pictures.
 #define SCREEN_FILL 0x10000
 
+// SCREEN_FILL as a pixel of the display: whole in 3 or 4 bytes per pixel,
+// cut to the low 16 bits on a display of 2 (the handheld's 16 bits per
+// pixel: 0). Classic SDL 1.2 cuts the value so itself; sdl12-compat would
+// spread the 32-bit value over two neighbouring pixels, striping the screen.
+static Uint32 screen_fill(const SDL_Surface* display)
+{
+    int bytes = display->format->BytesPerPixel;
+    return bytes >= 3 ? (Uint32)SCREEN_FILL : (Uint32)SCREEN_FILL & ((1u << (8 * bytes)) - 1);
+}
+
 // How long the logo and the credit stay on screen, and one spiral pass.
 #define LOGO_MS 1500
 #define CREDIT_MS 1500
@@ -74,7 +84,7 @@ void game_start()
     }
     SDL_Delay(LOGO_MS);
     if (screen != NULL) {
-        SDL_FillRect(screen, NULL, SCREEN_FILL);
+        SDL_FillRect(screen, NULL, screen_fill(screen));
     }
 
     // Credit screen. It is not cleared afterwards: the first spiral pass is
@@ -114,7 +124,7 @@ void game_start()
     while (j < SPIRAL_LAST_FRAME_PASSES) {
         spirals.draw();
         SDL_Flip(screen);
-        SDL_FillRect(screen, NULL, SCREEN_FILL);
+        SDL_FillRect(screen, NULL, screen_fill(screen));
         SDL_Delay(SPIRAL_PASS_MS);
         if (spirals.getFrame() + 1 == spiralsbase.mNumframes) {
             j++;

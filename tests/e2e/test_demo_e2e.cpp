@@ -41,6 +41,13 @@ const int kHoleX = 10, kHoleY = 5, kHoleW = 100, kHoleH = 40;  // its magenta wi
 const RGB kFrameColors[3] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}};
 const int kLogoW = 120, kLogoH = 90;            // fixture logo size
 
+// The demo's fill value on a display of bpp bits per pixel: kFill, cut to
+// 16 bits on a 16-bit display.
+Uint32 demo_fill(int bpp)
+{
+    return bpp == 16 ? kFill & 0xFFFF : kFill;
+}
+
 RGB logo_pixel(int x, int y)
 {
     return {x * 2, y * 2, 128};
@@ -91,8 +98,7 @@ struct Screen {
     {
         return {c.r >> losses[0] << losses[0], c.g >> losses[1] << losses[1], c.b >> losses[2] << losses[2]};
     }
-    // The raw fill value as this display holds it (cut to its depth).
-    Uint32 fill() const { return bpp == 16 ? (kFill & 0xFFFF) : kFill; }
+    Uint32 fill() const { return demo_fill(bpp); }
 };
 
 // A build of the demo and what its runs show.
@@ -307,7 +313,7 @@ Screen expected_credit(const Screen& like, const Build& build, const Credit& cre
     Screen e = like;
     SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, like.w, like.h, like.bpp, like.masks[0], like.masks[1],
                                           like.masks[2], 0);
-    SDL_FillRect(s, NULL, kFill);
+    SDL_FillRect(s, NULL, like.fill());
     SDL_Rect at1 = {(Sint16)build.credit_x, (Sint16)build.credit_y, 0, 0};
     SDL_Rect at2 = {(Sint16)(build.credit_x + 54), (Sint16)(build.credit_y + 62), 0, 0};
     SDL_BlitSurface(credit.line1, NULL, s, &at1);
@@ -452,7 +458,9 @@ std::vector<std::string> expected_events(const Build& b, const Case& c, const Cr
                                       std::to_string(b.bpp),
                                   "fill 0x0"};
     if (c.setup.logo) e.push_back("blit " + std::to_string(kLogoW) + "x" + std::to_string(kLogoH) + " at 0,0");
-    e.insert(e.end(), {"flip 1 at 0", "delay 1500", "fill 0x10000"});
+    char fill[32];
+    snprintf(fill, sizeof fill, "fill 0x%x", demo_fill(b.bpp));
+    e.insert(e.end(), {"flip 1 at 0", "delay 1500", fill});
     if (c.setup.font) {
         e.push_back("blit " + size(credit.line1) + at(b.credit_x, b.credit_y));
         e.push_back("blit " + size(credit.line2) + at(b.credit_x + 54, b.credit_y + 62));
@@ -461,7 +469,7 @@ std::vector<std::string> expected_events(const Build& b, const Case& c, const Cr
     for (size_t k = 0; k < c.passes.size(); k++) {
         e.push_back("blit 120x80" + at(b.sprite_x(kFrameW), b.sprite_y(kFrameH)));
         e.push_back("flip " + std::to_string(k + 3) + " at " + std::to_string(3000 + 60 * k));
-        e.push_back("fill 0x10000");
+        e.push_back(fill);
         e.push_back("delay 60");
     }
     return e;
@@ -508,7 +516,7 @@ void check_case(const Build& b, const Case& c, const Credit& credit)
     }
     long fill_pixels = 0;
     for (Uint32 p : shown.px) fill_pixels += p == shown.fill();
-    EXPECT_GT(fill_pixels, 0) << "the credit screen lies on the raw fill 0x10000";
+    EXPECT_GT(fill_pixels, 0) << "the credit screen lies on the demo's fill";
 
     // Each pass: the frame's block where the build puts it; through its
     // magenta window and around it, the credit's leftovers on the first pass
@@ -532,7 +540,7 @@ void check_case(const Build& b, const Case& c, const Credit& credit)
             for (int y = 0; y < pass.h; y++) {
                 for (int x = 0; x < pass.w; x++) other += !box.in_frame(x, y) && pass.raw(x, y) != pass.fill();
             }
-            EXPECT_EQ(other, 0) << "pass " << k + 1 << ": pixels off the sprite that are not 0x10000";
+            EXPECT_EQ(other, 0) << "pass " << k + 1 << ": pixels off the sprite that are not the fill";
         }
     }
     EXPECT_EQ(seen, c.passes);
