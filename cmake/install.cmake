@@ -104,6 +104,12 @@ install(PROGRAMS ${PROJECT_BINARY_DIR}/kor-demo.sh
 install(TARGETS kor-sprite RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/tools/kor-sprite/kor-sprite.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The toolchain files for cross builds to the ARM architectures (a game's
+# own build takes one with -DCMAKE_TOOLCHAIN_FILE).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/cmake/toolchains/
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/kor/toolchains
+  FILES_MATCHING PATTERN "*.cmake")
+
 # The manuals, and the example games with their data and sources, as a
 # starting point for a game of one's own.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/kor.7 DESTINATION ${CMAKE_INSTALL_MANDIR}/man7)

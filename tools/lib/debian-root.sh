@@ -1,0 +1,216 @@
+# Debian 12 roots of the project's own: a minimal Debian made with
+# debootstrap in a directory, packages installed into it with apt, and
+# programs run inside it. Nothing on this machine changes: its package
+# architectures, its binfmt_misc handlers and its mounts stay as they are
+# (every mount is made in a mount namespace of its own and goes with it).
+# Source it after common.sh:
+#   . "$root/tools/lib/debian-root.sh"
+#
+#   kor_root_unusable [--no-binfmt]
+#                   prints why roots cannot be made and entered here, and
+#                   fails; succeeds silently when they can
+#   kor_root_mirror [security]
+#                   the Debian archive (or its security archive) that this
+#                   machine's apt sources name
+#   kor_root_reachable URL
+#                   whether the archive at URL answers (10 s at most)
+#   kor_root_ready DIR RECIPE / kor_root_done DIR RECIPE
+#                   whether DIR was made by RECIPE (a text naming everything
+#                   that went into it) / records that it was
+#   kor_root_bootstrap DIR MIRROR
+#                   a minimal Debian 12 (debootstrap --variant=minbase)
+#   kor_root_copy FROM TO
+#                   a copy of a root (to make several from one bootstrap)
+#   kor_root_sources DIR MIRROR [SECURITY_MIRROR]
+#                   its apt sources: bookworm and bookworm-updates, and
+#                   bookworm-security from SECURITY_MIRROR when given (its
+#                   packages must exist for every architecture of the root:
+#                   the security archive carries no armel)
+#   kor_root_chroot DIR COMMAND...
+#                   runs COMMAND in the root as this machine's root, with
+#                   /proc, /dev and the name server; for apt and dpkg
+#   kor_root_apt DIR ARGS...
+#                   apt-get ARGS in the root, non-interactive, without
+#                   recommended packages
+#   kor_root_enter DIR [--bind PATH]... [--binfmt NAME]... [--env VAR=VALUE]... -- COMMAND...
+#                   runs COMMAND in the root inside a user namespace, with
+#                   binfmt_misc handlers of that namespace's own for the
+#                   qemu-user-static programs NAME (qemu-arm, qemu-aarch64)
+#                   installed in the root, so that the kernel runs foreign
+#                   programs there; each PATH of this machine appears at the
+#                   same path inside; the environment is only VAR=VALUE
+#                   (and PATH, HOME)
+#
+# Making a root needs root, debootstrap and the network; entering one needs
+# user namespaces and, for --binfmt, Linux 6.7 or later (binfmt_misc per
+# user namespace). The kernel refuses user namespaces inside a chroot.
+
+kor_root_unusable() {
+  if [ "$(uname -s)" != Linux ]; then
+    echo "not Linux"
+    return 0
+  fi
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "not run as root (making a Debian root takes debootstrap and chroot as root)"
+    return 0
+  fi
+  if [ "$(dpkg --print-architecture 2>/dev/null)" != amd64 ]; then
+    echo "this machine is not amd64 (its roots and cross compilers are amd64 ones)"
+    return 0
+  fi
+  if [ -r /proc/1/root/. ] && [ "$(stat -c %d:%i /)" != "$(stat -c %d:%i /proc/1/root/.)" ]; then
+    echo "running inside a chroot (the kernel refuses user namespaces there)"
+    return 0
+  fi
+  if ! command -v debootstrap >/dev/null 2>&1; then
+    echo "debootstrap is not installed (tools/setup-deps installs it)"
+    return 0
+  fi
+  local why
+  if ! why=$(unshare --user --map-root-user --mount true 2>&1); then
+    echo "no user namespaces here (unshare: ${why:-failed})"
+    return 0
+  fi
+  if [ "${1:-}" != --no-binfmt ]; then
+    if ! why=$(unshare --user --map-root-user --mount sh -c \
+                 'd=$(mktemp -d) && mount -t binfmt_misc binfmt_misc "$d" && test -e "$d/register"; s=$?; rmdir "$d" 2>/dev/null; exit $s' 2>&1); then
+      echo "a user namespace cannot have binfmt_misc handlers of its own on this kernel ($(uname -r); Linux 6.7 or later can)${why:+: $why}"
+      return 0
+    fi
+  fi
+  return 1
+}
+
+kor_root_mirror() {
+  local want=${1:-main} uri suite
+  # deb822 sources: URIs and Suites of one paragraph.
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -r "$f" ] || continue
+    while read -r uri suite; do
+      case "$suite" in
+        *-security*) [ "$want" = security ] && { echo "${uri%/}"; return 0; } ;;
+        *) [ "$want" = main ] && { echo "${uri%/}"; return 0; } ;;
+      esac
+    done < <(awk '/^URIs:/{u=$2} /^Suites:/{s=$2} /^$/{if(u!="")print u, s; u=""; s=""} END{if(u!="")print u, s}' "$f")
+  done
+  # One-line sources.
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -r "$f" ] || continue
+    while read -r uri suite; do
+      case "$suite" in
+        *-security*) [ "$want" = security ] && { echo "${uri%/}"; return 0; } ;;
+        *) [ "$want" = main ] && { echo "${uri%/}"; return 0; } ;;
+      esac
+    done < <(awk '$1=="deb"{i=2; if($2 ~ /^\[/){while($i !~ /\]$/)i++; i++} print $i, $(i+1)}' "$f")
+  done
+  return 1
+}
+
+kor_root_reachable() {
+  local url=$1 rest host port
+  rest=${url#*://}
+  host=${rest%%/*}
+  port=80
+  case "$url" in https://*) port=443 ;; esac
+  case "$host" in *:*) port=${host##*:}; host=${host%%:*} ;; esac
+  timeout 10 bash -c "exec 3<>/dev/tcp/$host/$port" 2>/dev/null
+}
+
+kor_root_ready() {
+  [ -f "$1/.kor-root" ] && [ "$(cat "$1/.kor-root")" = "$2" ] && [ -x "$1/bin/bash" ]
+}
+
+kor_root_done() {
+  printf '%s' "$2" >"$1/.kor-root"
+}
+
+kor_root_bootstrap() {
+  local dir=$1 mirror=$2
+  rm -rf "$dir"
+  mkdir -p "$(dirname "$dir")"
+  debootstrap --variant=minbase --include=ca-certificates bookworm "$dir" "$mirror" || return 1
+  # No service starts inside, and nothing that would register binfmt
+  # handlers of this machine's (binfmt-support) is ever installed.
+  printf '#!/bin/sh\nexit 101\n' >"$dir/usr/sbin/policy-rc.d"
+  chmod 755 "$dir/usr/sbin/policy-rc.d"
+  mkdir -p "$dir/etc/apt/preferences.d"
+  printf 'Package: binfmt-support\nPin: release *\nPin-Priority: -1\n' >"$dir/etc/apt/preferences.d/kor-no-binfmt-support"
+  rm -f "$dir/.kor-root"
+}
+
+kor_root_copy() {
+  rm -rf "$2"
+  cp -a --reflink=auto "$1" "$2" && rm -f "$2/.kor-root"
+}
+
+kor_root_sources() {
+  local dir=$1 mirror=$2 security=${3:-}
+  {
+    echo "deb $mirror bookworm main"
+    echo "deb $mirror bookworm-updates main"
+    [ -z "$security" ] || echo "deb $security bookworm-security main"
+  } >"$dir/etc/apt/sources.list"
+  rm -f "$dir"/etc/apt/sources.list.d/*
+}
+
+kor_root_chroot() {
+  local dir=$1
+  shift
+  cp /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
+  unshare --mount --propagation private --fork -- bash -c '
+    dir=$1; shift
+    mount -t proc proc "$dir/proc" && mount --rbind /dev "$dir/dev" || exit 1
+    exec chroot "$dir" "$@"' kor-root "$dir" "$@"
+}
+
+kor_root_apt() {
+  local dir=$1
+  shift
+  kor_root_chroot "$dir" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 \
+    apt-get -y -q -o APT::Install-Recommends=false -o Dpkg::Use-Pty=0 "$@"
+}
+
+kor_root_enter() {
+  local dir=$1
+  shift
+  local -a binds=() handlers=() envs=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    case "$1" in
+      --bind) binds+=("$2"); shift 2 ;;
+      --binfmt) handlers+=("$2"); shift 2 ;;
+      --env) envs+=("$2"); shift 2 ;;
+      *) echo "kor_root_enter: unknown option $1" >&2; return 2 ;;
+    esac
+  done
+  shift
+  # Inside: a mount namespace and a process namespace of the user
+  # namespace's own (so that /proc can be mounted and every process ends
+  # with the command); the handlers name their interpreters by this
+  # machine's path into the root, opened once at registration (flag F), so
+  # that they serve inside the chroot too.
+  unshare --user --map-root-user --mount --pid --fork --kill-child -- bash -c '
+    set -e
+    dir=$1; nb=$2; nh=$3; ne=$4; shift 4
+    binds=("${@:1:nb}"); shift "$nb"
+    handlers=("${@:1:nh}"); shift "$nh"
+    envs=("${@:1:ne}"); shift "$ne"
+    if [ "$nh" -gt 0 ]; then
+      mkdir -p "$dir/run/kor-binfmt"
+      mount -t binfmt_misc binfmt_misc "$dir/run/kor-binfmt"
+      for h in "${handlers[@]}"; do
+        conf=$dir/usr/lib/binfmt.d/$h.conf
+        [ -r "$conf" ] || { echo "kor_root_enter: no $conf (qemu-user-static in the root)" >&2; exit 1; }
+        sed "s|:/usr/|:$dir/usr/|" "$conf" >"$dir/run/kor-binfmt/register"
+      done
+    fi
+    mount -t proc proc "$dir/proc"
+    mount --rbind /dev "$dir/dev"
+    for b in "${binds[@]}"; do
+      mkdir -p "$dir$b"
+      mount --rbind "$b" "$dir$b"
+    done
+    exec chroot "$dir" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+      HOME=/root LC_ALL=C.UTF-8 "${envs[@]}" "$@"' kor-root-enter \
+    "$dir" "${#binds[@]}" "${#handlers[@]}" "${#envs[@]}" "${binds[@]}" "${handlers[@]}" "${envs[@]}" "$@"
+}
