@@ -117,8 +117,11 @@ if [ "$bounce" = --bounce ]; then
     show "$work/install.log"; why="cmake --install failed"
   elif [ ! -f "$toolchain" ]; then
     why="$toolchain is not installed"
+  # The compilers named with a directory (KOR_CROSS_PREFIX), as for a
+  # toolchain that is not on PATH.
   elif ! cmake -S "$root/examples/bounce" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-         -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS=-Werror >"$work/bounce-configure.log" 2>&1; then
+         -DKOR_CROSS_PREFIX="/usr/bin/$triplet-" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS=-Werror \
+         >"$work/bounce-configure.log" 2>&1; then
     show "$work/bounce-configure.log"; why="configuring examples/bounce failed"
   elif ! cmake --build "$out" -j"$jobs" >"$work/bounce-build.log" 2>&1; then
     show "$work/bounce-build.log"; why="building examples/bounce failed"
