@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "kor_test.h"
 #include "video/video_sprites.h"
 
@@ -58,6 +60,66 @@ inline bool solid_set(const TempDir& d, KOR_SpriteBase& set, const std::vector<i
     }
     d.write("info", info);
     return load(set, d.path()).rc == 0;
+}
+
+// Saves the background under a two-frame sprite (a keyed frame, then an
+// opaque one), draws it and puts the background back at positions inside
+// screen and across each of its edges; the display must come back as it was,
+// pixel for pixel, with the key colour in the background (the buffer keeps
+// no key). Runs on any display depth.
+inline void check_background_restored_everywhere(SDL_Surface* screen)
+{
+    TempDir d;
+    Image frame(12, 10, kMagenta);
+    frame.fill_rect(3, 2, 6, 5, {250, 250, 0});
+    frame.save_png(d.file("f.png"));
+    Image other(12, 10, {0, 0, 250});
+    other.save_png(d.file("g.png"));
+    d.write("info", "FILES: 2\nf.png 100 255 0 255\ng.png 100 255 0 255\n");
+    KOR_SpriteBase set;
+    ASSERT_EQ(load(set, d.path()).rc, 0);
+    seams::use_virtual_clock(0);
+
+    const int w = screen->w, h = screen->h;
+    const int positions[][2] = {{40, 30}, {-5, 30}, {w - 6, 30}, {40, -4}, {40, h - 4}, {-11, -9}, {-400, 70000}};
+    const Uint32 magenta = SDL_MapRGB(screen->format, 255, 0, 255);
+    for (const auto& p : positions) {
+        SCOPED_TRACE(std::to_string(p[0]) + "," + std::to_string(p[1]));
+        seams::set_clock(0);
+        kor_test::fill_pattern(screen);
+        for (int y = 0; y < h; y += 3) {
+            for (int x = 0; x < w; x += 2) {
+                SDL_Rect r = {(Sint16)x, (Sint16)y, 1, 1};
+                SDL_FillRect(screen, &r, magenta);
+            }
+        }
+        std::vector<Uint32> before = kor_test::snapshot(screen);
+
+        KOR_Sprite s;
+        s.init(&set, screen);
+        s.setSpeed(1.0f);
+        s.set(p[0], p[1]);
+        s.updateBG();
+        s.draw();
+        if (p[0] == 40 && p[1] == 30) {
+            EXPECT_EQ(kor_test::pixel_at(screen, 43, 32), SDL_MapRGB(screen->format, 250, 250, 0));
+            EXPECT_NE(kor_test::snapshot(screen), before);
+        }
+        s.clearBG();
+        EXPECT_EQ(kor_test::snapshot(screen), before);
+
+        // Moved and drawn with the other frame: still put back exactly.
+        s.xadd(3);
+        s.yadd(2);
+        seams::set_clock(200);
+        s.updateBG();
+        s.draw();
+        EXPECT_EQ(s.getFrame(), 1);
+        s.clearBG();
+        EXPECT_EQ(kor_test::snapshot(screen), before);
+        s.free();
+    }
+    set.free();
 }
 
 // Replaces every "$D" in text with dir.

@@ -295,49 +295,7 @@ TEST_P(DisplayDepths, BlendedTextBlendsItsEdgesIntoTheBackground)
 // the sprite stands and whichever frame it drew.
 TEST_P(DisplayDepths, ClearBgAfterUpdateBgRestoresTheDisplayExactly)
 {
-    TempDir d;
-    Image f0(14, 10, kMagenta);
-    f0.fill_rect(2, 2, 9, 5, {250, 250, 0});
-    ASSERT_TRUE(f0.save_png(d.file("f0.png")));
-    Image f1(14, 10, {0, 0, 250});
-    f1.fill_rect(4, 0, 3, 10, kMagenta);
-    ASSERT_TRUE(f1.save_png(d.file("f1.png")));
-    d.write("info", "FILES: 2\nf0.png 100 255 0 255\nf1.png 100 255 0 255\n");
-    KOR_SpriteBase set;
-    ASSERT_EQ(load(set, d.path()).rc, 0);
-    seams::use_virtual_clock(0);
-
-    const int positions[][2] = {{30, 20}, {-5, 20}, {kW - 9, 20}, {30, -4}, {30, kH - 3}, {-12, -8}, {-400, 70000}};
-    for (const auto& at : positions) {
-        SCOPED_TRACE(std::to_string(at[0]) + "," + std::to_string(at[1]));
-        seams::set_clock(0);
-        kor_test::fill_pattern(screen);
-        std::vector<Uint32> before = snapshot(screen);
-        KOR_Sprite s;
-        s.init(&set, screen);
-        s.setSpeed(1.0f);
-        s.set(at[0], at[1]);
-        s.updateBG();
-        s.draw();
-        if (at[0] == 30 && at[1] == 20) {
-            EXPECT_EQ(pixel_at(screen, 33, 23), mapped(screen, {250, 250, 0}));
-            EXPECT_NE(snapshot(screen), before);
-        }
-        s.clearBG();
-        EXPECT_EQ(snapshot(screen), before);
-
-        // Moved, over its own last place, with the other frame.
-        s.xadd(3);
-        s.yadd(2);
-        seams::set_clock(200);
-        s.updateBG();
-        s.draw();
-        EXPECT_EQ(s.getFrame(), 1);
-        s.clearBG();
-        EXPECT_EQ(snapshot(screen), before);
-        s.free();
-    }
-    set.free();
+    check_background_restored_everywhere(screen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bpp, DisplayDepths, ::testing::Values(16, 32),

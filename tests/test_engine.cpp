@@ -19,13 +19,7 @@ const std::string kProbeMenu = std::string(KOR_TEST_BINARY_DIR) + "/probes/kor_e
 const std::string kMenuDir = std::string(KOR_TEST_BINARY_DIR) + "/probes/gp2x";
 const std::string kDemo = std::string(KOR_TEST_BINARY_DIR) + "/../kor-demo";
 
-const std::vector<std::string> kBanner = {
-    "",
-    "Using 'Corvantis Gaming Toolit' - 0.1.1",
-    "Written by the KOR developers",
-    "Free software under the GNU LGPL, version 2.1 or later",
-    "",
-};
+const std::vector<std::string>& kBanner = kor_test::engine_banner();
 
 std::vector<std::string> with_banner(const std::vector<std::string>& rest)
 {

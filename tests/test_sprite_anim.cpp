@@ -215,55 +215,7 @@ TEST_F(SpriteTest, MovesSaturateAtTheIntLimits)
 // pixels under it, at positions inside and clipped by each edge.
 TEST_F(SpriteTest, ClearBGRestoresTheSavedBackgroundExactly)
 {
-    TempDir d;
-    Image frame(12, 10, kMagenta);
-    frame.fill_rect(3, 2, 6, 5, {250, 250, 0});
-    frame.save_png(d.file("f.png"));
-    Image other(12, 10, {0, 0, 250});
-    other.save_png(d.file("g.png"));
-    d.write("info", "FILES: 2\nf.png 100 255 0 255\ng.png 100 255 0 255\n");
-    KOR_SpriteBase set;
-    ASSERT_EQ(load(set, d.path()).rc, 0);
-    seams::use_virtual_clock(0);
-
-    const int positions[][2] = {{40, 30}, {-5, 30}, {314, 30}, {40, -4}, {40, 236}, {-11, -9}, {-400, 70000}};
-    for (const auto& p : positions) {
-        SCOPED_TRACE(std::to_string(p[0]) + "," + std::to_string(p[1]));
-        seams::set_clock(0);
-        kor_test::fill_pattern(screen);
-        for (int y = 0; y < 240; y += 3) {
-            for (int x = 0; x < 320; x += 2) {
-                SDL_Rect r = {(Sint16)x, (Sint16)y, 1, 1};
-                SDL_FillRect(screen, &r, SDL_MapRGB(screen->format, 255, 0, 255));
-            }
-        }
-        std::vector<Uint32> before = snapshot(screen);
-
-        KOR_Sprite s;
-        s.init(&set, screen);
-        s.setSpeed(1.0f);
-        s.set(p[0], p[1]);
-        s.updateBG();
-        s.draw();
-        if (p[0] == 40 && p[1] == 30) {
-            EXPECT_EQ(rgb_at(screen, 43, 32), (RGB{250, 250, 0}));
-            EXPECT_NE(snapshot(screen), before);
-        }
-        s.clearBG();
-        EXPECT_EQ(snapshot(screen), before);
-
-        // Moved and drawn with the other frame: still put back exactly.
-        s.xadd(3);
-        s.yadd(2);
-        seams::set_clock(200);
-        s.updateBG();
-        s.draw();
-        EXPECT_EQ(s.getFrame(), 1);
-        s.clearBG();
-        EXPECT_EQ(snapshot(screen), before);
-        s.free();
-    }
-    set.free();
+    check_background_restored_everywhere(screen);
 }
 
 TEST_F(SpriteTest, ClearBGPutsBackOnlyWhatWasSaved)

@@ -118,13 +118,7 @@ struct Build {
     int sprite_y(int fh) const { return centred ? std::max(0, (h - fh) / 2) : 200; }
 };
 
-const std::vector<std::string> kBanner = {
-    "",
-    "Using 'Corvantis Gaming Toolit' - 0.1.1",
-    "Written by the KOR developers",
-    "Free software under the GNU LGPL, version 2.1 or later",
-    "",
-};
+const std::vector<std::string>& kBanner = kor_test::engine_banner();
 
 std::vector<std::string> join(std::vector<std::vector<std::string>> parts)
 {
@@ -632,6 +626,17 @@ DemoRun run_built_data(const Build& b, const TempDir& dir, const char* flips)
     return run;
 }
 
+// Case i of a build, with the credit lines rendered for comparison.
+void run_case(const Build& b, size_t i)
+{
+    const Case c = cases(b)[i];
+    SCOPED_TRACE(c.name);
+    Credit credit(b);
+    ASSERT_NE(credit.line1, nullptr);
+    ASSERT_NE(credit.line2, nullptr);
+    check_case(b, c, credit);
+}
+
 }  // namespace
 
 // One test per build and case, so that the runs go side by side under ctest -j.
@@ -640,22 +645,12 @@ class HandheldRuns : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(DemoRuns, ShowTheirScreensAndEndCleanly)
 {
-    const Case c = cases(generic())[GetParam()];
-    SCOPED_TRACE(c.name);
-    Credit credit(generic());
-    ASSERT_NE(credit.line1, nullptr);
-    ASSERT_NE(credit.line2, nullptr);
-    check_case(generic(), c, credit);
+    run_case(generic(), GetParam());
 }
 
 TEST_P(HandheldRuns, ShowTheirScreensAt320x240x16AndEndCleanly)
 {
-    const Case c = cases(handheld())[GetParam()];
-    SCOPED_TRACE(c.name);
-    Credit credit(handheld());
-    ASSERT_NE(credit.line1, nullptr);
-    ASSERT_NE(credit.line2, nullptr);
-    check_case(handheld(), c, credit);
+    run_case(handheld(), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoEndToEnd, DemoRuns, ::testing::Range<size_t>(0, kCases),
@@ -734,9 +729,5 @@ TEST(HandheldEndToEnd, TheBuiltDataFilesPlayToTheEndWithTheSpiralOnScreen)
 // the stand-in): the menu replaces the demo, which prints nothing more.
 TEST(HandheldEndToEnd, TheMenuProgramTakesOverAtTheEnd)
 {
-    const Build& b = handheld_menu();
-    const Case c = cases(b)[0];
-    Credit credit(b);
-    ASSERT_NE(credit.line1, nullptr);
-    check_case(b, c, credit);
+    run_case(handheld_menu(), 0);
 }

@@ -447,6 +447,18 @@ std::vector<std::string> lines(const std::string& text)
     return out;
 }
 
+const std::vector<std::string>& engine_banner()
+{
+    static const std::vector<std::string> banner = {
+        "",
+        "Using 'Corvantis Gaming Toolit' - 0.1.1",
+        "Written by the KOR developers",
+        "Free software under the GNU LGPL, version 2.1 or later",
+        "",
+    };
+    return banner;
+}
+
 std::string freesans_path()
 {
     return "/usr/share/fonts/truetype/freefont/FreeSans.ttf";

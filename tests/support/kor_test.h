@@ -115,6 +115,9 @@ RunResult run_program(const std::vector<std::string>& argv,
 // Splits text into lines (without their newlines), for line-by-line comparison.
 std::vector<std::string> lines(const std::string& text);
 
+// The toolkit's banner, line by line, as KOR_Engine::initialize prints it first.
+const std::vector<std::string>& engine_banner();
+
 // The FreeSans font from Debian's fonts-freefont-ttf.
 std::string freesans_path();
 // Test data committed with the tests (tests/data).

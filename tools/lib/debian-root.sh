@@ -83,28 +83,28 @@ kor_root_unusable() {
 
 kor_root_mirror() {
   local want=${1:-main} uri suite
-  # deb822 sources: URIs and Suites of one paragraph.
+  while read -r uri suite; do
+    case "$suite" in
+      *-security*) [ "$want" = security ] || continue ;;
+      *) [ "$want" = main ] || continue ;;
+    esac
+    echo "${uri%/}"
+    return 0
+  done < <(kor_root_apt_sources)
+  return 1
+}
+
+# "URI SUITE" of every archive in this machine's apt sources, deb822
+# (.sources) and one-line (.list) alike.
+kor_root_apt_sources() {
   local f
   for f in /etc/apt/sources.list.d/*.sources; do
-    [ -r "$f" ] || continue
-    while read -r uri suite; do
-      case "$suite" in
-        *-security*) [ "$want" = security ] && { echo "${uri%/}"; return 0; } ;;
-        *) [ "$want" = main ] && { echo "${uri%/}"; return 0; } ;;
-      esac
-    done < <(awk '/^URIs:/{u=$2} /^Suites:/{s=$2} /^$/{if(u!="")print u, s; u=""; s=""} END{if(u!="")print u, s}' "$f")
+    [ -r "$f" ] && awk '/^URIs:/{u=$2} /^Suites:/{s=$2} /^$/{if(u!="")print u, s; u=""; s=""}
+                        END{if(u!="")print u, s}' "$f"
   done
-  # One-line sources.
   for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -r "$f" ] || continue
-    while read -r uri suite; do
-      case "$suite" in
-        *-security*) [ "$want" = security ] && { echo "${uri%/}"; return 0; } ;;
-        *) [ "$want" = main ] && { echo "${uri%/}"; return 0; } ;;
-      esac
-    done < <(awk '$1=="deb"{i=2; if($2 ~ /^\[/){while($i !~ /\]$/)i++; i++} print $i, $(i+1)}' "$f")
+    [ -r "$f" ] && awk '$1=="deb"{i=2; if($2 ~ /^\[/){while($i !~ /\]$/)i++; i++} print $i, $(i+1)}' "$f"
   done
-  return 1
 }
 
 kor_root_reachable() {
