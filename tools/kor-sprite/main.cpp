@@ -47,11 +47,13 @@ int usage(const char* format, const std::string& what)
     return kFailed;
 }
 
-// A whole number from min to max in plain decimal digits.
+// A whole number from min to max in plain decimal digits. Read as a long
+// long: ten digits overflow a 32-bit long, where strtol would saturate at
+// INT_MAX and take "2147483648" for a number in range.
 bool number(const std::string& text, long min, long max, int& out)
 {
     if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    long v = strtol(text.c_str(), NULL, 10);
+    long long v = strtoll(text.c_str(), NULL, 10);
     if (v < min || v > max) return false;
     out = (int)v;
     return true;
