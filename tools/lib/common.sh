@@ -16,3 +16,15 @@ kor_compat_dir() {
   fi
   echo "/usr/lib/${triplet:-unknown}/sdl12-compat"
 }
+
+# How many jobs builds and tests run at once: KOR_JOBS when it is a positive
+# number (for a machine shared with other work), else every processor.
+#   jobs=$(kor_jobs)
+kor_jobs() {
+  case "${KOR_JOBS:-}" in
+    '' | *[!0-9]* | 0*) ;;
+    *) echo "$KOR_JOBS"; return 0 ;;
+  esac
+  [ -z "${KOR_JOBS:-}" ] || echo "KOR_JOBS='$KOR_JOBS' is not a positive number; using every processor" >&2
+  nproc 2>/dev/null || echo 2
+}

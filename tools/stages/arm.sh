@@ -18,7 +18,8 @@
 #   KOR_ARM=require    fail instead of skipping
 #   KOR_ARM=skip       skip at once
 #   KOR_ARM_ARCHS      the architectures (default: "armhf armel arm64")
-#   KOR_ARM_BUDGET     seconds for the whole stage (default: 300 + 1800 / cores)
+#   KOR_ARM_BUDGET     seconds for the whole stage (default: 300 + 1800 / jobs)
+#   KOR_JOBS           jobs at once for the whole stage (default: every processor)
 # With KOR_STAGE_RESULTS naming a file, one line per result goes there
 # (status, tab, name, tab, detail) for the test command's summary.
 set -uo pipefail
@@ -29,7 +30,7 @@ self=$root/tools/stages/arm.sh
 . "$root/tools/lib/debian-root.sh"
 work=$root/build/arm
 roots=$work/roots
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=$(kor_jobs)
 
 # Every architecture: its multiarch triplet and its qemu-user program.
 triplet_of() {
@@ -148,7 +149,7 @@ done
 if [ ${#to_make[@]} -gt 0 ] && ! kor_root_reachable "$mirror"; then
   skip "no network: the Debian archive $mirror does not answer, and the roots ${to_make[*]} are not made yet"
 fi
-echo "arm: budget ${budget} s on $jobs cores; roots to make: ${to_make[*]:-none}"
+echo "arm: budget ${budget} s with $jobs jobs; roots to make: ${to_make[*]:-none}"
 
 left() { echo $((budget - (SECONDS - start))); }
 if [[ " ${to_make[*]} " == *" base "* ]]; then
@@ -162,12 +163,14 @@ if [[ " ${to_make[*]} " == *" base "* ]]; then
 fi
 
 # The architectures side by side: making a root waits mostly on the network
-# and dpkg, building and testing on the processors.
+# and dpkg, building and testing on the processors, which they share (each
+# builds and tests with its part of the stage's jobs).
+per_arch=$(( (jobs + ${#archs[@]} - 1) / ${#archs[@]} ))
 declare -A pid
 for a in "${archs[@]}"; do
   mkdir -p "$work/$a"
   rm -f "$work/$a/results"
-  timeout -k 10 "$(left)" bash "$self" "$root" --arch "$a" "$mirror" "$security" >"$work/$a.log" 2>&1 &
+  KOR_JOBS=$per_arch timeout -k 10 "$(left)" bash "$self" "$root" --arch "$a" "$mirror" "$security" >"$work/$a.log" 2>&1 &
   pid[$a]=$!
 done
 failed=0

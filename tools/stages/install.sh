@@ -14,8 +14,8 @@ root=$(cd "$1" && pwd)
 build=${2:-}
 work=$root/build/h-install
 frames=300
-jobs=$(nproc 2>/dev/null || echo 2)
 . "$root/tools/lib/common.sh"
+jobs=$(kor_jobs)
 compat_dir=$(kor_compat_dir)
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 unset PKG_CONFIG_PATH CMAKE_PREFIX_PATH
