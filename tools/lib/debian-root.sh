@@ -58,12 +58,8 @@ kor_root_unusable() {
     echo "this machine is not amd64 (its roots and cross compilers are amd64 ones)"
     return 0
   fi
-  if [ -r /proc/1/root/. ] && [ "$(stat -c %d:%i /)" != "$(stat -c %d:%i /proc/1/root/.)" ]; then
+  if kor_root_in_chroot; then
     echo "running inside a chroot (the kernel refuses user namespaces there)"
-    return 0
-  fi
-  if ! command -v debootstrap >/dev/null 2>&1; then
-    echo "debootstrap is not installed (tools/setup-deps installs it)"
     return 0
   fi
   local why
@@ -78,7 +74,25 @@ kor_root_unusable() {
       return 0
     fi
   fi
+  if ! command -v debootstrap >/dev/null 2>&1; then
+    echo "debootstrap is not installed (tools/setup-deps installs it)"
+    return 0
+  fi
   return 1
+}
+
+# Whether this process's root is not the root of its mount namespace. Where
+# the first process's root can be read, the two are compared; where it
+# cannot (a process of another user, or a sandbox), a chroot shows in that
+# no mount of /proc/self/mountinfo is mounted on "/": mounts outside the
+# root are left out of it, the namespace's root mount among them.
+kor_root_in_chroot() {
+  if [ -r /proc/1/root/. ]; then
+    [ "$(stat -c %d:%i /)" != "$(stat -c %d:%i /proc/1/root/.)" ]
+    return
+  fi
+  [ -r /proc/self/mountinfo ] || return 1
+  ! awk '$5 == "/" { found = 1 } END { exit !found }' /proc/self/mountinfo
 }
 
 kor_root_mirror() {
