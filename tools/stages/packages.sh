@@ -28,7 +28,7 @@ root=$(cd "$1" && pwd)
 work=$root/build/packages
 pristine=$work/pristine
 fresh=$work/root
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=$(kor_jobs)
 budget=${KOR_PACKAGES_BUDGET:-$((300 + 1200 / jobs))}
 mkdir -p "$work"
 
