@@ -15,9 +15,9 @@ set -uo pipefail
 root=$(cd "$1" && pwd)
 out=$root/build/fuzz
 seconds=${KOR_FUZZ_SECONDS:-60}
-cores=$(nproc 2>/dev/null || echo 2)
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 . "$root/tools/lib/common.sh"
+cores=$(kor_jobs)
 compat_dir=$(kor_compat_dir)
 
 fail() {
