@@ -2,40 +2,23 @@
 
 #include "video_image.h"
 #include "engine/engine_log.h"
+#include "video_blit.h"
 
 // Clips the w by h block of src at (sx, sy), placed at (dx, dy) on dst,
 // against src's bounds and dst's clip rectangle in 64-bit arithmetic, so
 // that int positions far outside SDL_Rect's 16-bit range never wrap around
-// onto the target. What is left fits SDL_Rect and goes to SDL's own blit,
-// which honours the source's colour key.
+// onto the target. What is left goes to SDL's lower blit, which honours the
+// source's colour key and does not clip it again.
 static void blit_block(SDL_Surface* dst, SDL_Surface* src, long long dx, long long dy,
                        long long w, long long h, long long sx, long long sy)
 {
     if (dst == NULL || src == NULL || w <= 0 || h <= 0) {
         return;
     }
-    if (w > 65535) w = 65535;
-    if (h > 65535) h = 65535;
-
-    // Source bounds.
-    if (sx < 0) { w += sx; dx -= sx; sx = 0; }
-    if (sy < 0) { h += sy; dy -= sy; sy = 0; }
-    if (sx + w > src->w) w = src->w - sx;
-    if (sy + h > src->h) h = src->h - sy;
-
-    // Target clip rectangle.
-    const SDL_Rect& clip = dst->clip_rect;
-    if (dx < clip.x) { w -= clip.x - dx; sx += clip.x - dx; dx = clip.x; }
-    if (dy < clip.y) { h -= clip.y - dy; sy += clip.y - dy; dy = clip.y; }
-    if (dx + w > clip.x + clip.w) w = clip.x + clip.w - dx;
-    if (dy + h > clip.y + clip.h) h = clip.y + clip.h - dy;
-
-    if (w <= 0 || h <= 0) {
-        return;
+    KOR_Block b;
+    if (KOR_ClipBlock(dx, dy, w, h, sx, sy, src->w, src->h, dst->clip_rect, b)) {
+        KOR_BlitBlock(src, dst, b);
     }
-    SDL_Rect from = { (Sint16)sx, (Sint16)sy, (Uint16)w, (Uint16)h };
-    SDL_Rect to = { (Sint16)dx, (Sint16)dy, 0, 0 };
-    SDL_UpperBlit(src, &from, dst, &to);
 }
 
 KOR_Surface::KOR_Surface() : x(0), y(0), surface(NULL)
@@ -88,19 +71,9 @@ void KOR_Surface::free()
 
 void ZUL_SurfaceDraw(SDL_Surface* screen, SDL_Surface* img, int x, int y)
 {
-    if (screen == NULL || img == NULL) {
-        return;
+    if (img != NULL) {
+        blit_block(screen, img, x, y, img->w, img->h, 0, 0);
     }
-    // The common case, a whole image inside the target's clip rectangle,
-    // needs no clipping of ours: it goes to SDL as it is.
-    const SDL_Rect& clip = screen->clip_rect;
-    if (x >= clip.x && y >= clip.y && (long long)x + img->w <= clip.x + clip.w &&
-        (long long)y + img->h <= clip.y + clip.h) {
-        SDL_Rect to = { (Sint16)x, (Sint16)y, 0, 0 };
-        SDL_UpperBlit(img, NULL, screen, &to);
-        return;
-    }
-    blit_block(screen, img, x, y, img->w, img->h, 0, 0);
 }
 
 void ZUL_SurfaceDraw(SDL_Surface* screen, SDL_Surface* img, int x, int y,

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "video_basic.h"
+#include "video_blit.h"
 #include "video_info.h"
 #include "engine/engine_log.h"
 
@@ -275,7 +276,7 @@ try {
 KOR_Sprite::KOR_Sprite()
     : mFrame(0), mX(0), mY(0), mOldX(0), mOldY(0), mAnimating(0), mDrawn(0), mSpeed(0.0f),
       mLastupdate(0), mSpriteBase(NULL), mBackreplacement(NULL), mScreen(NULL), mSaved(0), mSavedW(0),
-      mSavedH(0)
+      mSavedH(0), mChanged()
 {
 }
 
@@ -303,13 +304,20 @@ int KOR_Sprite::init(KOR_SpriteBase* base, SDL_Surface* screen)
     mSpriteBase = base;
     if (base != NULL && base->mBuilt != 0) {
         if (base->mNumframes > 1) mAnimating = 1;
-        SDL_Surface* frame0 = first_frame(base);
-        if (frame0 != NULL) {
-            // A plain surface in the frames' own (display) format, without
-            // colour key, so that every saved pixel is put back as it was.
-            SDL_PixelFormat* fmt = frame0->format;
-            mBackreplacement = SDL_CreateRGBSurface(SDL_SWSURFACE, frame0->w, frame0->h, fmt->BitsPerPixel,
-                                                    fmt->Rmask, fmt->Gmask, fmt->Bmask, fmt->Amask);
+        if (first_frame(base) != NULL && screen != NULL) {
+            // The background buffer covers the largest frame, so a restore
+            // puts back all that any frame covered. It is a plain surface in
+            // the target's own format (whatever the frames' format), without
+            // colour key, so that saving and restoring are row copies.
+            int w = 0, h = 0;
+            for (int i = 0; i < base->mNumframes; i++) {
+                SDL_Surface* image = base->mAnim[i].image;
+                if (image != NULL && image->w > w) w = image->w;
+                if (image != NULL && image->h > h) h = image->h;
+            }
+            SDL_PixelFormat* fmt = screen->format;
+            mBackreplacement = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, fmt->BitsPerPixel, fmt->Rmask, fmt->Gmask,
+                                                    fmt->Bmask, fmt->Amask);
             if (mBackreplacement != NULL && fmt->palette != NULL && mBackreplacement->format->palette != NULL) {
                 SDL_SetColors(mBackreplacement, fmt->palette->colors, 0, fmt->palette->ncolors);
             }
@@ -319,43 +327,83 @@ int KOR_Sprite::init(KOR_SpriteBase* base, SDL_Surface* screen)
     return 0;
 }
 
+// Adds a block just written on the target to what changed since the last
+// changed() call.
+void KOR_Sprite::touch(const KOR_Block& b)
+{
+    if (mChanged.w == 0) {
+        mChanged = { (Sint16)b.dx, (Sint16)b.dy, (Uint16)b.w, (Uint16)b.h };
+        return;
+    }
+    int x0 = mChanged.x < b.dx ? mChanged.x : b.dx;
+    int y0 = mChanged.y < b.dy ? mChanged.y : b.dy;
+    int x1 = mChanged.x + mChanged.w > b.dx + b.w ? mChanged.x + mChanged.w : b.dx + b.w;
+    int y1 = mChanged.y + mChanged.h > b.dy + b.h ? mChanged.y + mChanged.h : b.dy + b.h;
+    mChanged = { (Sint16)x0, (Sint16)y0, (Uint16)(x1 - x0), (Uint16)(y1 - y0) };
+}
+
 void KOR_Sprite::draw()
 {
     if (!frameUsable(mFrame)) return;
 
+    const KOR_SpriteFrame* frames = mSpriteBase->mAnim;
     if (mAnimating == 1) {
         // Elapsed time by unsigned difference, so the tick counter's wrap and
         // values past 2^31 need no special case; the scaled pause in double.
-        double due = (double)mSpriteBase->mAnim[mFrame].pause * (double)mSpeed;
-        Uint32 elapsed = SDL_GetTicks() - mLastupdate;
-        if ((double)elapsed > due) {
-            mFrame++;
-            if (mFrame > mSpriteBase->mNumframes - 1) mFrame = 0;
-            mLastupdate = SDL_GetTicks();
+        // A step restarts the clock at the same reading.
+        Uint32 now = SDL_GetTicks();
+        if ((double)(Uint32)(now - mLastupdate) > (double)frames[mFrame].pause * (double)mSpeed) {
+            mFrame = mFrame + 1 < mSpriteBase->mNumframes ? mFrame + 1 : 0;
+            mLastupdate = now;
         }
     }
-    if (mDrawn == 0) mDrawn = 1;
-    ZUL_SurfaceDraw(mScreen, mSpriteBase->mAnim[mFrame].image, mX, mY);
+    mDrawn = 1;
+    SDL_Surface* image = frames[mFrame].image;
+    KOR_Block b;
+    if (mScreen != NULL &&
+        KOR_ClipBlock(mX, mY, image->w, image->h, 0, 0, image->w, image->h, mScreen->clip_rect, b)) {
+        KOR_BlitBlock(image, mScreen, b);
+        touch(b);
+    }
 }
 
 void KOR_Sprite::clearBG()
 {
     if (mDrawn != 1 || mSaved == 0 || mBackreplacement == NULL || mScreen == NULL) return;
     if (first_frame(mSpriteBase) == NULL) return;
-    ZUL_SurfaceDraw(mScreen, mBackreplacement, mOldX, mOldY, mSavedW, mSavedH, 0, 0);
+    // The saved rectangle, clipped to the target's clip rectangle as it is now.
+    KOR_Block b;
+    if (KOR_ClipBlock(mOldX, mOldY, mSavedW, mSavedH, 0, 0, mBackreplacement->w, mBackreplacement->h,
+                      mScreen->clip_rect, b)) {
+        KOR_CopyBlock(mBackreplacement, mScreen, b);
+        touch(b);
+    }
 }
 
 void KOR_Sprite::updateBG()
 {
     if (mBackreplacement == NULL || mScreen == NULL || first_frame(mSpriteBase) == NULL) return;
-    int w = mSpriteBase->mW < mBackreplacement->w ? mSpriteBase->mW : mBackreplacement->w;
-    int h = mSpriteBase->mH < mBackreplacement->h ? mSpriteBase->mH : mBackreplacement->h;
-    ZUL_SurfaceDraw(mBackreplacement, mScreen, 0, 0, w, h, mX, mY);
+    // The buffer's rectangle at the sprite's position, clipped to the
+    // target's bounds (not its clip rectangle: a restore clips to that).
+    int w = mBackreplacement->w, h = mBackreplacement->h;
+    KOR_Block b;
+    if (KOR_ClipBlock(0, 0, w, h, mX, mY, mScreen->w, mScreen->h, mBackreplacement->clip_rect, b)) {
+        KOR_CopyBlock(mScreen, mBackreplacement, b);
+    }
     mOldX = mX;
     mOldY = mY;
     mSavedW = w;
     mSavedH = h;
     mSaved = 1;
+}
+
+int KOR_Sprite::changed(SDL_Rect* rect)
+{
+    if (mChanged.w == 0) return 0;
+    if (rect != NULL) *rect = mChanged;
+    mChanged.w = 0;
+    mChanged.h = 0;
+    return 1;
 }
 
 void KOR_Sprite::setFrame(int nr) { mFrame = nr; }
@@ -414,6 +462,26 @@ void KOR_Sprite::free()
     mSaved = 0;
     mSavedW = 0;
     mSavedH = 0;
+    mChanged = SDL_Rect();
+}
+
+// ---------------------------------------------------------------------------
+// Presenting what sprites changed
+// ---------------------------------------------------------------------------
+
+void KOR_SpritePresent(SDL_Surface* screen, KOR_Sprite* sprites, int count)
+{
+    if (screen == NULL || sprites == NULL) return;
+    // Batches on the stack: no allocation per frame.
+    SDL_Rect rects[64];
+    int n = 0;
+    for (int i = 0; i < count; i++) {
+        if (sprites[i].changed(&rects[n])) n++;
+        if (n == 64 || (n > 0 && i == count - 1)) {
+            SDL_UpdateRects(screen, n, rects);
+            n = 0;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -24,6 +24,8 @@
 
 #include <SDL.h>
 
+struct KOR_Block;
+
 // One frame of a frame set.
 struct KOR_SpriteFrame {
     SDL_Surface* image;  // the frame in display format, colour key applied or alpha kept; owned by the frame set
@@ -106,9 +108,11 @@ public:
 // frame and an animation stepped against the tick clock when it is drawn.
 // It borrows its frame set and target (both must outlive its use) and owns
 // its background buffer: a plain copy (no colour key) of the target under the
-// sprite, the size of frame 0, which free() releases; the destructor does
-// not. A sprite without a usable frame 0 (no frame set, a set not built or
-// without frames) draws, saves and restores nothing and has size 0.
+// sprite, in the target's pixel format and as large as the largest frame of
+// the set, which free() releases; the destructor does not. Its size (getw,
+// geth) and its collision box are frame 0's. A sprite without a usable frame
+// 0 (no frame set, a set not built or without frames) draws, saves and
+// restores nothing and has size 0.
 class KOR_Sprite {
 public:
     // At frame 0, position (0, 0), stopped, speed 0.0, unbound; no SDL work.
@@ -119,7 +123,8 @@ public:
     // Binds the frame set and the target surface and creates the background
     // buffer (releasing one made before). Starts the animation when the set
     // has more than one frame. Returns 0; without a usable frame 0 the
-    // sprite is bound but has no buffer and draws nothing.
+    // sprite is bound but has no buffer and draws nothing; without a target
+    // it has no buffer either.
     int init(KOR_SpriteBase* base, SDL_Surface* screen);
 
     // When the animation runs and more than the current frame's pause times
@@ -132,12 +137,23 @@ public:
     void draw();
 
     // Puts back the background that updateBG() saved, at the position it was
-    // saved from. Does nothing before the first draw or before any updateBG().
+    // saved from, inside the target's clip rectangle as it is now: every pixel
+    // any frame drawn there covered. Does nothing before the first draw or
+    // before any updateBG().
     void clearBG();
 
     // Saves the target under the sprite's current position (the size of the
-    // frame set's first frame) into the background buffer.
+    // set's largest frame, within the target's bounds) into the background
+    // buffer. Saving and restoring copy pixel values as they are, row by row,
+    // under SDL_LockSurface when the target needs it.
     void updateBG();
+
+    // The rectangle of the target that draw() and clearBG() have changed
+    // since the last call (the bounding box of what they wrote, inside the
+    // target's clip rectangle): writes it to rect (unless null), forgets it
+    // and returns 1; returns 0 and leaves rect as it was when they changed
+    // nothing. KOR_SpritePresent is built on it.
+    int changed(SDL_Rect* rect);
 
     void setFrame(int nr);    // current frame, stored as given; an index outside the set draws nothing
     int getFrame();           // current frame index
@@ -177,9 +193,26 @@ private:
     int mSaved;                      // 1 once updateBG has saved a background into the buffer
     int mSavedW;                     // size of the saved block
     int mSavedH;
+    SDL_Rect mChanged;               // what draw and clearBG changed since changed(); w 0: nothing
 
     bool frameUsable(int nr) const;  // frame nr is loaded and may be read
+    void touch(const KOR_Block& b);  // adds a block written on the target to mChanged
 };
+
+// Presents on screen only what the count sprites of the array changed since
+// the last present (each one's changed() rectangle), with SDL_UpdateRects,
+// and forgets it. For a single-buffered display (no SDL_DOUBLEBUF) on which
+// only the sprites change from frame to frame: everything else drawn there
+// the caller presents itself (SDL_UpdateRect), or uses SDL_Flip. With a few
+// sprites on a large display this costs a fraction of SDL_Flip where a flip
+// copies the whole display (sdl12-compat, a window); with hundreds of
+// sprites, or where SDL_Flip costs nothing (classic SDL's dummy driver),
+// SDL_Flip is as fast or faster. Allocates nothing.
+//
+//   for (int i = count - 1; i >= 0; i--) sprites[i].clearBG();
+//   for (int i = 0; i < count; i++) { move(sprites[i]); sprites[i].updateBG(); sprites[i].draw(); }
+//   KOR_SpritePresent(screen, sprites, count);   // instead of SDL_Flip(screen)
+void KOR_SpritePresent(SDL_Surface* screen, KOR_Sprite* sprites, int count);
 
 // Returns 1 when the middle 80 % boxes of the two sprites overlap or touch,
 // 0 otherwise. Each box is the size of the sprite's frame 0 (whatever frame

@@ -7,7 +7,8 @@
 //                     it fail instead
 //   SDL_Flip          saves the display as it is about to be shown
 //   SDL_FillRect      records fills of the display
-//   SDL_UpperBlit     records blits onto the display (SDL_BlitSurface)
+//   SDL_UpperBlit,    record blits onto the display (SDL_BlitSurface, and
+//   SDL_LowerBlit     the toolkit's blits of blocks it has clipped)
 //   SDL_GetTicks,     with KOR_CAPTURE_CLOCK=MS: a virtual clock starting at
 //   SDL_Delay         MS that only SDL_Delay moves, so a run takes no real
 //                     time. It serves the program's main thread only: SDL's
@@ -267,10 +268,13 @@ int SDL_FillRect(SDL_Surface* dst, SDL_Rect* rect, Uint32 color)
     return real(dst, rect, color);
 }
 
-int SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect)
+// Blits onto the display, through either entry: the toolkit hands blocks it
+// has clipped to SDL_LowerBlit, and SDL's upper blit may call the lower one
+// in turn, which then is not recorded again.
+static int g_in_upper_blit = 0;
+
+static void record_blit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect)
 {
-    typedef int (*Fn)(SDL_Surface*, SDL_Rect*, SDL_Surface*, SDL_Rect*);
-    static Fn real = (Fn)next("SDL_UpperBlit");
     Capture& c = settings();
     if (dst != NULL && dst == c.display && src != NULL) {
         int w = srcrect != NULL ? srcrect->w : src->w;
@@ -279,6 +283,24 @@ int SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rec
         int y = dstrect != NULL ? dstrect->y : 0;
         event("blit %dx%d at %d,%d", w, h, x, y);
     }
+}
+
+int SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect)
+{
+    typedef int (*Fn)(SDL_Surface*, SDL_Rect*, SDL_Surface*, SDL_Rect*);
+    static Fn real = (Fn)next("SDL_UpperBlit");
+    record_blit(src, srcrect, dst, dstrect);
+    g_in_upper_blit++;
+    int rc = real(src, srcrect, dst, dstrect);
+    g_in_upper_blit--;
+    return rc;
+}
+
+int SDL_LowerBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect)
+{
+    typedef int (*Fn)(SDL_Surface*, SDL_Rect*, SDL_Surface*, SDL_Rect*);
+    static Fn real = (Fn)next("SDL_LowerBlit");
+    if (g_in_upper_blit == 0) record_blit(src, srcrect, dst, dstrect);
     return real(src, srcrect, dst, dstrect);
 }
 

@@ -1,0 +1,91 @@
+#ifndef KOR_VIDEO_BLIT_H
+#define KOR_VIDEO_BLIT_H
+
+// Clipping and copying of rectangles, shared by the toolkit's draw paths
+// (images, sprites and their background buffers). A block is clipped once,
+// here, in 64-bit arithmetic, and then goes to SDL's lower blit or to a plain
+// row copy without being clipped again. Not needed by games: the draws of
+// video_basic.h and video_sprites.h are built on it.
+//
+//   KOR_Block b;
+//   if (KOR_ClipBlock(x, y, img->w, img->h, 0, 0, img->w, img->h, screen->clip_rect, b))
+//       KOR_BlitBlock(img, screen, b);
+
+#include <cstring>
+
+#include <SDL.h>
+
+// A clipped block: its top-left corner on the source and on the target and
+// its size; every value fits an SDL_Rect, and w and h are at least 1.
+struct KOR_Block {
+    int sx, sy;  // top-left corner on the source
+    int dx, dy;  // top-left corner on the target
+    int w, h;    // size
+};
+
+// Clips the w by h block at (sx, sy) of a source of src_w by src_h pixels,
+// placed at (dx, dy) on a target, against the source's bounds and the
+// target's rectangle `clip` (its clip rectangle, or its bounds). Positions
+// of any int value are handled; sizes over 65535 count as 65535. Returns
+// true and fills out when something is left, false when nothing is.
+inline bool KOR_ClipBlock(long long dx, long long dy, long long w, long long h, long long sx, long long sy,
+                          int src_w, int src_h, const SDL_Rect& clip, KOR_Block& out)
+{
+    if (w > 65535) w = 65535;
+    if (h > 65535) h = 65535;
+    if (sx < 0) { w += sx; dx -= sx; sx = 0; }
+    if (sy < 0) { h += sy; dy -= sy; sy = 0; }
+    if (sx + w > src_w) w = src_w - sx;
+    if (sy + h > src_h) h = src_h - sy;
+    if (dx < clip.x) { w -= clip.x - dx; sx += clip.x - dx; dx = clip.x; }
+    if (dy < clip.y) { h -= clip.y - dy; sy += clip.y - dy; dy = clip.y; }
+    if (dx + w > clip.x + clip.w) w = clip.x + clip.w - dx;
+    if (dy + h > clip.y + clip.h) h = clip.y + clip.h - dy;
+    if (w <= 0 || h <= 0) return false;
+    out.sx = (int)sx; out.sy = (int)sy;
+    out.dx = (int)dx; out.dy = (int)dy;
+    out.w = (int)w; out.h = (int)h;
+    return true;
+}
+
+// Blits a clipped block from src onto dst with SDL's lower blit, which
+// honours the source's colour key and clips nothing again. A locked surface
+// goes to SDL_UpperBlit instead, which refuses it as it always has: classic
+// SDL's lower blit would read the released runs of a locked RLE frame.
+inline void KOR_BlitBlock(SDL_Surface* src, SDL_Surface* dst, const KOR_Block& b)
+{
+    SDL_Rect from = { (Sint16)b.sx, (Sint16)b.sy, (Uint16)b.w, (Uint16)b.h };
+    SDL_Rect to = { (Sint16)b.dx, (Sint16)b.dy, (Uint16)b.w, (Uint16)b.h };
+    if (src->locked || dst->locked) {
+        SDL_UpperBlit(src, &from, dst, &to);
+        return;
+    }
+    SDL_LowerBlit(src, &from, dst, &to);
+}
+
+// Copies a clipped block from src to dst row by row, pixel values as they
+// are (no key, no alpha, no conversion): both surfaces must have the same
+// bytes per pixel. Locks each surface that needs it; copies nothing when a
+// lock fails.
+inline void KOR_CopyBlock(SDL_Surface* src, SDL_Surface* dst, const KOR_Block& b)
+{
+    bool lock_src = SDL_MUSTLOCK(src), lock_dst = SDL_MUSTLOCK(dst);
+    if (lock_src && SDL_LockSurface(src) < 0) return;
+    if (lock_dst && SDL_LockSurface(dst) < 0) {
+        if (lock_src) SDL_UnlockSurface(src);
+        return;
+    }
+    int bpp = dst->format->BytesPerPixel;
+    size_t row = (size_t)b.w * bpp;
+    const Uint8* from = (const Uint8*)src->pixels + (size_t)b.sy * src->pitch + (size_t)b.sx * bpp;
+    Uint8* to = (Uint8*)dst->pixels + (size_t)b.dy * dst->pitch + (size_t)b.dx * bpp;
+    for (int y = 0; y < b.h; y++) {
+        memcpy(to, from, row);
+        from += src->pitch;
+        to += dst->pitch;
+    }
+    if (lock_dst) SDL_UnlockSurface(dst);
+    if (lock_src) SDL_UnlockSurface(src);
+}
+
+#endif
