@@ -1,4 +1,5 @@
-// Drawing a sprite allocates nothing: no surface is made or released, and
+// Drawing a sprite (and saving, restoring and presenting what it changed)
+// allocates nothing: no surface is made or released, and
 // (outside the sanitizer build, whose allocator cannot be replaced here) no
 // malloc, calloc, realloc or operator new happens, once each frame has been
 // drawn for the first time (the first blit of a keyed frame encodes it).
@@ -163,6 +164,21 @@ TEST_F(SpriteAllocation, SavingAndRestoringTheBackgroundAllocatesNothing)
     int changes = 0;
     expect_none(during([&] { changes = draws(400, true); }), "updateBG, draw, clearBG");
     EXPECT_EQ(changes, 400);
+}
+
+TEST_F(SpriteAllocation, PresentingWhatChangedAllocatesNothing)
+{
+    draws(8, true);
+    KOR_SpritePresent(screen_, &sprite_, 1);
+    seams::state().updated_rects.reserve(1000);  // the seam's own record of the rectangles
+    expect_none(during([&] {
+                    for (int i = 0; i < 400; i++) {
+                        draws(1, true);
+                        KOR_SpritePresent(screen_, &sprite_, 1);
+                    }
+                }),
+                "updateBG, draw, clearBG, KOR_SpritePresent");
+    EXPECT_GE(seams::state().updated_rects.size(), 400u);
 }
 
 #if KOR_COUNT_MALLOC

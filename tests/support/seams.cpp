@@ -222,6 +222,14 @@ void __wrap_SDL_FreeSurface(SDL_Surface* surface)
     __real_SDL_FreeSurface(surface);
 }
 
+void __real_SDL_UpdateRects(SDL_Surface* screen, int count, SDL_Rect* rects);
+void __wrap_SDL_UpdateRects(SDL_Surface* screen, int count, SDL_Rect* rects)
+{
+    state().update_rects_calls++;
+    for (int i = 0; i < count; i++) state().updated_rects.push_back(rects[i]);
+    __real_SDL_UpdateRects(screen, count, rects);
+}
+
 Uint32 __real_SDL_GetTicks(void);
 Uint32 __wrap_SDL_GetTicks(void)
 {

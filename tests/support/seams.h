@@ -58,6 +58,9 @@ struct State {
     // counts asked for, in order
     std::vector<int> channel_loops;
     std::vector<int> music_loops;
+    // SDL_UpdateRects: every rectangle passed, in order, and the calls
+    int update_rects_calls = 0;
+    std::vector<SDL_Rect> updated_rects;
     // Virtual tick clock, for the thread that switched it on; SDL_GetTicks
     // and SDL_Delay calls on that thread are counted
     bool clock_virtual = false;
