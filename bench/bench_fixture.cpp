@@ -12,6 +12,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include "scene_art.h"
 #include "support/png_file.h"
 
 namespace kor_bench {
@@ -63,29 +64,6 @@ void write_text_or_die(const std::string& path, const std::string& text)
     }
 }
 
-// A disc covering about two thirds of the square in varied colours (never
-// the key colour), the key colour around it. seed varies the colours.
-std::vector<unsigned char> disc_pixels(int size, int seed)
-{
-    std::vector<unsigned char> rgb((size_t)size * size * 3);
-    // pi r^2 = 2/3 size^2
-    double r = size * 0.4607, c = (size - 1) / 2.0;
-    for (int y = 0; y < size; y++) {
-        for (int x = 0; x < size; x++) {
-            unsigned char* p = &rgb[((size_t)y * size + x) * 3];
-            double dx = x - c, dy = y - c;
-            if (dx * dx + dy * dy > r * r) {
-                p[0] = kKeyR; p[1] = kKeyG; p[2] = kKeyB;
-            } else {
-                p[0] = (unsigned char)((x * 5 + y * 3 + seed) % 200);
-                p[1] = (unsigned char)((x * 3 + y * 7 + seed * 3) & 0xFF);
-                p[2] = (unsigned char)((x + y * 11 + seed * 7) & 0xFF);
-            }
-        }
-    }
-    return rgb;
-}
-
 std::string info_line(const std::string& name, int pause = 100)
 {
     char line[160];
@@ -106,6 +84,29 @@ AddCases::AddCases(std::initializer_list<Case> list)
     cases().insert(cases().end(), list.begin(), list.end());
 }
 
+namespace {
+int g_w = 800, g_h = 600, g_bpp = 32;
+}
+
+bool set_display_mode(const char* mode)
+{
+    int w = 0, h = 0, bpp = 0;
+    char end = 0;
+    if (sscanf(mode, "%dx%dx%d%c", &w, &h, &bpp, &end) != 3 || w < 64 || h < 64 || w > 8192 || h > 8192 ||
+        (bpp != 16 && bpp != 32)) {
+        return false;
+    }
+    g_w = w;
+    g_h = h;
+    g_bpp = bpp;
+    return true;
+}
+
+std::string display_mode()
+{
+    return std::to_string(g_w) + "x" + std::to_string(g_h) + "x" + std::to_string(g_bpp);
+}
+
 SDL_Surface* display()
 {
     static SDL_Surface* screen = NULL;
@@ -116,7 +117,7 @@ SDL_Surface* display()
             fprintf(stderr, "kor-bench: cannot start SDL: %s\n", SDL_GetError());
             return NULL;
         }
-        screen = SDL_SetVideoMode(800, 600, 32, SDL_SWSURFACE);
+        screen = SDL_SetVideoMode(g_w, g_h, g_bpp, SDL_SWSURFACE);
         if (screen == NULL) {
             fprintf(stderr, "kor-bench: cannot open the display: %s\n", SDL_GetError());
             return NULL;
@@ -153,7 +154,7 @@ std::string sprite_dir(int size)
     if (dir.empty()) {
         dir = data_dir() + "/sprite" + std::to_string(size);
         std::filesystem::create_directory(dir);
-        write_or_die(dir + "/frame.png", size, size, disc_pixels(size, 0));
+        write_or_die(dir + "/frame.png", size, size, kor_scene::disc_pixels(size, 0));
         write_text_or_die(dir + "/info", "FILES: 1\n" + info_line("frame.png"));
     }
     return dir;
@@ -166,9 +167,27 @@ std::string animated_dir(int size)
     if (dir.empty()) {
         dir = data_dir() + "/animated" + std::to_string(size);
         std::filesystem::create_directory(dir);
-        write_or_die(dir + "/frame.png", size, size, disc_pixels(size, 0));
+        write_or_die(dir + "/frame.png", size, size, kor_scene::disc_pixels(size, 0));
         write_text_or_die(dir + "/info", "FILES: 2\n" + info_line("frame.png", kLongPause) +
                                              info_line("frame.png", kLongPause));
+    }
+    return dir;
+}
+
+std::string scene_dir()
+{
+    static std::string dir;
+    if (dir.empty()) {
+        dir = data_dir() + "/scene";
+        std::filesystem::create_directory(dir);
+        std::string info = "FILES: " + std::to_string(kor_scene::kFrames) + "\n";
+        for (int i = 0; i < kor_scene::kFrames; i++) {
+            std::string name = "s" + std::to_string(i) + ".png";
+            write_or_die(dir + "/" + name, kor_scene::kSize, kor_scene::kSize,
+                         kor_scene::disc_pixels(kor_scene::kSize, 40 * i));
+            info += info_line(name, kor_scene::kPause);
+        }
+        write_text_or_die(dir + "/info", info);
     }
     return dir;
 }
@@ -184,7 +203,7 @@ std::string frames_dir(int count)
         for (int i = 0; i < count; i++) {
             char name[32];
             snprintf(name, sizeof name, "f%04d.png", i);
-            write_or_die(dir + "/" + name, 32, 32, disc_pixels(32, i));
+            write_or_die(dir + "/" + name, 32, 32, kor_scene::disc_pixels(32, i));
             info += info_line(name);
         }
         write_text_or_die(dir + "/info", info);
@@ -199,7 +218,11 @@ const char* font_path()
 
 SDL_Surface* disc_frame(int size, Uint32 key_flags)
 {
-    std::string file = sprite_dir(size) + "/frame.png";
+    return frame_file(sprite_dir(size) + "/frame.png", key_flags);
+}
+
+SDL_Surface* frame_file(const std::string& file, Uint32 key_flags)
+{
     SDL_Surface* loaded = IMG_Load(file.c_str());
     if (loaded == NULL) {
         fprintf(stderr, "kor-bench: cannot load %s: %s\n", file.c_str(), IMG_GetError());

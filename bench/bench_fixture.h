@@ -11,6 +11,8 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "scene_art.h"
+
 namespace kor_bench {
 
 // One benchmark: a name as the report shows it (BM_Kor_<what>/<arg> for a
@@ -33,9 +35,17 @@ struct AddCases {
     AddCases(std::initializer_list<Case> list);
 };
 
-// The 800 x 600 x 32 software display, opened once (SDL video and SDL_ttf
-// started with it). Null when SDL cannot start.
+// The software display, opened once (SDL video and SDL_ttf started with it):
+// 800 x 600 x 32 unless set_display_mode chose another before. Null when SDL
+// cannot start.
 SDL_Surface* display();
+
+// Chooses the display's mode from "WxHxBPP" (BPP 16 or 32) before the first
+// display(); false (and no change) when mode is not such a text.
+bool set_display_mode(const char* mode);
+
+// The display's mode as "WxHxBPP".
+std::string display_mode();
 
 // A 256 x 256 RGB picture as a PNG file.
 std::string picture_png();
@@ -48,6 +58,10 @@ std::string sprite_dir(int size);
 // steps while a benchmark runs.
 std::string animated_dir(int size);
 
+// The sprite scene's frame set: kor_scene::kFrames colour-keyed discs of
+// kor_scene::kSize pixels square, kor_scene::kPause ms each, files s0.png ...
+std::string scene_dir();
+
 // A directory holding an info file that lists count 32 x 32 frames, each
 // its own PNG file.
 std::string frames_dir(int count);
@@ -56,7 +70,7 @@ std::string frames_dir(int count);
 const char* font_path();
 
 // The key colour of every generated frame.
-const int kKeyR = 255, kKeyG = 0, kKeyB = 255;
+const int kKeyR = kor_scene::kKeyR, kKeyG = kor_scene::kKeyG, kKeyB = kor_scene::kKeyB;
 
 // The pause of the frames of animated_dir(), in milliseconds (about 11 days).
 const int kLongPause = 1000000000;
@@ -65,6 +79,10 @@ const int kLongPause = 1000000000;
 // (outside a centred disc) in the key colour; the key is set with flags.
 // The caller frees it.
 SDL_Surface* disc_frame(int size, Uint32 key_flags);
+
+// The same for any frame file: loaded, converted to the display format with
+// the key colour keyed out, then its key set with key_flags (0: no key).
+SDL_Surface* frame_file(const std::string& file, Uint32 key_flags);
 
 // Points file descriptor 1 at /dev/null while alive, so that the
 // toolkit's log lines cost what writing them costs but print nothing.

@@ -75,14 +75,17 @@ inline void KOR_CopyBlock(SDL_Surface* src, SDL_Surface* dst, const KOR_Block& b
         if (lock_src) SDL_UnlockSurface(src);
         return;
     }
-    int bpp = dst->format->BytesPerPixel;
-    size_t row = (size_t)b.w * bpp;
-    const Uint8* from = (const Uint8*)src->pixels + (size_t)b.sy * src->pitch + (size_t)b.sx * bpp;
-    Uint8* to = (Uint8*)dst->pixels + (size_t)b.dy * dst->pitch + (size_t)b.dx * bpp;
-    for (int y = 0; y < b.h; y++) {
+    // Everything the loop reads is held locally: memcpy could write
+    // anywhere, as far as the compiler knows, and the fields of the
+    // surfaces would be read again for every row.
+    const int bpp = dst->format->BytesPerPixel, src_pitch = src->pitch, dst_pitch = dst->pitch;
+    const size_t row = (size_t)b.w * bpp;
+    const Uint8* from = (const Uint8*)src->pixels + (size_t)b.sy * src_pitch + (size_t)b.sx * bpp;
+    Uint8* to = (Uint8*)dst->pixels + (size_t)b.dy * dst_pitch + (size_t)b.dx * bpp;
+    for (int y = b.h; y > 0; y--) {
         memcpy(to, from, row);
-        from += src->pitch;
-        to += dst->pitch;
+        from += src_pitch;
+        to += dst_pitch;
     }
     if (lock_dst) SDL_UnlockSurface(dst);
     if (lock_src) SDL_UnlockSurface(src);

@@ -276,7 +276,7 @@ try {
 KOR_Sprite::KOR_Sprite()
     : mFrame(0), mX(0), mY(0), mOldX(0), mOldY(0), mAnimating(0), mDrawn(0), mSpeed(0.0f),
       mLastupdate(0), mSpriteBase(NULL), mBackreplacement(NULL), mScreen(NULL), mSaved(0), mSavedW(0),
-      mSavedH(0), mChanged()
+      mSavedH(0), mChangedX0(0), mChangedY0(0), mChangedX1(0), mChangedY1(0)
 {
 }
 
@@ -331,15 +331,18 @@ int KOR_Sprite::init(KOR_SpriteBase* base, SDL_Surface* screen)
 // changed() call.
 void KOR_Sprite::touch(const KOR_Block& b)
 {
-    if (mChanged.w == 0) {
-        mChanged = { (Sint16)b.dx, (Sint16)b.dy, (Uint16)b.w, (Uint16)b.h };
+    int x1 = b.dx + b.w, y1 = b.dy + b.h;
+    if (mChangedX1 <= mChangedX0) {
+        mChangedX0 = b.dx;
+        mChangedY0 = b.dy;
+        mChangedX1 = x1;
+        mChangedY1 = y1;
         return;
     }
-    int x0 = mChanged.x < b.dx ? mChanged.x : b.dx;
-    int y0 = mChanged.y < b.dy ? mChanged.y : b.dy;
-    int x1 = mChanged.x + mChanged.w > b.dx + b.w ? mChanged.x + mChanged.w : b.dx + b.w;
-    int y1 = mChanged.y + mChanged.h > b.dy + b.h ? mChanged.y + mChanged.h : b.dy + b.h;
-    mChanged = { (Sint16)x0, (Sint16)y0, (Uint16)(x1 - x0), (Uint16)(y1 - y0) };
+    if (b.dx < mChangedX0) mChangedX0 = b.dx;
+    if (b.dy < mChangedY0) mChangedY0 = b.dy;
+    if (x1 > mChangedX1) mChangedX1 = x1;
+    if (y1 > mChangedY1) mChangedY1 = y1;
 }
 
 void KOR_Sprite::draw()
@@ -399,10 +402,14 @@ void KOR_Sprite::updateBG()
 
 int KOR_Sprite::changed(SDL_Rect* rect)
 {
-    if (mChanged.w == 0) return 0;
-    if (rect != NULL) *rect = mChanged;
-    mChanged.w = 0;
-    mChanged.h = 0;
+    if (mChangedX1 <= mChangedX0) return 0;
+    if (rect != NULL) {
+        rect->x = (Sint16)mChangedX0;
+        rect->y = (Sint16)mChangedY0;
+        rect->w = (Uint16)(mChangedX1 - mChangedX0);
+        rect->h = (Uint16)(mChangedY1 - mChangedY0);
+    }
+    mChangedX0 = mChangedX1 = 0;
     return 1;
 }
 
@@ -462,7 +469,7 @@ void KOR_Sprite::free()
     mSaved = 0;
     mSavedW = 0;
     mSavedH = 0;
-    mChanged = SDL_Rect();
+    mChangedX0 = mChangedX1 = 0;
 }
 
 // ---------------------------------------------------------------------------

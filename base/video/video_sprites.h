@@ -193,10 +193,11 @@ private:
     int mSaved;                      // 1 once updateBG has saved a background into the buffer
     int mSavedW;                     // size of the saved block
     int mSavedH;
-    SDL_Rect mChanged;               // what draw and clearBG changed since changed(); w 0: nothing
+    int mChangedX0, mChangedY0;      // what draw and clearBG changed since changed(): from here
+    int mChangedX1, mChangedY1;      // to here (exclusive); nothing when mChangedX1 <= mChangedX0
 
     bool frameUsable(int nr) const;  // frame nr is loaded and may be read
-    void touch(const KOR_Block& b);  // adds a block written on the target to mChanged
+    void touch(const KOR_Block& b);  // adds a block written on the target to what changed
 };
 
 // Presents on screen only what the count sprites of the array changed since

@@ -1,0 +1,245 @@
+// The sprite scene: N animated 32 x 32 colour-keyed sprites moving over a
+// background, each frame: restore every sprite's background (in reverse
+// order), move, save the background, draw, present. The same scene four ways:
+//   BM_Scene_Kor       the toolkit: clearBG, updateBG, draw, SDL_Flip
+//   BM_Scene_KorRects  the same, presented with KOR_SpritePresent (only what
+//                      changed, SDL_UpdateRects) instead of SDL_Flip
+//   BM_Scene_Raw       a hand-written SDL 1.2 loop: RLE-keyed frames, the
+//                      background saved and restored by SDL_BlitSurface into
+//                      a surface per sprite, one tick reading per frame
+//   BM_Scene_Copy      the copy limit: every copy a row memcpy, the frame
+//                      too (no key)
+// The argument is N; one iteration is one frame of the scene.
+#include <cstring>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench_fixture.h"
+#include "video/video_sprites.h"
+
+namespace {
+
+using kor_bench::display;
+using kor_scene::kSize;
+
+KOR_SpriteBase* scene_set()
+{
+    static KOR_SpriteBase set;
+    if (!set.mBuilt) {
+        display();
+        kor_bench::QuietStdout quiet;
+        set.init(kor_bench::scene_dir().c_str());
+    }
+    return &set;
+}
+
+// Fills the display with the background and returns the scene's frame set,
+// or null (the benchmark skipped) when it did not load.
+KOR_SpriteBase* start(benchmark::State& state)
+{
+    SDL_Surface* screen = display();
+    KOR_SpriteBase* set = scene_set();
+    if (set->mNumframes != kor_scene::kFrames) {
+        state.SkipWithError("scene frame set did not load");
+        return NULL;
+    }
+    for (int y = 0; y < screen->h; y += 4) {
+        for (int x = 0; x < screen->w; x += 4) {
+            int r, g, b;
+            kor_scene::background_rgb(x, y, r, g, b);
+            SDL_Rect at = {(Sint16)x, (Sint16)y, 4, 4};
+            SDL_FillRect(screen, &at, SDL_MapRGB(screen->format, (Uint8)r, (Uint8)g, (Uint8)b));
+        }
+    }
+    return set;
+}
+
+void finish(benchmark::State& state, int count)
+{
+    state.counters["sprites"] = count;
+}
+
+// present: 0 SDL_Flip, 1 KOR_SpritePresent.
+void kor_scene_loop(benchmark::State& state, int count, int present)
+{
+    SDL_Surface* screen = display();
+    KOR_SpriteBase* set = start(state);
+    if (set == NULL) return;
+    std::vector<kor_scene::Mover> movers = kor_scene::movers(count, screen->w, screen->h);
+    std::vector<KOR_Sprite> sprites((size_t)count);
+    for (int i = 0; i < count; i++) {
+        sprites[i].init(set, screen);
+        sprites[i].setSpeed(1.0f);
+        sprites[i].rewind();
+        sprites[i].setFrame(i % kor_scene::kFrames);
+        sprites[i].set(movers[i].x, movers[i].y);
+        sprites[i].updateBG();
+        sprites[i].draw();
+    }
+    SDL_Flip(screen);
+    KOR_SpritePresent(screen, sprites.data(), count);  // forgets the first frame's changes
+    for (auto _ : state) {
+        for (int i = count - 1; i >= 0; i--) sprites[i].clearBG();
+        for (int i = 0; i < count; i++) {
+            movers[i].step(screen->w, screen->h);
+            sprites[i].set(movers[i].x, movers[i].y);
+            sprites[i].updateBG();
+            sprites[i].draw();
+        }
+        if (present == 0) SDL_Flip(screen);
+        else KOR_SpritePresent(screen, sprites.data(), count);
+    }
+    for (KOR_Sprite& s : sprites) s.free();
+    finish(state, count);
+}
+
+void BM_Scene_Kor(benchmark::State& state, int count)
+{
+    kor_scene_loop(state, count, 0);
+}
+
+void BM_Scene_KorRects(benchmark::State& state, int count)
+{
+    kor_scene_loop(state, count, 1);
+}
+
+// What a hand-written animation keeps per sprite.
+struct Animation {
+    int frame;
+    Uint32 last;
+};
+
+void step_frame(Animation& a, Uint32 now)
+{
+    if (now - a.last > (Uint32)kor_scene::kPause) {
+        a.frame = (a.frame + 1) % kor_scene::kFrames;
+        a.last = now;
+    }
+}
+
+void BM_Scene_Raw(benchmark::State& state, int count)
+{
+    SDL_Surface* screen = display();
+    KOR_SpriteBase* set = start(state);
+    if (set == NULL) return;
+    std::vector<kor_scene::Mover> movers = kor_scene::movers(count, screen->w, screen->h);
+    std::vector<SDL_Surface*> saved((size_t)count);
+    std::vector<SDL_Rect> at((size_t)count);
+    std::vector<Animation> anim((size_t)count);
+    SDL_PixelFormat* f = screen->format;
+    Uint32 now = SDL_GetTicks();
+    for (int i = 0; i < count; i++) {
+        saved[i] = SDL_CreateRGBSurface(SDL_SWSURFACE, kSize, kSize, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask,
+                                        f->Amask);
+        anim[i] = {i % kor_scene::kFrames, now};
+        at[i] = {(Sint16)movers[i].x, (Sint16)movers[i].y, kSize, kSize};
+        SDL_Rect r = at[i];
+        SDL_BlitSurface(screen, &r, saved[i], NULL);
+        r = at[i];
+        SDL_BlitSurface(set->mAnim[anim[i].frame].image, NULL, screen, &r);
+    }
+    SDL_Flip(screen);
+    for (auto _ : state) {
+        for (int i = count - 1; i >= 0; i--) {
+            SDL_Rect r = at[i];
+            SDL_BlitSurface(saved[i], NULL, screen, &r);
+        }
+        now = SDL_GetTicks();
+        for (int i = 0; i < count; i++) {
+            movers[i].step(screen->w, screen->h);
+            at[i] = {(Sint16)movers[i].x, (Sint16)movers[i].y, kSize, kSize};
+            SDL_Rect r = at[i];
+            SDL_BlitSurface(screen, &r, saved[i], NULL);
+            step_frame(anim[i], now);
+            r = at[i];
+            SDL_BlitSurface(set->mAnim[anim[i].frame].image, NULL, screen, &r);
+        }
+        SDL_Flip(screen);
+    }
+    for (SDL_Surface* s : saved) SDL_FreeSurface(s);
+    finish(state, count);
+}
+
+// Copies a size x size block between two pixel buffers row by row.
+inline void copy_rows(Uint8* dst, int dst_pitch, const Uint8* src, int src_pitch, size_t row)
+{
+    for (int y = 0; y < kSize; y++) {
+        memcpy(dst, src, row);
+        dst += dst_pitch;
+        src += src_pitch;
+    }
+}
+
+void BM_Scene_Copy(benchmark::State& state, int count)
+{
+    SDL_Surface* screen = display();
+    if (start(state) == NULL) return;
+    // The frames without key, in the display's format.
+    std::vector<SDL_Surface*> frames;
+    for (int i = 0; i < kor_scene::kFrames; i++) {
+        frames.push_back(kor_bench::frame_file(kor_bench::scene_dir() + "/s" + std::to_string(i) + ".png", 0));
+    }
+    std::vector<kor_scene::Mover> movers = kor_scene::movers(count, screen->w, screen->h);
+    int bpp = screen->format->BytesPerPixel, pitch = screen->pitch;
+    size_t row = (size_t)kSize * bpp;
+    // Hidden from the compiler, which would otherwise copy the rows, a known
+    // multiple of 8 bytes, with an inline rep movsq: slower than memcpy for
+    // rows this short.
+    benchmark::DoNotOptimize(row);
+    std::vector<Uint8> saved((size_t)count * kSize * row);
+    std::vector<Animation> anim((size_t)count);
+    std::vector<int> x((size_t)count), y((size_t)count);
+    if (SDL_MUSTLOCK(screen)) SDL_LockSurface(screen);
+    Uint8* pixels = (Uint8*)screen->pixels;
+    Uint32 now = SDL_GetTicks();
+    for (int i = 0; i < count; i++) {
+        anim[i] = {i % kor_scene::kFrames, now};
+        x[i] = movers[i].x;
+        y[i] = movers[i].y;
+        Uint8* under = pixels + y[i] * pitch + x[i] * bpp;
+        copy_rows(&saved[(size_t)i * kSize * row], (int)row, under, pitch, row);
+        SDL_Surface* frame = frames[anim[i].frame];
+        copy_rows(under, pitch, (const Uint8*)frame->pixels, frame->pitch, row);
+    }
+    if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+    SDL_Flip(screen);
+    for (auto _ : state) {
+        if (SDL_MUSTLOCK(screen)) SDL_LockSurface(screen);
+        for (int i = count - 1; i >= 0; i--) {
+            copy_rows(pixels + y[i] * pitch + x[i] * bpp, pitch, &saved[(size_t)i * kSize * row], (int)row, row);
+        }
+        now = SDL_GetTicks();
+        for (int i = 0; i < count; i++) {
+            movers[i].step(screen->w, screen->h);
+            x[i] = movers[i].x;
+            y[i] = movers[i].y;
+            Uint8* under = pixels + y[i] * pitch + x[i] * bpp;
+            copy_rows(&saved[(size_t)i * kSize * row], (int)row, under, pitch, row);
+            step_frame(anim[i], now);
+            SDL_Surface* frame = frames[anim[i].frame];
+            copy_rows(under, pitch, (const Uint8*)frame->pixels, frame->pitch, row);
+        }
+        if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+        SDL_Flip(screen);
+    }
+    for (SDL_Surface* s : frames) SDL_FreeSurface(s);
+    finish(state, count);
+}
+
+}  // namespace
+
+static kor_bench::AddCases added({
+    {"BM_Scene_Kor/50", BM_Scene_Kor, 50},
+    {"BM_Scene_Raw/50", BM_Scene_Raw, 50},
+    {"BM_Scene_Copy/50", BM_Scene_Copy, 50},
+    {"BM_Scene_KorRects/50", BM_Scene_KorRects, 50},
+    {"BM_Scene_Kor/200", BM_Scene_Kor, 200},
+    {"BM_Scene_Raw/200", BM_Scene_Raw, 200},
+    {"BM_Scene_Copy/200", BM_Scene_Copy, 200},
+    {"BM_Scene_KorRects/200", BM_Scene_KorRects, 200},
+    {"BM_Scene_Kor/1000", BM_Scene_Kor, 1000},
+    {"BM_Scene_Raw/1000", BM_Scene_Raw, 1000},
+    {"BM_Scene_Copy/1000", BM_Scene_Copy, 1000},
+    {"BM_Scene_KorRects/1000", BM_Scene_KorRects, 1000},
+});

@@ -1,0 +1,85 @@
+#ifndef KOR_BENCH_SCENE_ART_H
+#define KOR_BENCH_SCENE_ART_H
+
+// The pictures and the motion every benchmark of the sprite scene uses, the
+// same in kor-bench (SDL 1.2) and kor-bench-sdl2 (SDL2); bench/scene_pygame.py
+// computes the same. Depends on nothing but the C++ library.
+
+#include <vector>
+
+namespace kor_scene {
+
+// The key colour of every frame.
+const int kKeyR = 255, kKeyG = 0, kKeyB = 255;
+
+// The scene's sprites: kFrames frames of kSize x kSize, each shown kPause ms.
+const int kSize = 32, kFrames = 4, kPause = 40;
+
+// A disc covering about two thirds of a size x size square in varied colours
+// (never the key colour), the key colour around it, as RGB bytes; seed
+// varies the colours, never the shape, so every frame blits at the same cost.
+inline std::vector<unsigned char> disc_pixels(int size, int seed)
+{
+    std::vector<unsigned char> rgb((size_t)size * size * 3);
+    // pi r^2 = 2/3 size^2
+    double r = size * 0.4607, c = (size - 1) / 2.0;
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            unsigned char* p = &rgb[((size_t)y * size + x) * 3];
+            double dx = x - c, dy = y - c;
+            if (dx * dx + dy * dy > r * r) {
+                p[0] = kKeyR; p[1] = kKeyG; p[2] = kKeyB;
+            } else {
+                p[0] = (unsigned char)((x * 5 + y * 3 + seed) % 200);
+                p[1] = (unsigned char)((x * 3 + y * 7 + seed * 3) & 0xFF);
+                p[2] = (unsigned char)((x + y * 11 + seed * 7) & 0xFF);
+            }
+        }
+    }
+    return rgb;
+}
+
+// One sprite's place and velocity. The start of sprite i on a w x h display
+// comes from a fixed sequence, so every version of the scene moves the same
+// sprites the same way; each step moves it and bounces it off the edges, so
+// that it stays wholly on the display.
+struct Mover {
+    int x, y, vx, vy;
+
+    void step(int w, int h)
+    {
+        x += vx;
+        y += vy;
+        if (x < 0 || x > w - kSize) { vx = -vx; x += 2 * vx; }
+        if (y < 0 || y > h - kSize) { vy = -vy; y += 2 * vy; }
+    }
+};
+
+inline std::vector<Mover> movers(int count, int w, int h)
+{
+    std::vector<Mover> out((size_t)count);
+    unsigned int seed = 12345;
+    auto next = [&seed](unsigned int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 16) % n);
+    };
+    for (Mover& m : out) {
+        m.x = next((unsigned int)(w - kSize + 1));
+        m.y = next((unsigned int)(h - kSize + 1));
+        m.vx = next(2) ? 1 + next(3) : -1 - next(3);
+        m.vy = next(2) ? 1 + next(3) : -1 - next(3);
+    }
+    return out;
+}
+
+// The background's pixel at (x, y) as RGB: bands that change along both axes.
+inline void background_rgb(int x, int y, int& r, int& g, int& b)
+{
+    r = (x / 4 * 7) & 0xFF;
+    g = (y / 4 * 5) & 0xFF;
+    b = ((x + y) / 8 * 3) & 0xFF;
+}
+
+}  // namespace kor_scene
+
+#endif
