@@ -1,7 +1,8 @@
-// Colour-keyed frames blit through SDL's run-length encoded path: what lands
-// on the target must be exactly what the plain colour-key path puts there,
-// at every position, clipped at each edge of the target or of its clip
-// rectangle, and fully off it.
+// Colour-keyed frames blit through SDL's run-length encoded path, and
+// sprites draw them from the toolkit's own runs: what lands on the target
+// must be exactly what the plain colour-key path puts there, at every
+// position, clipped at each edge of the target or of its clip rectangle, and
+// fully off it.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -95,9 +96,9 @@ SDL_Surface* keyed_frame(const std::string& file, Uint32 flags)
 // to put it back quickly before each blit.
 class Target {
 public:
-    Target()
+    explicit Target(int bpp = 32)
     {
-        screen_ = kor_test::open_display(kTargetW, kTargetH);
+        screen_ = kor_test::open_display(kTargetW, kTargetH, bpp);
         if (screen_ == NULL) return;
         kor_test::fill_pattern(screen_);
         saved_ = SDL_DisplayFormat(screen_);
@@ -196,56 +197,69 @@ TEST(RleFrames, DrawWhatThePlainColourKeyPathDrawsAtEveryPosition)
     }
 }
 
-// The toolkit's own frames (keyed from the info file, RLE-accelerated at
-// load) drawn by a sprite, against the plain colour-key blit of the same
-// image files; a frame without a key draws opaque either way.
+// The toolkit's own frames (keyed from the info file, drawn by a sprite from
+// the runs made at load) against the plain colour-key blit of the same
+// image files, on 32- and 16-bit displays, at every position across the
+// target's edges or those of its clip rectangle; a frame without a key
+// draws opaque either way.
 TEST(RleFrames, SpriteFramesDrawWhatThePlainColourKeyPathDraws)
 {
-    Target target;
-    ASSERT_TRUE(target.ready()) << SDL_GetError();
-    SDL_Surface* screen = target.screen();
-    TempDir dir;
-    std::vector<Fixture> all = fixtures();
-    std::string info = "FILES: " + std::to_string(all.size() + 1) + "\n";
-    for (const Fixture& f : all) {
-        ASSERT_TRUE(f.image.save_png(dir.file(std::string(f.name) + ".png")));
-        info += std::string(f.name) + ".png 100 255 0 255\n";
-    }
-    info += "disc.png 100 -1 0 0\n";  // the same image without a key
-    dir.write("info", info);
-
-    KOR_SpriteBase set;
-    StdoutCapture quiet;
-    ASSERT_EQ(set.init(dir.path().c_str()), 0);
-    quiet.finish();
-    ASSERT_EQ(set.mNumframes, (int)all.size() + 1);
-    KOR_Sprite sprite;
-    sprite.init(&set, screen);
-    sprite.stopAnim();
-
-    for (int n = 0; n < set.mNumframes; n++) {
-        bool keyed = n < (int)all.size();
-        const Fixture& f = keyed ? all[n] : all[0];
-        std::string file = dir.file(std::string(f.name) + ".png");
-        SDL_Surface* plain = keyed ? keyed_frame(file, SDL_SRCCOLORKEY) : keyed_frame(file, 0);
-        ASSERT_NE(plain, nullptr);
-        sprite.setFrame(n);
-        for (int x : positions(f.image.w, kTargetW)) {
-            for (int y : positions(f.image.h, kTargetH)) {
-                std::vector<Uint32> want = target.after([&] { blit(plain, screen, x, y); });
-                std::vector<Uint32> got = target.after([&] {
-                    sprite.set(x, y);
-                    sprite.draw();
-                });
-                EXPECT_EQ(first_difference(want, got, screen), "")
-                    << "frame " << n << " (" << f.name << (keyed ? "" : ", no key") << ") at (" << x << ", " << y
-                    << ")";
-            }
+    for (int bpp : {32, 16}) {
+        SCOPED_TRACE(std::to_string(bpp) + " bpp");
+        Target target(bpp);
+        ASSERT_TRUE(target.ready()) << SDL_GetError();
+        SDL_Surface* screen = target.screen();
+        TempDir dir;
+        std::vector<Fixture> all = fixtures();
+        std::string info = "FILES: " + std::to_string(all.size() + 1) + "\n";
+        for (const Fixture& f : all) {
+            ASSERT_TRUE(f.image.save_png(dir.file(std::string(f.name) + ".png")));
+            info += std::string(f.name) + ".png 100 255 0 255\n";
         }
-        SDL_FreeSurface(plain);
+        info += "disc.png 100 -1 0 0\n";  // the same image without a key
+        dir.write("info", info);
+
+        KOR_SpriteBase set;
+        StdoutCapture quiet;
+        ASSERT_EQ(set.init(dir.path().c_str()), 0);
+        quiet.finish();
+        ASSERT_EQ(set.mNumframes, (int)all.size() + 1);
+        KOR_Sprite sprite;
+        sprite.init(&set, screen);
+        sprite.stopAnim();
+
+        for (int n = 0; n < set.mNumframes; n++) {
+            bool keyed = n < (int)all.size();
+            const Fixture& f = keyed ? all[n] : all[0];
+            std::string file = dir.file(std::string(f.name) + ".png");
+            SDL_Surface* plain = keyed ? keyed_frame(file, SDL_SRCCOLORKEY) : keyed_frame(file, 0);
+            ASSERT_NE(plain, nullptr);
+            sprite.setFrame(n);
+            for (const Clip& c : kClips) {
+                SDL_Rect clip = c.rect;
+                SDL_SetClipRect(screen, c.rect.w ? &clip : NULL);
+                int left = c.rect.w ? c.rect.x : 0, top = c.rect.w ? c.rect.y : 0;
+                int span_w = c.rect.w ? c.rect.w : kTargetW, span_h = c.rect.w ? c.rect.h : kTargetH;
+                for (int px : positions(f.image.w, span_w)) {
+                    for (int py : positions(f.image.h, span_h)) {
+                        int x = left + px, y = top + py;
+                        std::vector<Uint32> want = target.after([&] { blit(plain, screen, x, y); });
+                        std::vector<Uint32> got = target.after([&] {
+                            sprite.set(x, y);
+                            sprite.draw();
+                        });
+                        EXPECT_EQ(first_difference(want, got, screen), "")
+                            << "frame " << n << " (" << f.name << (keyed ? "" : ", no key") << ") at (" << x
+                            << ", " << y << "), " << c.name;
+                    }
+                }
+            }
+            SDL_SetClipRect(screen, NULL);
+            SDL_FreeSurface(plain);
+        }
+        sprite.free();
+        set.free();
     }
-    sprite.free();
-    set.free();
 }
 
 // An encoded frame's pixels are read under SDL_LockSurface, as the header

@@ -91,4 +91,25 @@ inline void KOR_CopyBlock(SDL_Surface* src, SDL_Surface* dst, const KOR_Block& b
     if (lock_src) SDL_UnlockSurface(src);
 }
 
+// The opaque pixels of a colour-keyed frame, row by row, as runs the draw
+// copies with memcpy: the toolkit's own run-length encoding, made once when
+// a frame is loaded. Drawn onto a target of the frame's own pixel format, it
+// puts there exactly what SDL's colour-key blit puts there.
+struct KOR_FrameRuns;
+
+// Encodes a colour-keyed frame of 2, 3 or 4 bytes per pixel without
+// per-pixel alpha (locked while it is read). Returns null, and the frame is
+// then drawn by SDL, for any other surface or when memory runs out. Release
+// with KOR_FreeRuns.
+KOR_FrameRuns* KOR_MakeRuns(SDL_Surface* frame);
+
+// Releases runs made by KOR_MakeRuns; null is fine.
+void KOR_FreeRuns(KOR_FrameRuns* runs);
+
+// Draws the clipped block b of the encoded frame onto dst, when dst has the
+// frame's pixel format, and returns true; returns false, drawing nothing,
+// when it has another format (then SDL must blit the frame) or a lock of dst
+// fails.
+bool KOR_DrawRuns(const KOR_FrameRuns* runs, SDL_Surface* dst, const KOR_Block& b);
+
 #endif

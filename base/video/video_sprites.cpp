@@ -94,6 +94,7 @@ void KOR_SpriteBase::free()
     if (mAnim != NULL) {
         for (int i = 0; i < mNumframes; i++) {
             if (mAnim[i].image != NULL) SDL_FreeSurface(mAnim[i].image);
+            KOR_FreeRuns(mAnim[i].runs);
         }
         delete[] mAnim;
     }
@@ -235,6 +236,7 @@ static int load_frames(KOR_SpriteBase& set, const char* text, size_t length, con
 
         set.mAnim[n].image = image;
         set.mAnim[n].pause = f.pause;
+        set.mAnim[n].runs = KOR_MakeRuns(image);
         if (set.mW == 0) set.mW = image->w;
         if (set.mH == 0) set.mH = image->h;
         set.mNumframes = n + 1;
@@ -361,11 +363,14 @@ void KOR_Sprite::draw()
         }
     }
     mDrawn = 1;
-    SDL_Surface* image = frames[mFrame].image;
+    const KOR_SpriteFrame& shown = frames[mFrame];
+    SDL_Surface* image = shown.image;
     KOR_Block b;
     if (mScreen != NULL &&
         KOR_ClipBlock(mX, mY, image->w, image->h, 0, 0, image->w, image->h, mScreen->clip_rect, b)) {
-        KOR_BlitBlock(image, mScreen, b);
+        // A keyed frame from its runs (memcpy of the opaque spans, faster
+        // than SDL's RLE blit of short spans); anything else through SDL.
+        if (shown.runs == NULL || !KOR_DrawRuns(shown.runs, mScreen, b)) KOR_BlitBlock(image, mScreen, b);
         touch(b);
     }
 }

@@ -25,11 +25,13 @@
 #include <SDL.h>
 
 struct KOR_Block;
+struct KOR_FrameRuns;
 
 // One frame of a frame set.
 struct KOR_SpriteFrame {
     SDL_Surface* image;  // the frame in display format, colour key applied or alpha kept; owned by the frame set
     int pause;           // milliseconds on screen at speed 1.0
+    KOR_FrameRuns* runs = NULL; // a keyed frame's opaque pixels as the sprites draw them, or null; owned by the frame set
 };
 
 // A frame set: the shared, read-only part of an animated sprite, loaded from
@@ -69,6 +71,9 @@ struct KOR_SpriteFrame {
 //
 // Keyed and alpha frames are RLE-accelerated (SDL_RLEACCEL): lock a frame
 // image (SDL_LockSurface when SDL_MUSTLOCK says so) before reading its pixels.
+// Sprites draw a keyed frame onto a target of its own format from a copy of
+// its opaque pixels made at load (the frame's runs), so a frame image
+// changed after the load does not change what sprites draw.
 class KOR_SpriteBase {
 public:
     KOR_SpriteFrame* mAnim;  // the frames, mNumframes of them usable; allocated by init

@@ -445,7 +445,9 @@ std::string size(const SDL_Surface* s)
 }
 
 // The display calls a run must make: the engine's clear, the logo, the
-// credit, then per pass the frame, the flip, the fill and the 60 ms wait.
+// credit, then per pass the flip, the fill and the 60 ms wait. The sprite's
+// colour-keyed frame is no SDL call: the toolkit copies its opaque runs
+// itself (the screens of the passes show it).
 std::vector<std::string> expected_events(const Build& b, const Case& c, const Credit& credit)
 {
     std::vector<std::string> e = {"video " + std::to_string(b.w) + "x" + std::to_string(b.h) + "x" +
@@ -461,7 +463,6 @@ std::vector<std::string> expected_events(const Build& b, const Case& c, const Cr
     }
     e.insert(e.end(), {"flip 2 at 1500", "delay 1500"});
     for (size_t k = 0; k < c.passes.size(); k++) {
-        e.push_back("blit 120x80" + at(b.sprite_x(kFrameW), b.sprite_y(kFrameH)));
         e.push_back("flip " + std::to_string(k + 3) + " at " + std::to_string(3000 + 60 * k));
         e.push_back(fill);
         e.push_back("delay 60");
@@ -606,10 +607,10 @@ DemoRun run_built_data(const Build& b, const TempDir& dir, const char* flips)
 
     // Twelve frames of 100 ms, passes of 60 ms: every frame stays for two
     // passes, the first pass shows frame 1, so the fourth pass showing
-    // frame 11 is the 46th.
-    const std::string blit = "blit 200x200" + at(b.sprite_x(200), b.sprite_y(200));
-    long passes = std::count_if(run.events.begin(), run.events.end(), [&](const std::string& e) { return e == blit; });
-    EXPECT_EQ(passes, 46) << blit;
+    // frame 11 is the 46th. A pass is a flip after the logo and the credit.
+    long flips = std::count_if(run.events.begin(), run.events.end(),
+                               [](const std::string& e) { return e.rfind("flip ", 0) == 0; });
+    EXPECT_EQ(flips - 2, 46);
 
     // The logo fills the display.
     EXPECT_GE(run.flips.size(), 1u);
