@@ -15,7 +15,7 @@
 // runs on it. --kor_instructions is for a run under callgrind
 // (valgrind --tool=callgrind): every benchmark runs a fixed number of
 // iterations, n and then 2n, its instructions counted from its start to its
-// end in a dump of its own named "<benchmark> <iterations>", so that the
+// end in a dump of its own named "<benchmark> <display> <iterations>", so that the
 // difference of the two is the cost of n iterations, exactly and the same
 // in every run.
 #include <cstdio>
@@ -120,7 +120,7 @@ int main(int argc, char** argv)
         for (const kor_bench::Case& c : all) {
             int n = counted_iterations(c.name);
             for (int iterations : {1, n, 2 * n}) {
-                std::string dump = c.name + " " + std::to_string(iterations);
+                std::string dump = c.name + " " + kor_bench::display_mode() + " " + std::to_string(iterations);
                 benchmark::RegisterBenchmark(c.name.c_str(), [c, dump](benchmark::State& state) {
                     CALLGRIND_ZERO_STATS;
                     c.run(state, c.arg);

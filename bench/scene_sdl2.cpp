@@ -9,7 +9,8 @@
 // SDL2 gives a window the surface its driver chooses (32-bit on the dummy
 // driver); for a 16-bit display the scene is drawn on a 16-bit surface that
 // is blitted to the window's surface before each present, which is how a
-// game keeps a 16-bit frame buffer on SDL2.
+// game keeps a 16-bit frame buffer on SDL2 (BM_Scene_Sdl2); the same without
+// that conversion is BM_Scene_Sdl2Unconverted.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,9 +72,10 @@ bool open_display()
     return true;
 }
 
-void present()
+// convert: copy a 16-bit frame buffer to the window's surface first.
+void present(bool convert)
 {
-    if (g_screen != g_window_surface) SDL_BlitSurface(g_screen, NULL, g_window_surface, NULL);
+    if (convert && g_screen != g_window_surface) SDL_BlitSurface(g_screen, NULL, g_window_surface, NULL);
     SDL_UpdateWindowSurface(g_window);
 }
 
@@ -82,7 +84,7 @@ struct Animation {
     Uint32 last;
 };
 
-void BM_Scene_Sdl2(benchmark::State& state, int count)
+void scene(benchmark::State& state, int count, bool convert)
 {
     SDL_Surface* screen = g_screen;
     for (int y = 0; y < screen->h; y += 4) {
@@ -108,7 +110,7 @@ void BM_Scene_Sdl2(benchmark::State& state, int count)
         r = at[i];
         SDL_BlitSurface(g_frames[anim[i].frame], NULL, screen, &r);
     }
-    present();
+    present(convert);
     for (auto _ : state) {
         for (int i = count - 1; i >= 0; i--) {
             SDL_Rect r = at[i];
@@ -127,7 +129,7 @@ void BM_Scene_Sdl2(benchmark::State& state, int count)
             r = at[i];
             SDL_BlitSurface(g_frames[anim[i].frame], NULL, screen, &r);
         }
-        present();
+        present(convert);
     }
     for (SDL_Surface* s : saved) SDL_FreeSurface(s);
     state.counters["sprites"] = count;
@@ -161,10 +163,20 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (!open_display()) return 1;
 
+    // BM_Scene_Sdl2 presents what it drew. For a 16-bit display,
+    // BM_Scene_Sdl2Unconverted leaves out the conversion to the window's
+    // 32-bit surface, what SDL2 would cost with a 16-bit window.
+    bool converts = g_screen != g_window_surface;
     for (int r = 0; r < rounds; r++) {
         for (int count : {50, 200, 1000}) {
-            std::string name = "BM_Scene_Sdl2/" + std::to_string(count);
-            benchmark::RegisterBenchmark(name.c_str(), [count](benchmark::State& state) { BM_Scene_Sdl2(state, count); });
+            for (bool convert : {true, false}) {
+                if (!convert && !converts) continue;
+                std::string name = std::string(convert ? "BM_Scene_Sdl2/" : "BM_Scene_Sdl2Unconverted/") +
+                                   std::to_string(count);
+                benchmark::RegisterBenchmark(name.c_str(), [count, convert](benchmark::State& state) {
+                    scene(state, count, convert);
+                });
+            }
         }
     }
     SDL_version v;

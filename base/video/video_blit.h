@@ -97,10 +97,11 @@ inline void KOR_CopyBlock(SDL_Surface* src, SDL_Surface* dst, const KOR_Block& b
 // puts there exactly what SDL's colour-key blit puts there.
 struct KOR_FrameRuns;
 
-// Encodes a colour-keyed frame of 2, 3 or 4 bytes per pixel without
-// per-pixel alpha (locked while it is read). Returns null, and the frame is
-// then drawn by SDL, for any other surface or when memory runs out. Release
-// with KOR_FreeRuns.
+// Encodes a colour-keyed frame of 2 or 3 bytes per pixel, or of 4 where
+// SDL's own RLE blit is slower (sdl12-compat), without per-pixel alpha
+// (locked while it is read). Returns null, and the frame is then drawn by
+// SDL, for any other surface or when memory runs out. Release with
+// KOR_FreeRuns.
 KOR_FrameRuns* KOR_MakeRuns(SDL_Surface* frame);
 
 // Releases runs made by KOR_MakeRuns; null is fine.

@@ -368,8 +368,9 @@ void KOR_Sprite::draw()
     KOR_Block b;
     if (mScreen != NULL &&
         KOR_ClipBlock(mX, mY, image->w, image->h, 0, 0, image->w, image->h, mScreen->clip_rect, b)) {
-        // A keyed frame from its runs (memcpy of the opaque spans, faster
-        // than SDL's RLE blit of short spans); anything else through SDL.
+        // A keyed frame from its runs where it has them (a memcpy a run of
+        // opaque pixels, faster there than SDL's RLE blit); anything else,
+        // or onto a target of another format, through SDL.
         if (shown.runs == NULL || !KOR_DrawRuns(shown.runs, mScreen, b)) KOR_BlitBlock(image, mScreen, b);
         touch(b);
     }

@@ -31,7 +31,7 @@ struct KOR_FrameRuns;
 struct KOR_SpriteFrame {
     SDL_Surface* image;  // the frame in display format, colour key applied or alpha kept; owned by the frame set
     int pause;           // milliseconds on screen at speed 1.0
-    KOR_FrameRuns* runs = NULL; // a keyed frame's opaque pixels as the sprites draw them, or null; owned by the frame set
+    KOR_FrameRuns* runs = NULL;  // a keyed frame's opaque pixels as sprites draw them, or null; owned by the set
 };
 
 // A frame set: the shared, read-only part of an animated sprite, loaded from
@@ -71,9 +71,10 @@ struct KOR_SpriteFrame {
 //
 // Keyed and alpha frames are RLE-accelerated (SDL_RLEACCEL): lock a frame
 // image (SDL_LockSurface when SDL_MUSTLOCK says so) before reading its pixels.
-// Sprites draw a keyed frame onto a target of its own format from a copy of
-// its opaque pixels made at load (the frame's runs), so a frame image
-// changed after the load does not change what sprites draw.
+// Where SDL's RLE blit is slow (2- and 3-byte pixels; sdl12-compat), sprites
+// draw a keyed frame onto a target of its format from a copy of its opaque
+// pixels made at load (the frame's runs), pixel for pixel what the blit
+// would draw; so change no frame image after the load.
 class KOR_SpriteBase {
 public:
     KOR_SpriteFrame* mAnim;  // the frames, mNumframes of them usable; allocated by init

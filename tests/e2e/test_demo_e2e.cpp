@@ -446,8 +446,9 @@ std::string size(const SDL_Surface* s)
 
 // The display calls a run must make: the engine's clear, the logo, the
 // credit, then per pass the flip, the fill and the 60 ms wait. The sprite's
-// colour-keyed frame is no SDL call: the toolkit copies its opaque runs
-// itself (the screens of the passes show it).
+// colour-keyed frame is left out: the toolkit blits it through SDL or copies
+// its opaque runs itself, as the SDL implementation and depth make faster
+// (the screens of the passes show it either way).
 std::vector<std::string> expected_events(const Build& b, const Case& c, const Credit& credit)
 {
     std::vector<std::string> e = {"video " + std::to_string(b.w) + "x" + std::to_string(b.h) + "x" +
@@ -484,10 +485,15 @@ void check_case(const Build& b, const Case& c, const Credit& credit)
     // The run's display calls, up to the last pass (the process may
     // still wait on SDL's threads while it ends).
     std::vector<std::string> want = expected_events(b, c, credit);
-    size_t n = std::min(run.events.size(), want.size());
-    EXPECT_EQ(std::vector<std::string>(run.events.begin(), run.events.begin() + (long)n), want);
-    for (size_t i = want.size(); i < run.events.size(); i++) {
-        EXPECT_EQ(run.events[i].rfind("delay ", 0), 0u) << "after the last pass: " << run.events[i];
+    const std::string frame = "blit 120x80" + at(b.sprite_x(kFrameW), b.sprite_y(kFrameH));
+    std::vector<std::string> got;
+    for (const std::string& e : run.events) {
+        if (e != frame) got.push_back(e);
+    }
+    size_t n = std::min(got.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + (long)n), want);
+    for (size_t i = want.size(); i < got.size(); i++) {
+        EXPECT_EQ(got[i].rfind("delay ", 0), 0u) << "after the last pass: " << got[i];
     }
 
     ASSERT_GE(run.flips.size(), 2u);

@@ -1,0 +1,165 @@
+#!/usr/bin/python3
+"""The sprite scene of kor-bench (bench_scene.cpp) written for pygame, as a
+pygame game writes it: sprites in a pygame.sprite.Group, each frame
+Group.clear with the background, move and animate, Group.draw, flip. The
+frames, the motion and the background are those of bench/scene_art.h.
+
+    scene_pygame.py --out FILE.json [--display WxHxBPP] [--rounds N]
+                    [--min-time SECONDS]
+
+Writes its measurements in the JSON form of Google Benchmark's output
+(BM_Scene_Pygame/N, CPU time per frame), so that tools/bench-report reads
+them as it reads kor-bench's. pygame gives the dummy driver's window a
+32-bit surface whatever depth is asked for; for a 16-bit display the scene is
+drawn on a 16-bit surface blitted to the window's before each flip.
+"""
+import argparse
+import json
+import os
+import sys
+import time
+
+os.environ.setdefault("SDL_VIDEODRIVER", "dummy")
+os.environ.setdefault("SDL_AUDIODRIVER", "dummy")
+os.environ["PYGAME_HIDE_SUPPORT_PROMPT"] = "1"
+import pygame  # noqa: E402
+
+KEY = (255, 0, 255)
+SIZE, FRAMES, PAUSE = 32, 4, 40
+
+
+def disc_pixels(size, seed):
+    """kor_scene::disc_pixels: RGB bytes of a disc on the key colour."""
+    out = bytearray(size * size * 3)
+    r, c = size * 0.4607, (size - 1) / 2.0
+    for y in range(size):
+        for x in range(size):
+            i = (y * size + x) * 3
+            dx, dy = x - c, y - c
+            if dx * dx + dy * dy > r * r:
+                out[i:i + 3] = bytes(KEY)
+            else:
+                out[i] = (x * 5 + y * 3 + seed) % 200
+                out[i + 1] = (x * 3 + y * 7 + seed * 3) & 0xFF
+                out[i + 2] = (x + y * 11 + seed * 7) & 0xFF
+    return bytes(out)
+
+
+def movers(count, w, h):
+    """kor_scene::movers: start places and velocities."""
+    seed = 12345
+
+    def nxt(n):
+        nonlocal seed
+        seed = (seed * 1103515245 + 12345) & 0xFFFFFFFF
+        return (seed >> 16) % n
+
+    out = []
+    for _ in range(count):
+        x = nxt(w - SIZE + 1)
+        y = nxt(h - SIZE + 1)
+        vx = 1 + nxt(3) if nxt(2) else -1 - nxt(3)
+        vy = 1 + nxt(3) if nxt(2) else -1 - nxt(3)
+        out.append([x, y, vx, vy])
+    return out
+
+
+class Ball(pygame.sprite.Sprite):
+    def __init__(self, frames, start, first, now, w, h):
+        super().__init__()
+        self.frames, self.w, self.h = frames, w, h
+        self.x, self.y, self.vx, self.vy = start
+        self.frame, self.last = first, now
+        self.image = frames[first]
+        self.rect = pygame.Rect(self.x, self.y, SIZE, SIZE)
+
+    def update(self, now):
+        # kor_scene::Mover::step, then the frame due at now.
+        self.x += self.vx
+        self.y += self.vy
+        if self.x < 0 or self.x > self.w - SIZE:
+            self.vx = -self.vx
+            self.x += 2 * self.vx
+        if self.y < 0 or self.y > self.h - SIZE:
+            self.vy = -self.vy
+            self.y += 2 * self.vy
+        self.rect.topleft = (self.x, self.y)
+        if now - self.last > PAUSE:
+            self.frame = (self.frame + 1) % FRAMES
+            self.last = now
+            self.image = self.frames[self.frame]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--display", default="800x600x32")
+    parser.add_argument("--rounds", type=int, default=1)
+    parser.add_argument("--min-time", type=float, default=0.02)
+    args = parser.parse_args()
+    try:
+        w, h, bpp = (int(v) for v in args.display.split("x"))
+    except ValueError:
+        sys.exit("scene_pygame.py: --display must be WxHxBPP")
+    if bpp not in (16, 32) or not (64 <= w <= 8192 and 64 <= h <= 8192) or not 1 <= args.rounds <= 1000:
+        sys.exit("scene_pygame.py: --display must be WxHxBPP, BPP 16 or 32; --rounds 1 to 1000")
+
+    pygame.display.init()
+    window = pygame.display.set_mode((w, h))
+    screen = window if window.get_bitsize() == bpp else pygame.Surface((w, h), 0, bpp)
+    frames = []
+    for i in range(FRAMES):
+        picture = pygame.image.frombuffer(disc_pixels(SIZE, 40 * i), (SIZE, SIZE), "RGB")
+        frame = picture.convert(screen)
+        frame.set_colorkey(KEY, pygame.RLEACCEL)
+        frames.append(frame)
+    background = pygame.Surface((w, h), 0, screen)
+    for y in range(0, h, 4):
+        for x in range(0, w, 4):
+            background.fill((((x // 4) * 7) & 0xFF, ((y // 4) * 5) & 0xFF, (((x + y) // 8) * 3) & 0xFF),
+                            (x, y, 4, 4))
+
+    def present():
+        if screen is not window:
+            window.blit(screen, (0, 0))
+        pygame.display.flip()
+
+    def run(count):
+        screen.blit(background, (0, 0))
+        now = pygame.time.get_ticks()
+        group = pygame.sprite.Group(
+            [Ball(frames, m, i % FRAMES, now, w, h) for i, m in enumerate(movers(count, w, h))])
+        group.draw(screen)
+        present()
+        iterations, spent = 0, 0.0
+        batch = 1
+        while spent < args.min_time:
+            start = time.process_time()
+            for _ in range(batch):
+                group.clear(screen, background)
+                group.update(pygame.time.get_ticks())
+                group.draw(screen)
+                present()
+            spent += time.process_time() - start
+            iterations += batch
+            batch *= 2
+        return iterations, spent
+
+    results = []
+    for _ in range(args.rounds):
+        for count in (50, 200, 1000):
+            iterations, spent = run(count)
+            name = "BM_Scene_Pygame/%d" % count
+            ns = spent * 1e9 / iterations
+            results.append({"name": name, "run_name": name, "run_type": "iteration", "iterations": iterations,
+                            "real_time": ns, "cpu_time": ns, "time_unit": "ns", "sprites": count})
+    sdl = "%d.%d.%d" % pygame.get_sdl_version()
+    context = {"date": time.strftime("%Y-%m-%dT%H:%M:%S"), "sdl_version": sdl, "kor_rounds": str(args.rounds),
+               "kor_display": args.display, "kor_library": "pygame %s, SDL %s" % (pygame.version.ver, sdl)}
+    with open(args.out, "w") as f:
+        json.dump({"context": context, "benchmarks": results}, f, indent=1)
+    pygame.quit()
+
+
+if __name__ == "__main__":
+    main()
