@@ -104,20 +104,6 @@ void BM_Scene_KorRects(benchmark::State& state, int count)
     kor_scene_loop(state, count, 1);
 }
 
-// What a hand-written animation keeps per sprite.
-struct Animation {
-    int frame;
-    Uint32 last;
-};
-
-void step_frame(Animation& a, Uint32 now)
-{
-    if (now - a.last > (Uint32)kor_scene::kPause) {
-        a.frame = (a.frame + 1) % kor_scene::kFrames;
-        a.last = now;
-    }
-}
-
 void BM_Scene_Raw(benchmark::State& state, int count)
 {
     SDL_Surface* screen = display();
@@ -126,7 +112,7 @@ void BM_Scene_Raw(benchmark::State& state, int count)
     std::vector<kor_scene::Mover> movers = kor_scene::movers(count, screen->w, screen->h);
     std::vector<SDL_Surface*> saved((size_t)count);
     std::vector<SDL_Rect> at((size_t)count);
-    std::vector<Animation> anim((size_t)count);
+    std::vector<kor_scene::Animation> anim((size_t)count);
     SDL_PixelFormat* f = screen->format;
     Uint32 now = SDL_GetTicks();
     for (int i = 0; i < count; i++) {
@@ -151,7 +137,7 @@ void BM_Scene_Raw(benchmark::State& state, int count)
             at[i] = {(Sint16)movers[i].x, (Sint16)movers[i].y, kSize, kSize};
             SDL_Rect r = at[i];
             SDL_BlitSurface(screen, &r, saved[i], NULL);
-            step_frame(anim[i], now);
+            anim[i].step(now);
             r = at[i];
             SDL_BlitSurface(set->mAnim[anim[i].frame].image, NULL, screen, &r);
         }
@@ -188,7 +174,7 @@ void BM_Scene_Copy(benchmark::State& state, int count)
     // rows this short.
     benchmark::DoNotOptimize(row);
     std::vector<Uint8> saved((size_t)count * kSize * row);
-    std::vector<Animation> anim((size_t)count);
+    std::vector<kor_scene::Animation> anim((size_t)count);
     std::vector<int> x((size_t)count), y((size_t)count);
     if (SDL_MUSTLOCK(screen)) SDL_LockSurface(screen);
     Uint8* pixels = (Uint8*)screen->pixels;
@@ -216,7 +202,7 @@ void BM_Scene_Copy(benchmark::State& state, int count)
             y[i] = movers[i].y;
             Uint8* under = pixels + y[i] * pitch + x[i] * bpp;
             copy_rows(&saved[(size_t)i * kSize * row], (int)row, under, pitch, row);
-            step_frame(anim[i], now);
+            anim[i].step(now);
             SDL_Surface* frame = frames[anim[i].frame];
             copy_rows(under, pitch, (const Uint8*)frame->pixels, frame->pitch, row);
         }

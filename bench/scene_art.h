@@ -55,6 +55,21 @@ struct Mover {
     }
 };
 
+// A hand-written animation's state: the frame shown and when it changed.
+// step() moves to the next frame once more than kPause ms have passed.
+struct Animation {
+    int frame;
+    unsigned int last;
+
+    void step(unsigned int now)
+    {
+        if (now - last > (unsigned int)kPause) {
+            frame = (frame + 1) % kFrames;
+            last = now;
+        }
+    }
+};
+
 inline std::vector<Mover> movers(int count, int w, int h)
 {
     std::vector<Mover> out((size_t)count);

@@ -79,11 +79,6 @@ void present(bool convert)
     SDL_UpdateWindowSurface(g_window);
 }
 
-struct Animation {
-    int frame;
-    Uint32 last;
-};
-
 void scene(benchmark::State& state, int count, bool convert)
 {
     SDL_Surface* screen = g_screen;
@@ -98,7 +93,7 @@ void scene(benchmark::State& state, int count, bool convert)
     std::vector<kor_scene::Mover> movers = kor_scene::movers(count, screen->w, screen->h);
     std::vector<SDL_Surface*> saved((size_t)count);
     std::vector<SDL_Rect> at((size_t)count);
-    std::vector<Animation> anim((size_t)count);
+    std::vector<kor_scene::Animation> anim((size_t)count);
     Uint32 now = SDL_GetTicks();
     for (int i = 0; i < count; i++) {
         saved[i] = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, screen->format->BitsPerPixel,
@@ -122,10 +117,7 @@ void scene(benchmark::State& state, int count, bool convert)
             at[i] = {movers[i].x, movers[i].y, kSize, kSize};
             SDL_Rect r = at[i];
             SDL_BlitSurface(screen, &r, saved[i], NULL);
-            if (now - anim[i].last > (Uint32)kor_scene::kPause) {
-                anim[i].frame = (anim[i].frame + 1) % kor_scene::kFrames;
-                anim[i].last = now;
-            }
+            anim[i].step(now);
             r = at[i];
             SDL_BlitSurface(g_frames[anim[i].frame], NULL, screen, &r);
         }

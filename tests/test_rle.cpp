@@ -161,6 +161,24 @@ const Clip kClips[] = {
     {"inner clip rectangle", {13, 9, 101, 77}},
 };
 
+// Calls at(x, y, clip name) for every position of a w x h frame across the
+// edges of the target and of a clip rectangle, with that clip rectangle set
+// on screen; none is set afterwards.
+template <typename At>
+void each_placement(SDL_Surface* screen, int w, int h, At at)
+{
+    for (const Clip& c : kClips) {
+        SDL_Rect clip = c.rect;
+        SDL_SetClipRect(screen, c.rect.w ? &clip : NULL);
+        int left = c.rect.w ? c.rect.x : 0, top = c.rect.w ? c.rect.y : 0;
+        int span_w = c.rect.w ? c.rect.w : kTargetW, span_h = c.rect.w ? c.rect.h : kTargetH;
+        for (int px : positions(w, span_w)) {
+            for (int py : positions(h, span_h)) at(left + px, top + py, c.name);
+        }
+    }
+    SDL_SetClipRect(screen, NULL);
+}
+
 }  // namespace
 
 TEST(RleFrames, DrawWhatThePlainColourKeyPathDrawsAtEveryPosition)
@@ -176,22 +194,11 @@ TEST(RleFrames, DrawWhatThePlainColourKeyPathDrawsAtEveryPosition)
         SDL_Surface* rle = keyed_frame(file, SDL_SRCCOLORKEY | SDL_RLEACCEL);
         ASSERT_NE(plain, nullptr) << f.name;
         ASSERT_NE(rle, nullptr) << f.name;
-        for (const Clip& c : kClips) {
-            SDL_Rect clip = c.rect;
-            SDL_SetClipRect(screen, c.rect.w ? &clip : NULL);
-            int left = c.rect.w ? c.rect.x : 0, top = c.rect.w ? c.rect.y : 0;
-            int span_w = c.rect.w ? c.rect.w : kTargetW, span_h = c.rect.w ? c.rect.h : kTargetH;
-            for (int px : positions(f.image.w, span_w)) {
-                for (int py : positions(f.image.h, span_h)) {
-                    int x = left + px, y = top + py;
-                    std::vector<Uint32> want = target.after([&] { blit(plain, screen, x, y); });
-                    std::vector<Uint32> got = target.after([&] { blit(rle, screen, x, y); });
-                    EXPECT_EQ(first_difference(want, got, screen), "")
-                        << f.name << " at (" << x << ", " << y << "), " << c.name;
-                }
-            }
-        }
-        SDL_SetClipRect(screen, NULL);
+        each_placement(screen, f.image.w, f.image.h, [&](int x, int y, const char* clip) {
+            std::vector<Uint32> want = target.after([&] { blit(plain, screen, x, y); });
+            std::vector<Uint32> got = target.after([&] { blit(rle, screen, x, y); });
+            EXPECT_EQ(first_difference(want, got, screen), "") << f.name << " at (" << x << ", " << y << "), " << clip;
+        });
         SDL_FreeSurface(plain);
         SDL_FreeSurface(rle);
     }
@@ -235,26 +242,16 @@ TEST(RleFrames, SpriteFramesDrawWhatThePlainColourKeyPathDraws)
             SDL_Surface* plain = keyed ? keyed_frame(file, SDL_SRCCOLORKEY) : keyed_frame(file, 0);
             ASSERT_NE(plain, nullptr);
             sprite.setFrame(n);
-            for (const Clip& c : kClips) {
-                SDL_Rect clip = c.rect;
-                SDL_SetClipRect(screen, c.rect.w ? &clip : NULL);
-                int left = c.rect.w ? c.rect.x : 0, top = c.rect.w ? c.rect.y : 0;
-                int span_w = c.rect.w ? c.rect.w : kTargetW, span_h = c.rect.w ? c.rect.h : kTargetH;
-                for (int px : positions(f.image.w, span_w)) {
-                    for (int py : positions(f.image.h, span_h)) {
-                        int x = left + px, y = top + py;
-                        std::vector<Uint32> want = target.after([&] { blit(plain, screen, x, y); });
-                        std::vector<Uint32> got = target.after([&] {
-                            sprite.set(x, y);
-                            sprite.draw();
-                        });
-                        EXPECT_EQ(first_difference(want, got, screen), "")
-                            << "frame " << n << " (" << f.name << (keyed ? "" : ", no key") << ") at (" << x
-                            << ", " << y << "), " << c.name;
-                    }
-                }
-            }
-            SDL_SetClipRect(screen, NULL);
+            each_placement(screen, f.image.w, f.image.h, [&](int x, int y, const char* clip) {
+                std::vector<Uint32> want = target.after([&] { blit(plain, screen, x, y); });
+                std::vector<Uint32> got = target.after([&] {
+                    sprite.set(x, y);
+                    sprite.draw();
+                });
+                EXPECT_EQ(first_difference(want, got, screen), "")
+                    << "frame " << n << " (" << f.name << (keyed ? "" : ", no key") << ") at (" << x << ", " << y
+                    << "), " << clip;
+            });
             SDL_FreeSurface(plain);
         }
         sprite.free();
