@@ -111,22 +111,12 @@ void expect_alpha_frame(SDL_Surface* screen, const std::vector<Uint32>& before, 
     }
 }
 
-// The colours of every pixel of s.
-std::vector<RGB> colours(SDL_Surface* s)
-{
-    std::vector<RGB> out;
-    for (int y = 0; y < s->h; y++)
-        for (int x = 0; x < s->w; x++) out.push_back(rgb_at(s, x, y));
-    return out;
-}
-
 // One set mixes an alpha frame, a keyed frame and a frame whose alpha
 // channel is opaque everywhere (as paint programs save keyed art), which
 // goes as any keyed frame. Each is drawn by a sprite over a patterned
-// target and put back with clearBG. With a keyed frame 0 the background
-// buffer is in the display's format and the target comes back bit for bit;
-// with the alpha frame as frame 0 the buffer takes its alpha format and the
-// colours come back (the unused byte of a 32-bit pixel may not).
+// target and put back with clearBG. The background buffer is in the
+// target's format whichever frame is frame 0, so the target comes back bit
+// for bit.
 TEST_P(SpriteArt, AlphaFramesDrawBlendedAndRestore)
 {
     TempDir d;
@@ -138,11 +128,10 @@ TEST_P(SpriteArt, AlphaFramesDrawBlendedAndRestore)
     struct Order {
         const char* info;
         const char* names[3];
-        bool bit_exact;
     };
     const Order orders[] = {
-        {"FILES: 3\nkeyed.png 100 255 0 255\nalpha.png\nopaque.png\n", {"keyed.png", "alpha.png", "opaque.png"}, true},
-        {"FILES: 3\nalpha.png 100 255 0 255\nkeyed.png\nopaque.png\n", {"alpha.png", "keyed.png", "opaque.png"}, false},
+        {"FILES: 3\nkeyed.png 100 255 0 255\nalpha.png\nopaque.png\n", {"keyed.png", "alpha.png", "opaque.png"}},
+        {"FILES: 3\nalpha.png 100 255 0 255\nkeyed.png\nopaque.png\n", {"alpha.png", "keyed.png", "opaque.png"}},
     };
     for (const Order& o : orders) {
         SCOPED_TRACE(o.info);
@@ -175,7 +164,6 @@ TEST_P(SpriteArt, AlphaFramesDrawBlendedAndRestore)
             }
             kor_test::fill_pattern(screen);
             std::vector<Uint32> before = kor_test::snapshot(screen);
-            std::vector<RGB> before_colours = colours(screen);
             const int x0 = 40 + frame, y0 = 30;
             sprite.setFrame(frame);
             sprite.set(x0, y0);
@@ -191,8 +179,7 @@ TEST_P(SpriteArt, AlphaFramesDrawBlendedAndRestore)
                     }
             }
             sprite.clearBG();
-            if (o.bit_exact) EXPECT_TRUE(kor_test::snapshot(screen) == before) << "clearBG left marks";
-            else EXPECT_TRUE(colours(screen) == before_colours) << "clearBG left marks";
+            EXPECT_TRUE(kor_test::snapshot(screen) == before) << "clearBG left marks";
         }
         sprite.free();
         set.free();
