@@ -19,6 +19,7 @@
 //   KOR_SpriteBase   a frame set: the frames of an animation (a heavy asset)
 //   KOR_Sprite       one animated instance of a frame set (light; borrows it)
 //   Sprite_Collide   whether two sprites overlap
+//   KOR_SpritePresent  presents only what sprites changed (single-buffered display)
 //
 // Conventions: records start empty (zero, null) and do no SDL work in their
 // constructors or destructors. Resources are taken by an explicit load or

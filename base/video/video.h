@@ -9,7 +9,9 @@
 //   video_image.h    KOR_SetImageLimits: which image files are read, and how large
 //   video_info.h     KOR_InfoReader: a sprite directory's info file read from memory
 //   video_png.h      KOR_SavePNG: a surface (a screenshot) saved as PNG
-//   video_sprites.h  KOR_SpriteBase, KOR_Sprite, Sprite_Collide: animated sprites
+//   video_sprites.h  KOR_SpriteBase, KOR_Sprite, Sprite_Collide, KOR_SpritePresent: animated sprites
+// and, used by the draws of these and not needed by games:
+//   video_blit.h     KOR_Block and the clipping, blits and row copies behind them
 //
 // All of it draws onto surfaces the caller passes, as a rule the display
 // that KOR_Engine::initialize hands back, and needs that call first: frames
