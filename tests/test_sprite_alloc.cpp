@@ -2,7 +2,8 @@
 // allocates nothing: no surface is made or released, and
 // (outside the sanitizer build, whose allocator cannot be replaced here) no
 // malloc, calloc, realloc or operator new happens, once each frame has been
-// drawn for the first time (the first blit of a keyed frame encodes it).
+// drawn for the first time (the first blit of a keyed frame encodes it);
+// and it writes no log line.
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -179,6 +180,25 @@ TEST_F(SpriteAllocation, PresentingWhatChangedAllocatesNothing)
                 }),
                 "updateBG, draw, clearBG, KOR_SpritePresent");
     EXPECT_GE(seams::state().updated_rects.size(), 400u);
+}
+
+// The frame path writes no line at the default log level, wherever the
+// sprite stands: inside, across each edge, fully off the display.
+TEST_F(SpriteAllocation, AFrameWritesNoLogLine)
+{
+    const int places[][2] = {{10, 20}, {-5, 30}, {150, 40}, {30, -8}, {40, 110}, {-30, -30}, {200, 200}};
+    StdoutCapture cap;
+    for (int round = 0; round < 3; round++) {
+        for (const auto& p : places) {
+            seams::set_clock(seams::state().clock_ms + 41);
+            sprite_.clearBG();
+            sprite_.set(p[0], p[1]);
+            sprite_.updateBG();
+            sprite_.draw();
+            KOR_SpritePresent(screen_, &sprite_, 1);
+        }
+    }
+    EXPECT_EQ(cap.finish(), "");
 }
 
 #if KOR_COUNT_MALLOC
