@@ -98,12 +98,14 @@ void expect_none(const Allocations& a, const char* what)
     EXPECT_EQ(a.heap, 0) << what;
 }
 
-// Three keyed frames of 40 ms and one without a key.
-class SpriteAllocation : public ::testing::Test {
+// Three keyed frames of 40 ms and one without a key, on a display of the
+// parameter's bits per pixel: at 32 classic SDL draws keyed frames with its
+// RLE blit, at 16 the sprite draws them from their runs.
+class SpriteAllocation : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
-        screen_ = kor_test::open_display(160, 120);
+        screen_ = kor_test::open_display(160, 120, GetParam());
         ASSERT_NE(screen_, nullptr);
         Image frame(24, 20, {255, 0, 255});
         frame.fill_rect(4, 3, 15, 13, {20, 140, 60});
@@ -151,7 +153,7 @@ protected:
 
 }  // namespace
 
-TEST_F(SpriteAllocation, DrawingAllocatesNothing)
+TEST_P(SpriteAllocation, DrawingAllocatesNothing)
 {
     draws(8, false);  // every frame drawn once
     int changes = 0;
@@ -159,7 +161,7 @@ TEST_F(SpriteAllocation, DrawingAllocatesNothing)
     EXPECT_EQ(changes, 400);
 }
 
-TEST_F(SpriteAllocation, SavingAndRestoringTheBackgroundAllocatesNothing)
+TEST_P(SpriteAllocation, SavingAndRestoringTheBackgroundAllocatesNothing)
 {
     draws(8, true);
     int changes = 0;
@@ -167,7 +169,7 @@ TEST_F(SpriteAllocation, SavingAndRestoringTheBackgroundAllocatesNothing)
     EXPECT_EQ(changes, 400);
 }
 
-TEST_F(SpriteAllocation, PresentingWhatChangedAllocatesNothing)
+TEST_P(SpriteAllocation, PresentingWhatChangedAllocatesNothing)
 {
     draws(8, true);
     KOR_SpritePresent(screen_, &sprite_, 1);
@@ -184,7 +186,7 @@ TEST_F(SpriteAllocation, PresentingWhatChangedAllocatesNothing)
 
 // The frame path writes no line at the default log level, wherever the
 // sprite stands: inside, across each edge, fully off the display.
-TEST_F(SpriteAllocation, AFrameWritesNoLogLine)
+TEST_P(SpriteAllocation, AFrameWritesNoLogLine)
 {
     const int places[][2] = {{10, 20}, {-5, 30}, {150, 40}, {30, -8}, {40, 110}, {-30, -30}, {200, 200}};
     StdoutCapture cap;
@@ -200,6 +202,9 @@ TEST_F(SpriteAllocation, AFrameWritesNoLogLine)
     }
     EXPECT_EQ(cap.finish(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Depths, SpriteAllocation, ::testing::Values(16, 32),
+                         [](const ::testing::TestParamInfo<int>& i) { return std::to_string(i.param) + "bpp"; });
 
 #if KOR_COUNT_MALLOC
 // The counter itself sees allocations, or the checks above would prove nothing.
