@@ -14,37 +14,17 @@
 
 #include "scene_art.h"
 #include "support/png_file.h"
+#include "support/temp_dir.h"
 
 namespace kor_bench {
 
 namespace {
 
-std::string g_data;
-
-void remove_data()
-{
-    if (!g_data.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(g_data, ignored);
-    }
-}
-
 // The generated files live in a fresh temporary directory, removed at exit.
 const std::string& data_dir()
 {
-    if (g_data.empty()) {
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kor-bench-XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data()) == NULL) {
-            perror("kor-bench: mkdtemp");
-            exit(1);
-        }
-        g_data = buf.data();
-        atexit(remove_data);
-    }
-    return g_data;
+    static kor_support::TempDir dir("kor-bench");
+    return dir.path();
 }
 
 void write_or_die(const std::string& path, int w, int h, const std::vector<unsigned char>& rgb)

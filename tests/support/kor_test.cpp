@@ -51,41 +51,6 @@ std::string StdoutCapture::finish()
     return text;
 }
 
-TempDir::TempDir()
-{
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/kor-test-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) == NULL) {
-        perror("mkdtemp");
-        abort();
-    }
-    path_ = buf.data();
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-std::string TempDir::write(const std::string& name, const std::string& text) const
-{
-    std::string p = file(name);
-    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-    return p;
-}
-
-std::string TempDir::mkdir(const std::string& name) const
-{
-    std::string p = file(name);
-    std::filesystem::create_directories(p);
-    return p;
-}
-
 std::ostream& operator<<(std::ostream& os, const RGB& c)
 {
     return os << "rgb(" << c.r << ", " << c.g << ", " << c.b << ")";

@@ -13,6 +13,7 @@
 #include <SDL.h>
 
 #include "seams.h"
+#include "support/temp_dir.h"
 
 namespace kor_test {
 
@@ -30,21 +31,8 @@ private:
     bool done_;
 };
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    // Writes text to name (relative to the directory), making directories on the way.
-    std::string write(const std::string& name, const std::string& text) const;
-    std::string mkdir(const std::string& name) const;
-
-private:
-    std::string path_;
-};
+// The shared temporary directory (tools/support/temp_dir.h).
+using kor_support::TempDir;
 
 struct RGB {
     int r, g, b;
