@@ -1,5 +1,7 @@
 #include "video_basic.h"
 
+#include <utility>
+
 #include "video_image.h"
 #include "engine/engine_log.h"
 #include "video_blit.h"
@@ -25,6 +27,29 @@ KOR_Surface::KOR_Surface() : x(0), y(0), surface(NULL)
 {
 }
 
+// Moves: the new record takes everything, the source is left as a new one.
+KOR_Surface::KOR_Surface(KOR_Surface&& other) noexcept : KOR_Surface()
+{
+    swapWith(other);
+}
+
+KOR_Surface& KOR_Surface::operator=(KOR_Surface&& other) noexcept
+{
+    if (this != &other) {
+        KOR_Surface taken(std::move(other));
+        free();
+        swapWith(taken);
+    }
+    return *this;
+}
+
+void KOR_Surface::swapWith(KOR_Surface& other) noexcept
+{
+    std::swap(x, other.x);
+    std::swap(y, other.y);
+    std::swap(surface, other.surface);
+}
+
 int KOR_Surface::LoadIMG(const char* filename)
 {
     free();
@@ -40,9 +65,7 @@ int KOR_Surface::LoadIMG(const char* filename)
 void KOR_Surface::draw(SDL_Surface* surf)
 {
     KOR_Log("*KOR_Surface.draw: x=%i, y=%i\n", x, y);
-    if (surface != NULL) {
-        blit_block(surf, surface, x, y, surface->w, surface->h, 0, 0);
-    }
+    ZUL_SurfaceDraw(surf, surface, x, y);  // the one whole-image path
 }
 
 int KOR_Surface::convert()
