@@ -223,6 +223,37 @@ TEST_F(Sound, LoopsCountRepeatsForSoundsAndMusic)
     s.free();
 }
 
+TEST_F(Sound, SoundsAndMusicMoveAndAreFreedOnce)
+{
+    start();
+    std::vector<KOR_Sound> sounds;  // every push moves the ones before
+    KOR_Music music;
+    StdoutCapture cap;
+    for (int i = 0; i < 5; i++) {
+        KOR_Sound s;
+        ASSERT_EQ(s.LoadWAV(tone.c_str()), 0);
+        Mix_Chunk* chunk = s.chunk;
+        sounds.push_back(std::move(s));
+        EXPECT_EQ(s.chunk, nullptr);
+        EXPECT_EQ(sounds.back().chunk, chunk);
+    }
+    ASSERT_EQ(music.LoadMUS(tune.c_str()), 0);
+    cap.finish();
+    EXPECT_GE(sounds[4].play(-1), 0);
+    sounds[0] = std::move(sounds[4]);  // frees what sounds[0] held, takes the playing sound
+    EXPECT_EQ(sounds[4].chunk, nullptr);
+    EXPECT_EQ(playing(sounds[0].chunk), 1);
+    KOR_Music moved(std::move(music));
+    EXPECT_EQ(music.music, nullptr);
+    EXPECT_EQ(moved.play(0), 0);
+    music.stop();  // not its music any more
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    moved.free();
+    music.free();
+    for (KOR_Sound& s : sounds) s.free();
+    EXPECT_EQ(Mix_Playing(-1), 0);
+}
+
 TEST_F(Sound, VolumeRunsFromSilentToFull)
 {
     start();

@@ -1,5 +1,6 @@
 #include "audio_sound.h"
 
+#include <utility>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -126,6 +127,27 @@ KOR_Sound::KOR_Sound() : chunk(NULL)
 {
 }
 
+// Moves: the new record takes everything, the source is left as a new one.
+KOR_Sound::KOR_Sound(KOR_Sound&& other) noexcept : KOR_Sound()
+{
+    swapWith(other);
+}
+
+KOR_Sound& KOR_Sound::operator=(KOR_Sound&& other) noexcept
+{
+    if (this != &other) {
+        KOR_Sound taken(std::move(other));
+        free();
+        swapWith(taken);
+    }
+    return *this;
+}
+
+void KOR_Sound::swapWith(KOR_Sound& other) noexcept
+{
+    std::swap(chunk, other.chunk);
+}
+
 int KOR_Sound::LoadWAV(const char* path)
 {
     char why[512];
@@ -184,6 +206,28 @@ void KOR_Sound::free()
 
 KOR_Music::KOR_Music() : music(NULL), mFile(NULL)
 {
+}
+
+// Moves: the new record takes everything, the source is left as a new one.
+KOR_Music::KOR_Music(KOR_Music&& other) noexcept : KOR_Music()
+{
+    swapWith(other);
+}
+
+KOR_Music& KOR_Music::operator=(KOR_Music&& other) noexcept
+{
+    if (this != &other) {
+        KOR_Music taken(std::move(other));
+        free();
+        swapWith(taken);
+    }
+    return *this;
+}
+
+void KOR_Music::swapWith(KOR_Music& other) noexcept
+{
+    std::swap(music, other.music);
+    std::swap(mFile, other.mFile);
 }
 
 int KOR_Music::LoadMUS(const char* path)

@@ -52,6 +52,13 @@ public:
     // No sound. No SDL work.
     KOR_Sound();
 
+    // A record owns its sound, so it cannot be copied (two copies would free it
+    // twice); moving hands the sound on and leaves the source with none.
+    KOR_Sound(const KOR_Sound&) = delete;
+    KOR_Sound& operator=(const KOR_Sound&) = delete;
+    KOR_Sound(KOR_Sound&& other) noexcept;
+    KOR_Sound& operator=(KOR_Sound&& other) noexcept;
+
     // Loads a sound file and logs the result. A sound held before is
     // released first (after a successful load). Returns 0, or 1 when the
     // mixer is not open or the file cannot be loaded (missing, not a
@@ -78,6 +85,9 @@ public:
     // Stops the sound and releases it; chunk becomes null. Safe to call
     // again and on a record that never loaded one.
     void free();
+
+private:
+    void swapWith(KOR_Sound& other) noexcept;  // every field, for the moves
 };
 
 // A piece of music, streamed from its file while it plays. A new record
@@ -88,6 +98,14 @@ public:
 
     // No music. No SDL work.
     KOR_Music();
+
+    // A record owns its music and its file, so it cannot be copied (two copies
+    // would free them twice); moving hands them on and leaves the source
+    // with none.
+    KOR_Music(const KOR_Music&) = delete;
+    KOR_Music& operator=(const KOR_Music&) = delete;
+    KOR_Music(KOR_Music&& other) noexcept;
+    KOR_Music& operator=(KOR_Music&& other) noexcept;
 
     // Opens a music file and logs the result, as KOR_Sound::LoadWAV does. The file stays open until free(). Music
     // held before is released first (after a successful load). Returns 0
@@ -109,6 +127,7 @@ public:
     void free();
 
 private:
+    void swapWith(KOR_Music& other) noexcept;  // every field, for the moves
     SDL_RWops* mFile;  // the opened file the music streams from; owned
 };
 

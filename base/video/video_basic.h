@@ -43,6 +43,13 @@ public:
     // At (0, 0), no image. No SDL work.
     KOR_Surface();
 
+    // A record owns its image, so it cannot be copied (two copies would free it
+    // twice); moving hands the image on and leaves the source with none.
+    KOR_Surface(const KOR_Surface&) = delete;
+    KOR_Surface& operator=(const KOR_Surface&) = delete;
+    KOR_Surface(KOR_Surface&& other) noexcept;
+    KOR_Surface& operator=(KOR_Surface&& other) noexcept;
+
     // Loads an image file as KOR_SurfaceLoad does (PNG, BMP, GIF or JPEG,
     // checked first: video_image.h), keeping its pixel format (no conversion
     // to the display's), and logs the result. An image the record held
@@ -69,6 +76,9 @@ public:
     // Releases the image and leaves surface null; safe to call again and
     // on a record that never loaded one.
     void free();
+
+private:
+    void swapWith(KOR_Surface& other) noexcept;  // every field, for the moves
 };
 
 // Loads a PNG, BMP, GIF or JPEG file without conversion, after the checks

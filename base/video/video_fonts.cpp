@@ -35,6 +35,37 @@ KOR_Font::KOR_Font(std::string filename, int size) : KOR_Font()
     }
 }
 
+// Moves: the new record takes everything, the source is left as a new one.
+KOR_Font::KOR_Font(KOR_Font&& other) noexcept : KOR_Font()
+{
+    swapWith(other);
+}
+
+KOR_Font& KOR_Font::operator=(KOR_Font&& other) noexcept
+{
+    if (this != &other) {
+        KOR_Font taken(std::move(other));
+        free();
+        swapWith(taken);
+    }
+    return *this;
+}
+
+void KOR_Font::swapWith(KOR_Font& other) noexcept
+{
+    std::swap(filename, other.filename);
+    std::swap(size, other.size);
+    std::swap(mode, other.mode);
+    std::swap(x, other.x);
+    std::swap(y, other.y);
+    std::swap(color, other.color);
+    std::swap(background, other.background);
+    std::swap(font, other.font);
+    std::swap(source, other.source);
+    std::swap(kept, other.kept);
+    std::swap(draws, other.draws);
+}
+
 void KOR_Font::free()
 {
     dropKept();

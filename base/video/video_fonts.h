@@ -80,6 +80,14 @@ public:
     // when that fails the font has no opened font and draws nothing.
     KOR_Font(std::string filename, int size);
 
+    // A font owns its opened font and kept images, so it cannot be copied (two
+    // copies would close it twice); moving hands them on with the fields and
+    // leaves the source as a new font.
+    KOR_Font(const KOR_Font&) = delete;
+    KOR_Font& operator=(const KOR_Font&) = delete;
+    KOR_Font(KOR_Font&& other) noexcept;
+    KOR_Font& operator=(KOR_Font&& other) noexcept;
+
     // Opens the font file at the given point size, closing the font opened
     // before and dropping the kept images. Only a regular file is read,
     // opened without blocking. Returns 0, or 1 when the file cannot be
@@ -94,6 +102,7 @@ public:
     int LoadTTF();
 
 private:
+    void swapWith(KOR_Font& other) noexcept;  // every field, for the moves
     TTF_Font* font;      // the opened font, or null; owned
     SDL_RWops* source;   // the font file SDL_ttf reads the font from, or null; owned
 

@@ -1,5 +1,6 @@
 #include "video_sprites.h"
 
+#include <utility>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -87,6 +88,31 @@ static int read_info_file(const std::string& path, std::unique_ptr<char[]>& text
 
 KOR_SpriteBase::KOR_SpriteBase() : mAnim(NULL), mBuilt(0), mNumframes(0), mW(0), mH(0)
 {
+}
+
+// Moves: the new record takes everything, the source is left as a new one.
+KOR_SpriteBase::KOR_SpriteBase(KOR_SpriteBase&& other) noexcept : KOR_SpriteBase()
+{
+    swapWith(other);
+}
+
+KOR_SpriteBase& KOR_SpriteBase::operator=(KOR_SpriteBase&& other) noexcept
+{
+    if (this != &other) {
+        KOR_SpriteBase taken(std::move(other));
+        free();
+        swapWith(taken);
+    }
+    return *this;
+}
+
+void KOR_SpriteBase::swapWith(KOR_SpriteBase& other) noexcept
+{
+    std::swap(mAnim, other.mAnim);
+    std::swap(mBuilt, other.mBuilt);
+    std::swap(mNumframes, other.mNumframes);
+    std::swap(mW, other.mW);
+    std::swap(mH, other.mH);
 }
 
 void KOR_SpriteBase::free()
@@ -284,6 +310,45 @@ KOR_Sprite::KOR_Sprite()
 
 KOR_Sprite::~KOR_Sprite()
 {
+}
+
+// Moves: the new record takes everything, the source is left as a new one.
+KOR_Sprite::KOR_Sprite(KOR_Sprite&& other) noexcept : KOR_Sprite()
+{
+    swapWith(other);
+}
+
+KOR_Sprite& KOR_Sprite::operator=(KOR_Sprite&& other) noexcept
+{
+    if (this != &other) {
+        KOR_Sprite taken(std::move(other));
+        free();
+        swapWith(taken);
+    }
+    return *this;
+}
+
+void KOR_Sprite::swapWith(KOR_Sprite& other) noexcept
+{
+    std::swap(mFrame, other.mFrame);
+    std::swap(mX, other.mX);
+    std::swap(mY, other.mY);
+    std::swap(mOldX, other.mOldX);
+    std::swap(mOldY, other.mOldY);
+    std::swap(mAnimating, other.mAnimating);
+    std::swap(mDrawn, other.mDrawn);
+    std::swap(mSpeed, other.mSpeed);
+    std::swap(mLastupdate, other.mLastupdate);
+    std::swap(mSpriteBase, other.mSpriteBase);
+    std::swap(mBackreplacement, other.mBackreplacement);
+    std::swap(mScreen, other.mScreen);
+    std::swap(mSaved, other.mSaved);
+    std::swap(mSavedW, other.mSavedW);
+    std::swap(mSavedH, other.mSavedH);
+    std::swap(mChangedX0, other.mChangedX0);
+    std::swap(mChangedY0, other.mChangedY0);
+    std::swap(mChangedX1, other.mChangedX1);
+    std::swap(mChangedY1, other.mChangedY1);
 }
 
 // The frame set's frame 0, or null when the sprite has no usable frame 0.

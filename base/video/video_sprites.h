@@ -86,6 +86,15 @@ public:
     // An empty, unbuilt frame set; no SDL work.
     KOR_SpriteBase();
 
+    // A set owns its frames, so it cannot be copied (two copies would free them
+    // twice); moving hands the frames on and leaves the source empty and
+    // unbuilt. Sprites bound to the source stay bound to it (and draw
+    // nothing from it) until they are bound again with KOR_Sprite::init.
+    KOR_SpriteBase(const KOR_SpriteBase&) = delete;
+    KOR_SpriteBase& operator=(const KOR_SpriteBase&) = delete;
+    KOR_SpriteBase(KOR_SpriteBase&& other) noexcept;
+    KOR_SpriteBase& operator=(KOR_SpriteBase&& other) noexcept;
+
     // Loads the frame set from the directory dir (no trailing slash) and
     // logs each frame. A frame set loaded before is released first, once the
     // info file has been opened. Returns 0 when the info file was read to its
@@ -108,6 +117,9 @@ public:
     // again and on a new set. Sprites showing the set must not be drawn
     // afterwards until they are bound again with KOR_Sprite::init.
     void free();
+
+private:
+    void swapWith(KOR_SpriteBase& other) noexcept;  // every field, for the moves
 };
 
 // One visible instance of a frame set: a position on a target, a current
@@ -125,6 +137,14 @@ public:
     KOR_Sprite();
     // Does nothing: call free() to release the background buffer.
     ~KOR_Sprite();
+
+    // A sprite owns its background buffer, so it cannot be copied (two copies
+    // would free it twice); moving hands on the buffer, the binding, the
+    // position and the animation and leaves the source as a new sprite.
+    KOR_Sprite(const KOR_Sprite&) = delete;
+    KOR_Sprite& operator=(const KOR_Sprite&) = delete;
+    KOR_Sprite(KOR_Sprite&& other) noexcept;
+    KOR_Sprite& operator=(KOR_Sprite&& other) noexcept;
 
     // Binds the frame set and the target surface and creates the background
     // buffer (releasing one made before). Starts the animation when the set
@@ -184,6 +204,7 @@ public:
     void free();
 
 private:
+    void swapWith(KOR_Sprite& other) noexcept;  // every field, for the moves
     int mFrame;                      // current frame index
     int mX;                          // left edge on the target
     int mY;                          // top edge on the target
