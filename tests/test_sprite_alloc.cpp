@@ -173,15 +173,25 @@ TEST_P(SpriteAllocation, PresentingWhatChangedAllocatesNothing)
 {
     draws(8, true);
     KOR_SpritePresent(screen_, &sprite_, 1);
-    seams::state().updated_rects.reserve(1000);  // the seam's own record of the rectangles
-    expect_none(during([&] {
-                    for (int i = 0; i < 400; i++) {
-                        draws(1, true);
-                        KOR_SpritePresent(screen_, &sprite_, 1);
-                    }
-                }),
-                "updateBG, draw, clearBG, KOR_SpritePresent");
-    EXPECT_GE(seams::state().updated_rects.size(), 400u);
+    seams::state().updated_rects.reserve(2000);  // the seam's own record of the rectangles
+    // What SDL itself allocates to update those rectangles (sdl12-compat on
+    // ARM allocates a few blocks of its own) is the baseline: the toolkit
+    // adds nothing to it.
+    SDL_Rect area = {0, 0, 40, 40};
+    SDL_UpdateRects(screen_, 1, &area);
+    const Allocations sdl = during([&] {
+        for (int i = 0; i < 400; i++) SDL_UpdateRects(screen_, 1, &area);
+    });
+    Allocations kor = during([&] {
+        for (int i = 0; i < 400; i++) {
+            draws(1, true);
+            KOR_SpritePresent(screen_, &sprite_, 1);
+        }
+    });
+    EXPECT_LE(kor.heap, sdl.heap) << "SDL_UpdateRects alone allocates " << sdl.heap;
+    kor.heap = 0;
+    expect_none(kor, "updateBG, draw, clearBG, KOR_SpritePresent");
+    EXPECT_GE(seams::state().updated_rects.size(), 800u);
 }
 
 // The frame path writes no line at the default log level, wherever the
