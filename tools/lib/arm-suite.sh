@@ -43,7 +43,7 @@ fi
 
 # The suite on each SDL implementation, after checking which one loads.
 failed=0
-compat=$(kor_compat_dir "$triplet")
+compat=$(kor_compat_dir_of "$triplet")
 for impl in classic sdl12-compat; do
   libs=
   name="tests, classic SDL 1.2"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Debian 12 roots of the project's own: a minimal Debian made with
 # debootstrap in a directory, packages installed into it with apt, and
 # programs run inside it. Nothing on this machine changes: its package
@@ -6,9 +7,10 @@
 # Source it after common.sh:
 #   . "$root/tools/lib/debian-root.sh"
 #
-#   kor_root_unusable [--no-binfmt]
-#                   prints why roots cannot be made and entered here, and
-#                   fails; succeeds silently when they can
+#   kor_root_unusable
+#                   prints why roots cannot be made and entered here (with
+#                   binfmt_misc handlers of their own), and fails; succeeds
+#                   silently when they can
 #   kor_root_mirror [security]
 #                   the Debian archive (or its security archive) that this
 #                   machine's apt sources name
@@ -67,12 +69,12 @@ kor_root_unusable() {
     echo "no user namespaces here (unshare: ${why:-failed})"
     return 0
   fi
-  if [ "${1:-}" != --no-binfmt ]; then
-    if ! why=$(unshare --user --map-root-user --mount sh -c \
-                 'd=$(mktemp -d) && mount -t binfmt_misc binfmt_misc "$d" && test -e "$d/register"; s=$?; rmdir "$d" 2>/dev/null; exit $s' 2>&1); then
-      echo "a user namespace cannot have binfmt_misc handlers of its own on this kernel ($(uname -r); Linux 6.7 or later can)${why:+: $why}"
-      return 0
-    fi
+  # The probe runs in a shell of its own inside the namespace.
+  # shellcheck disable=SC2016
+  if ! why=$(unshare --user --map-root-user --mount sh -c \
+               'd=$(mktemp -d) && mount -t binfmt_misc binfmt_misc "$d" && test -e "$d/register"; s=$?; rmdir "$d" 2>/dev/null; exit $s' 2>&1); then
+    echo "a user namespace cannot have binfmt_misc handlers of its own on this kernel ($(uname -r); Linux 6.7 or later can)${why:+: $why}"
+    return 0
   fi
   if ! command -v debootstrap >/dev/null 2>&1; then
     echo "debootstrap is not installed (tools/setup-deps installs it)"
@@ -172,6 +174,8 @@ kor_root_chroot() {
   local dir=$1
   shift
   cp /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
+  # The script runs in a shell of its own in the new mount namespace.
+  # shellcheck disable=SC2016
   unshare --mount --propagation private --fork -- bash -c '
     dir=$1; shift
     mount -t proc proc "$dir/proc" && mount --rbind /dev "$dir/dev" || exit 1
@@ -202,7 +206,9 @@ kor_root_enter() {
   # namespace's own (so that /proc can be mounted and every process ends
   # with the command); the handlers name their interpreters by this
   # machine's path into the root, opened once at registration (flag F), so
-  # that they serve inside the chroot too.
+  # that they serve inside the chroot too. The script runs in a shell of
+  # its own in the namespaces.
+  # shellcheck disable=SC2016
   unshare --user --map-root-user --mount --pid --fork --kill-child -- bash -c '
     set -e
     dir=$1; nb=$2; nh=$3; ne=$4; shift 4

@@ -97,11 +97,14 @@ if [ "${2:-}" = --arch ]; then
     kor_root_copy "$roots/base" "$dir" || exit 1
     kor_root_sources "$dir" "$mirror" "$(security_for "$arch")"
     # shellcheck disable=SC2046
-    kor_root_chroot "$dir" dpkg --add-architecture "$arch" &&
-      kor_root_apt "$dir" update &&
-      kor_root_apt "$dir" dist-upgrade &&
-      kor_root_apt "$dir" install $(arch_packages "$arch") &&
-      kor_root_apt "$dir" clean || { echo "arm $arch: making the root failed"; exit 1; }
+    if ! { kor_root_chroot "$dir" dpkg --add-architecture "$arch" &&
+           kor_root_apt "$dir" update &&
+           kor_root_apt "$dir" dist-upgrade &&
+           kor_root_apt "$dir" install $(arch_packages "$arch") &&
+           kor_root_apt "$dir" clean; }; then
+      echo "arm $arch: making the root failed"
+      exit 1
+    fi
     kor_root_done "$dir" "$recipe"
   fi
   extra=

@@ -30,7 +30,7 @@ rm -rf "$out"
 mkdir -p "$out/obj"
 
 # One set of objects for every target; libFuzzer's driver is linked in last.
-flags=(-std=c++17 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined
+flags=(-std=c++17 -g -O1 -fno-omit-frame-pointer "-fsanitize=fuzzer-no-link,address,undefined"
        -fno-sanitize-recover=undefined -DKOR_GP2X_MENU_DIR='"/usr/gp2x"'
        -DKOR_TEST_DATA_DIR="\"$root/tests/data\"" -I"$root" -I"$root/base" -I"$root/tools" -I"$root/tests/support")
 read -r -a pkg_cflags <<<"$(pkg-config --cflags sdl SDL_image SDL_ttf SDL_mixer libpng libjpeg)"

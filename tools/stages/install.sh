@@ -53,7 +53,7 @@ pcfile=$(find "$prefix" -name kor.pc -path '*/pkgconfig/*' | head -n 1)
 configfile=$(find "$prefix" -name KORConfig.cmake | head -n 1)
 for f in "$pcfile" "$configfile" "$prefix/include/kor/kor.h" "$prefix/include/kor/video/video_sprites.h" \
          "$prefix/include/kor/engine/engine_base.h" "$prefix/bin/kor-demo"; do
-  [ -n "$f" ] && [ -e "$f" ] || fail "missing from the install: ${f:-kor.pc or KORConfig.cmake}"
+  { [ -n "$f" ] && [ -e "$f" ]; } || fail "missing from the install: ${f:-kor.pc or KORConfig.cmake}"
 done
 [ -n "$(find "$prefix" -name libkor.a)" ] || fail "libkor.a missing from the install"
 if grep -rlF -e "$root" -e "$staged" "$(dirname "$pcfile")" "$(dirname "$configfile")"; then
@@ -118,10 +118,10 @@ fi
 # itself for 600 frames on both SDL implementations, side by side, and saves
 # its last frame, which must show more than a blank screen.
 rm -rf "$work/catch-cmake" "$work/catch-pkgconfig" "$work/catch-handheld"
-cmake -S "$root/examples/catch" -B "$work/catch-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
-      -DCMAKE_CXX_FLAGS=-Werror >"$work/catch-cmake-configure.log" 2>&1 &&
-  cmake --build "$work/catch-cmake" >"$work/catch-cmake-build.log" 2>&1 ||
-  { show "$work/catch-cmake-build.log"; fail "building examples/catch with find_package(KOR)"; }
+{ cmake -S "$root/examples/catch" -B "$work/catch-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+        -DCMAKE_CXX_FLAGS=-Werror >"$work/catch-cmake-configure.log" 2>&1 &&
+    cmake --build "$work/catch-cmake" >"$work/catch-cmake-build.log" 2>&1; } ||
+  { cat "$work/catch-cmake-configure.log" >>"$work/catch-cmake-build.log"; show "$work/catch-cmake-build.log"; fail "building examples/catch with find_package(KOR)"; }
 for variant in pkgconfig handheld; do
   target=
   [ "$variant" = handheld ] && target=HANDHELD=1
@@ -156,13 +156,13 @@ for entry in "${catch_pids[@]}"; do
   grep -q 'ERROR' "$log" && { show "$log"; fail "catch ($name, $impl) reported errors"; }
   stats=$("$checker" "$work/catch-$name-$impl.png") || fail "catch ($name, $impl) saved no readable screenshot"
   colours=${stats#* }
-  [ "${stats%% *}" = "$size" ] && [ "$colours" -ge 16 ] ||
+  { [ "${stats%% *}" = "$size" ] && [ "$colours" -ge 16 ]; } ||
     fail "catch ($name, $impl): screenshot is '$stats', expected $size with the game drawn on it"
   echo "install: catch ($name, $impl): $(sed -n 's/^catch: //p' "$log"), ${size} screenshot with $colours colours"
 done
 
 # The installed demo, started through its launcher from another directory.
-[ -f "$prefix/share/kor/demo/fonts/FreeSans.ttf" ] && [ -f "$prefix/share/kor/demo/2d/sprites/espiral/info" ] ||
+{ [ -f "$prefix/share/kor/demo/fonts/FreeSans.ttf" ] && [ -f "$prefix/share/kor/demo/2d/sprites/espiral/info" ]; } ||
   fail "the demo's data files are missing from $prefix/share/kor/demo"
 (cd / && timeout 120 "$prefix/bin/kor-demo") >"$work/demo.log" 2>&1 || { show "$work/demo.log"; fail "the installed kor-demo"; }
 last=$(grep -v '^$' "$work/demo.log" | tail -n 1)
@@ -180,16 +180,16 @@ if command -v groff >/dev/null; then
   warnings=$(groff -man -ww -z "$man1" 2>&1)
   [ -z "$warnings" ] || { printf '%s\n' "$warnings" | sed 's/^/    /'; fail "kor-sprite(1) has roff warnings"; }
 fi
-(cd / && "$sprite" --help) >"$work/sprite-help.log" 2>&1 && grep -q '^Usage: kor-sprite check DIR' "$work/sprite-help.log" ||
+{ (cd / && "$sprite" --help) >"$work/sprite-help.log" 2>&1 && grep -q '^Usage: kor-sprite check DIR' "$work/sprite-help.log"; } ||
   { show "$work/sprite-help.log"; fail "kor-sprite --help"; }
 spiral=$prefix/share/kor/demo/2d/sprites/espiral
 (cd / && "$sprite" check "$spiral") >"$work/sprite-check.log" 2>&1 ||
   { show "$work/sprite-check.log"; fail "kor-sprite check of the installed spiral"; }
 grep -q 'loads clean$' "$work/sprite-check.log" || { show "$work/sprite-check.log"; fail "kor-sprite check: the spiral does not load clean"; }
 rm -f "$work/spiral.png"
-(cd / && "$sprite" preview "$spiral" "$work/spiral.png" --scale 2) >"$work/sprite-preview.log" 2>&1 && [ -s "$work/spiral.png" ] ||
+{ (cd / && "$sprite" preview "$spiral" "$work/spiral.png" --scale 2) >"$work/sprite-preview.log" 2>&1 && [ -s "$work/spiral.png" ]; } ||
   { show "$work/sprite-preview.log"; fail "kor-sprite preview of the installed spiral"; }
-(cd / && "$sprite" grid "$spiral/espiral00.png" 25 25) >"$work/sprite-grid.log" 2>/dev/null && grep -q '^FILES: [1-9]' "$work/sprite-grid.log" ||
+{ (cd / && "$sprite" grid "$spiral/espiral00.png" 25 25) >"$work/sprite-grid.log" 2>/dev/null && grep -q '^FILES: [1-9]' "$work/sprite-grid.log"; } ||
   { show "$work/sprite-grid.log"; fail "kor-sprite grid"; }
 echo "install: kor-sprite and kor-sprite(1) installed; the spiral checks clean, previews and cuts into cells"
 echo "install: PASS"
