@@ -24,8 +24,9 @@
 // Conventions: records start empty (zero, null) and do no SDL work in their
 // constructors or destructors. Resources are taken by an explicit load or
 // init and given back by an explicit free(), which is safe to repeat; the
-// record that loaded a resource owns it. Loads return 0 on success and 1 on
-// failure. Nothing throws.
+// record that loaded a resource owns it; such records cannot be copied, only
+// moved (the source is left empty). Loads return 0 on success and 1 on
+// failure (a frame set's init -1). Nothing throws.
 //
 // What the toolkit writes, all of it to standard output:
 // - most lines start with "*", the class and the operation, and say what was
