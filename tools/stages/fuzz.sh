@@ -36,7 +36,7 @@ flags=(-std=c++17 -g -O1 -fno-omit-frame-pointer "-fsanitize=fuzzer-no-link,addr
 read -r -a pkg_cflags <<<"$(pkg-config --cflags sdl SDL_image SDL_ttf SDL_mixer libpng libjpeg)"
 read -r -a pkg_libs <<<"$(pkg-config --libs sdl SDL_image SDL_ttf SDL_mixer libpng libjpeg) -lgif"
 mapfile -t sources < <(find "$root/base" -name '*.cpp' | sort)
-sources+=("$root/tools/support/png_file.cpp" "$root/tests/support/kor_test.cpp")
+sources+=("$root/tools/support/png_file.cpp" "$root/tools/support/temp_dir.cpp" "$root/tests/support/kor_test.cpp")
 build_failed=0
 for src in "${sources[@]}" "$root"/tests/fuzz/fuzz_*.cpp; do
   obj="$out/obj/$(basename "$(dirname "$src")")_$(basename "$src" .cpp).o"

@@ -6,10 +6,11 @@
 # /usr/share/kor/examples, through pkg-config and through find_package(KOR),
 # and runs them headless: bounce must keep its background, catch must report
 # its score and save a drawn screenshot; kor-sprite checks the installed
-# demo's spiral. The root is a copy of a pristine one kept under
-# build/packages (made once with debootstrap; it holds the compilers and,
-# downloaded but not installed, everything the packages depend on, so a
-# second run needs no network and apt still resolves their dependencies).
+# demo's spiral and the installed demo runs. The root is a copy of a
+# pristine one kept under build/packages (made once with debootstrap; it
+# holds the compilers and, downloaded but not installed, everything the
+# packages depend on, so a second run needs no network and apt still
+# resolves their dependencies).
 #   tools/stages/packages.sh ROOT [BUILD_DIR]
 # Where the machine cannot make or enter a root (not root, no debootstrap,
 # no network for a root not yet made) the stage builds and lints the
@@ -168,6 +169,9 @@ for way in cmake make; do
 done
 kor-sprite check /usr/share/kor/demo/2d/sprites/espiral | tail -n 1 | grep -q 'loads clean$'
 say "kor-sprite checks the packaged spiral clean"
+out=$(cd / && timeout 120 kor-demo 2>&1) || { echo "$out" | tail -n 20; exit 1; }
+if grep -q ERROR <<<"$out" || [ "$(grep -v '^$' <<<"$out" | tail -n 1)" != "Game closed" ]; then echo "$out" | tail -n 20; exit 1; fi
+say "the packaged kor-demo ran and closed"
 man -w kor >/dev/null 2>&1 || [ -f /usr/share/man/man7/kor.7.gz ]
 INSIDE
 if ! kor_root_chroot "$fresh" bash /tmp/use-packages.sh >"$work/use.log" 2>&1; then
