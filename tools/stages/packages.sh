@@ -13,8 +13,8 @@
 # resolves their dependencies).
 #   tools/stages/packages.sh ROOT [BUILD_DIR]
 # Where the machine cannot make or enter a root (not root, no debootstrap,
-# no network for a root not yet made) the stage builds and lints the
-# packages and skips the rest, saying why (exit status 77).
+# inside a chroot, no network for a root not yet made) the stage builds and
+# lints the packages and skips the rest, saying why (exit status 77).
 #   KOR_PACKAGES=require    fail instead of skipping
 #   KOR_PACKAGES_BUDGET     seconds for making the pristine root
 #                           (default: 300 + 1200 / cores)
@@ -85,6 +85,14 @@ record PASS "Debian packages built and linted" "lintian: no errors, $lint lines 
 # --- A fresh root ---
 [ "$(id -u)" -eq 0 ] || skip "not run as root (making a Debian root takes debootstrap and chroot as root)"
 command -v debootstrap >/dev/null 2>&1 || skip "debootstrap is not installed (tools/setup-deps installs it)"
+# A root is entered in a mount namespace whose mounts stay private to it;
+# inside a chroot the kernel cannot make them private.
+if ! why=$(unshare --mount --propagation private true 2>&1); then
+  if kor_root_in_chroot; then
+    skip "running inside a chroot, where a root's mounts cannot be kept private (unshare: ${why:-failed})"
+  fi
+  skip "a mount namespace with private mounts cannot be made here (unshare: ${why:-failed})"
+fi
 mirror=${KOR_PACKAGES_MIRROR:-$(kor_root_mirror)} || skip "this machine's apt sources name no Debian archive"
 security=$(kor_root_mirror security) || security=
 
