@@ -89,9 +89,9 @@ command -v debootstrap >/dev/null 2>&1 || skip "debootstrap is not installed (to
 # inside a chroot the kernel cannot make them private.
 if ! why=$(unshare --mount --propagation private true 2>&1); then
   if kor_root_in_chroot; then
-    skip "running inside a chroot, where a root's mounts cannot be kept private (unshare: ${why:-failed})"
+    skip "running inside a chroot, where a root's mounts cannot be kept private (${why:-unshare failed})"
   fi
-  skip "a mount namespace with private mounts cannot be made here (unshare: ${why:-failed})"
+  skip "a mount namespace with private mounts cannot be made here (${why:-unshare failed})"
 fi
 mirror=${KOR_PACKAGES_MIRROR:-$(kor_root_mirror)} || skip "this machine's apt sources name no Debian archive"
 security=$(kor_root_mirror security) || security=
