@@ -7,16 +7,11 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "audio_check.h"
+#include "engine/engine_file.h"
 #include "engine/engine_log.h"
-
-// Older C libraries (the handheld's) know no O_CLOEXEC.
-#ifndef O_CLOEXEC
-#define O_CLOEXEC 0
-#endif
 
 namespace {
 
@@ -57,21 +52,13 @@ SDL_RWops* open_audio(const char* path, unsigned long long max, int kind, char* 
         snprintf(why, why_size, "no file name given");
         return NULL;
     }
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    unsigned long long size = 0;
+    int failure = 0;
+    int fd = KOR_OpenRegularFile(path, max, &size, &failure);
     if (fd < 0) {
-        snprintf(why, why_size, "%s", strerror(errno));
-        return NULL;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        snprintf(why, why_size, "not a regular file");
-        return NULL;
-    }
-    const unsigned long long size = (unsigned long long)st.st_size;
-    if (size > max) {
-        close(fd);
-        snprintf(why, why_size, "larger than %llu bytes", max);
+        if (failure == KOR_FILE_UNOPENED) snprintf(why, why_size, "%s", strerror(errno));
+        else if (failure == KOR_FILE_TOO_LARGE) snprintf(why, why_size, "larger than %llu bytes", max);
+        else snprintf(why, why_size, "not a regular file");
         return NULL;
     }
     const int flags = fcntl(fd, F_GETFL);

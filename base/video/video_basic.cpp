@@ -126,14 +126,7 @@ int KOR_SurfaceHasAlpha(SDL_Surface* img)
     for (int y = 0; y < img->h && !found; y++) {
         const Uint8* p = (const Uint8*)img->pixels + (size_t)y * img->pitch;
         for (int x = 0; x < img->w; x++, p += bpp) {
-            Uint32 v;
-            switch (bpp) {
-            case 2: v = *(const Uint16*)p; break;
-            case 3: v = (Uint32)p[0] | ((Uint32)p[1] << 8) | ((Uint32)p[2] << 16); break;
-            case 4: v = *(const Uint32*)p; break;
-            default: v = *p; break;
-            }
-            if ((v & amask) != amask) {
+            if ((KOR_PixelValue(p, bpp) & amask) != amask) {
                 found = 1;
                 break;
             }
@@ -165,16 +158,11 @@ SDL_Surface* KOR_SurfaceCopy(SDL_Surface* img, int x, int y, int w, int h)
     }
     SDL_SetAlpha(copy, img->flags & SDL_SRCALPHA, fmt->alpha);
     if (img->flags & SDL_SRCCOLORKEY) SDL_SetColorKey(copy, SDL_SRCCOLORKEY, fmt->colorkey);
-    if (!lock(img)) {
+    const KOR_Block block = {x, y, 0, 0, w, h};
+    if (!KOR_CopyBlock(img, copy, block)) {
         SDL_FreeSurface(copy);
         return NULL;
     }
-    const size_t row = (size_t)w * fmt->BytesPerPixel;
-    for (int j = 0; j < h; j++) {
-        memcpy((Uint8*)copy->pixels + (size_t)j * copy->pitch,
-               (const Uint8*)img->pixels + (size_t)(y + j) * img->pitch + (size_t)x * fmt->BytesPerPixel, row);
-    }
-    unlock(img);
     return copy;
 }
 

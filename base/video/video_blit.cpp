@@ -18,16 +18,6 @@ struct KOR_FrameRuns {
     Uint8* pixels;
 };
 
-// The pixel at p of a surface with bpp bytes per pixel.
-static inline Uint32 pixel_value(const Uint8* p, int bpp)
-{
-    switch (bpp) {
-    case 2: return *(const Uint16*)p;
-    case 3: return (Uint32)p[0] | ((Uint32)p[1] << 8) | ((Uint32)p[2] << 16);
-    default: return *(const Uint32*)p;
-    }
-}
-
 // Whether SDL's own RLE blit copies 4-byte pixels as fast as the runs do:
 // classic SDL 1.2 does (its string copies suit long runs of 4-byte pixels,
 // not those of 2-byte pixels); sdl12-compat, which reports itself as 1.2.50
@@ -65,7 +55,7 @@ KOR_FrameRuns* KOR_MakeRuns(SDL_Surface* frame)
         const Uint8* row = (const Uint8*)frame->pixels + (size_t)y * frame->pitch;
         bool in_run = false;
         for (int x = 0; x < w; x++) {
-            bool keep = pixel_value(row + (size_t)x * bpp, bpp) != key;
+            bool keep = KOR_PixelValue(row + (size_t)x * bpp, bpp) != key;
             if (keep && !in_run) count++;
             if (keep) opaque++;
             in_run = keep;
@@ -96,9 +86,9 @@ KOR_FrameRuns* KOR_MakeRuns(SDL_Surface* frame)
             const Uint8* row = (const Uint8*)frame->pixels + (size_t)y * frame->pitch;
             int x = 0;
             while (x < w) {
-                while (x < w && pixel_value(row + (size_t)x * bpp, bpp) == key) x++;
+                while (x < w && KOR_PixelValue(row + (size_t)x * bpp, bpp) == key) x++;
                 int start = x;
-                while (x < w && pixel_value(row + (size_t)x * bpp, bpp) != key) x++;
+                while (x < w && KOR_PixelValue(row + (size_t)x * bpp, bpp) != key) x++;
                 if (x > start) {
                     size_t bytes = (size_t)(x - start) * bpp;
                     memcpy(out->pixels + offset, row + (size_t)start * bpp, bytes);

@@ -48,6 +48,20 @@ inline bool KOR_ClipBlock(long long dx, long long dy, long long w, long long h, 
     return true;
 }
 
+// The value of the pixel at p of a surface with bpp bytes per pixel, as SDL
+// stores it (a 3-byte pixel in the machine's byte order).
+inline Uint32 KOR_PixelValue(const Uint8* p, int bpp)
+{
+    switch (bpp) {
+    case 1: return *p;
+    case 2: return *(const Uint16*)p;
+    case 3:
+        if (SDL_BYTEORDER == SDL_BIG_ENDIAN) return ((Uint32)p[0] << 16) | ((Uint32)p[1] << 8) | p[2];
+        return ((Uint32)p[2] << 16) | ((Uint32)p[1] << 8) | p[0];
+    default: return *(const Uint32*)p;
+    }
+}
+
 // Blits a clipped block from src onto dst with SDL's lower blit, which
 // honours the source's colour key and clips nothing again. A locked surface
 // goes to SDL_UpperBlit instead, which refuses it as it always has: classic
@@ -65,15 +79,15 @@ inline void KOR_BlitBlock(SDL_Surface* src, SDL_Surface* dst, const KOR_Block& b
 
 // Copies a clipped block from src to dst row by row, pixel values as they
 // are (no key, no alpha, no conversion): both surfaces must have the same
-// bytes per pixel. Locks each surface that needs it; copies nothing when a
-// lock fails.
-inline void KOR_CopyBlock(SDL_Surface* src, SDL_Surface* dst, const KOR_Block& b)
+// bytes per pixel. Locks each surface that needs it. Returns false, having
+// copied nothing, when a lock fails.
+inline bool KOR_CopyBlock(SDL_Surface* src, SDL_Surface* dst, const KOR_Block& b)
 {
     bool lock_src = SDL_MUSTLOCK(src), lock_dst = SDL_MUSTLOCK(dst);
-    if (lock_src && SDL_LockSurface(src) < 0) return;
+    if (lock_src && SDL_LockSurface(src) < 0) return false;
     if (lock_dst && SDL_LockSurface(dst) < 0) {
         if (lock_src) SDL_UnlockSurface(src);
-        return;
+        return false;
     }
     // Everything the loop reads is held locally: memcpy could write
     // anywhere, as far as the compiler knows, and the fields of the
@@ -89,6 +103,7 @@ inline void KOR_CopyBlock(SDL_Surface* src, SDL_Surface* dst, const KOR_Block& b
     }
     if (lock_dst) SDL_UnlockSurface(dst);
     if (lock_src) SDL_UnlockSurface(src);
+    return true;
 }
 
 // The opaque pixels of a colour-keyed frame, row by row, as runs the draw

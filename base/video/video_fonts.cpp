@@ -3,11 +3,10 @@
 #include <cstdio>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "video_basic.h"
+#include "engine/engine_file.h"
 #include "engine/engine_log.h"
 
 static const SDL_Color kBlack = {0, 0, 0, 0};
@@ -87,12 +86,11 @@ void KOR_Font::free()
 static SDL_RWops* open_font_file(const char* filename, const char*& reason)
 {
     reason = NULL;
-    int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return NULL;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        reason = "not a regular file";
+    unsigned long long size = 0;
+    int failure = 0;
+    int fd = KOR_OpenRegularFile(filename, ~0ull, &size, &failure);
+    if (fd < 0) {
+        if (failure != KOR_FILE_UNOPENED) reason = "not a regular file";
         return NULL;
     }
     FILE* f = fdopen(fd, "rb");

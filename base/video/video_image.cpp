@@ -6,15 +6,14 @@
 #include <memory>
 #include <new>
 
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <SDL_image.h>
 #include <gif_lib.h>
 
 #include "video_basic.h"
+#include "engine/engine_file.h"
 #include "engine/engine_log.h"
 
 // ---------------------------------------------------------------------------
@@ -599,38 +598,23 @@ SDL_Surface* KOR_SurfaceLoad(const char* file)
         SDL_SetError("No file name given");
         return NULL;
     }
-    int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        SDL_SetError("Couldn't open %s", file);
-        return NULL;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        SDL_SetError("%s is not a regular file", file);
-        return NULL;
-    }
     Source src;
-    src.fd = fd;
-    src.size = (unsigned long long)st.st_size;
-    if (src.size > kMaxImageFile) {
-        close(fd);
-        SDL_SetError("%s is larger than %s bytes", file, Num((long long)kMaxImageFile).text);
+    int failure = 0;
+    int fd = KOR_OpenRegularFile(file, kMaxImageFile, &src.size, &failure);
+    if (fd < 0) {
+        if (failure == KOR_FILE_UNOPENED) SDL_SetError("Couldn't open %s", file);
+        else if (failure == KOR_FILE_TOO_LARGE) SDL_SetError("%s is larger than %s bytes", file, Num((long long)kMaxImageFile).text);
+        else SDL_SetError("%s is not a regular file", file);
         return NULL;
     }
+    src.fd = fd;
     std::unique_ptr<unsigned char[]> buffer;
     if (src.size <= kWholeFileMax) {
         buffer.reset(new (std::nothrow) unsigned char[src.size + 1]);
-        size_t got = 0;
-        while (buffer != NULL && got < src.size) {
-            ssize_t n = read(fd, buffer.get() + got, (size_t)src.size - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += (size_t)n;
-        }
+        long long got = buffer != NULL ? KOR_ReadFile(fd, buffer.get(), (size_t)src.size) : -1;
         close(fd);
         fd = -1;
-        if (buffer == NULL || got != src.size) {
+        if (got != (long long)src.size) {
             SDL_SetError("Couldn't read %s", file);
             return NULL;
         }

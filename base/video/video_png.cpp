@@ -9,6 +9,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include "video_blit.h"
 #include "engine/engine_log.h"
 
 // Why the last write failed, for the log line.
@@ -27,15 +28,8 @@ static void on_png_warning(png_structp, png_const_charp)
 // Reads pixel (x, y) of a locked surface as it is stored.
 static Uint32 stored_pixel(const SDL_Surface* s, int x, int y)
 {
-    const Uint8* p = (const Uint8*)s->pixels + (size_t)y * s->pitch + (size_t)x * s->format->BytesPerPixel;
-    switch (s->format->BytesPerPixel) {
-    case 1: return *p;
-    case 2: return *(const Uint16*)p;
-    case 3:
-        if (SDL_BYTEORDER == SDL_BIG_ENDIAN) return ((Uint32)p[0] << 16) | ((Uint32)p[1] << 8) | p[2];
-        return ((Uint32)p[2] << 16) | ((Uint32)p[1] << 8) | p[0];
-    default: return *(const Uint32*)p;
-    }
+    const int bpp = s->format->BytesPerPixel;
+    return KOR_PixelValue((const Uint8*)s->pixels + (size_t)y * s->pitch + (size_t)x * bpp, bpp);
 }
 
 // Writes the locked surface s to f; row is room for one row of 8-bit

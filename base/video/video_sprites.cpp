@@ -11,13 +11,12 @@
 #include <string_view>
 #include <unordered_map>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "video_basic.h"
 #include "video_blit.h"
 #include "video_info.h"
+#include "engine/engine_file.h"
 #include "engine/engine_log.h"
 
 // Names and paths are held to what the info format has always allowed: 254
@@ -42,41 +41,41 @@ static const size_t kMaxInfoFile = 64u << 20;
 // (logged here).
 static int read_info_file(const std::string& path, std::unique_ptr<char[]>& text, size_t& length)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return 1;
-    struct stat st;
+    unsigned long long size = 0;
+    int failure = 0;
+    int fd = KOR_OpenRegularFile(path.c_str(), kMaxInfoFile, &size, &failure);
+    if (fd < 0) {
+        switch (failure) {
+        case KOR_FILE_UNOPENED: return 1;
+        case KOR_FILE_UNREADABLE:
+            KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", path.c_str(), strerror(errno));
+            break;
+        case KOR_FILE_DIRECTORY:
+            KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", path.c_str(), strerror(EISDIR));
+            break;
+        case KOR_FILE_NOT_REGULAR:
+            KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: not a regular file\n", path.c_str());
+            break;
+        default:
+            KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: larger than %zu bytes\n", path.c_str(),
+                         kMaxInfoFile);
+            break;
+        }
+        return -1;
+    }
     int status = 0;
-    if (fstat(fd, &st) != 0) {
-        KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", path.c_str(), strerror(errno));
-        status = -1;
-    } else if (S_ISDIR(st.st_mode)) {
-        KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", path.c_str(), strerror(EISDIR));
-        status = -1;
-    } else if (!S_ISREG(st.st_mode)) {
-        KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: not a regular file\n", path.c_str());
-        status = -1;
-    } else if ((unsigned long long)st.st_size > kMaxInfoFile) {
-        KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: larger than %zu bytes\n", path.c_str(),
-                     kMaxInfoFile);
+    text.reset(new (std::nothrow) char[(size_t)size + 1]);
+    if (text == NULL) {
+        KOR_LogError("*KOR_SpriteBase.init: ERROR no memory to read file %s\n", path.c_str());
         status = -1;
     } else {
-        size_t size = (size_t)st.st_size;
-        text.reset(new (std::nothrow) char[size + 1]);
-        if (text == NULL) {
-            KOR_LogError("*KOR_SpriteBase.init: ERROR no memory to read file %s\n", path.c_str());
+        // A file cut short while being read gives what is there.
+        long long got = KOR_ReadFile(fd, text.get(), (size_t)size);
+        if (got < 0) {
+            KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", path.c_str(), strerror(errno));
             status = -1;
         }
-        length = 0;
-        while (status == 0 && length < size) {
-            ssize_t got = read(fd, text.get() + length, size - length);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", path.c_str(), strerror(errno));
-                status = -1;
-            }
-            if (got <= 0) break;  // the file was cut short while being read: take what is there
-            length += (size_t)got;
-        }
+        length = got < 0 ? 0 : (size_t)got;
     }
     close(fd);
     return status;
@@ -303,8 +302,8 @@ try {
 
 KOR_Sprite::KOR_Sprite()
     : mFrame(0), mX(0), mY(0), mOldX(0), mOldY(0), mAnimating(0), mDrawn(0), mSpeed(0.0f),
-      mLastupdate(0), mSpriteBase(NULL), mBackreplacement(NULL), mScreen(NULL), mSaved(0), mSavedW(0),
-      mSavedH(0), mChangedX0(0), mChangedY0(0), mChangedX1(0), mChangedY1(0)
+      mLastupdate(0), mSpriteBase(NULL), mBackreplacement(NULL), mScreen(NULL), mSaved(0),
+      mChangedX0(0), mChangedY0(0), mChangedX1(0), mChangedY1(0)
 {
 }
 
@@ -343,8 +342,6 @@ void KOR_Sprite::swapWith(KOR_Sprite& other) noexcept
     std::swap(mBackreplacement, other.mBackreplacement);
     std::swap(mScreen, other.mScreen);
     std::swap(mSaved, other.mSaved);
-    std::swap(mSavedW, other.mSavedW);
-    std::swap(mSavedH, other.mSavedH);
     std::swap(mChangedX0, other.mChangedX0);
     std::swap(mChangedY0, other.mChangedY0);
     std::swap(mChangedX1, other.mChangedX1);
@@ -446,9 +443,9 @@ void KOR_Sprite::clearBG()
     if (mDrawn != 1 || mSaved == 0 || mBackreplacement == NULL || mScreen == NULL) return;
     if (first_frame(mSpriteBase) == NULL) return;
     // The saved rectangle, clipped to the target's clip rectangle as it is now.
+    const int w = mBackreplacement->w, h = mBackreplacement->h;
     KOR_Block b;
-    if (KOR_ClipBlock(mOldX, mOldY, mSavedW, mSavedH, 0, 0, mBackreplacement->w, mBackreplacement->h,
-                      mScreen->clip_rect, b)) {
+    if (KOR_ClipBlock(mOldX, mOldY, w, h, 0, 0, w, h, mScreen->clip_rect, b)) {
         KOR_CopyBlock(mBackreplacement, mScreen, b);
         touch(b);
     }
@@ -466,8 +463,6 @@ void KOR_Sprite::updateBG()
     }
     mOldX = mX;
     mOldY = mY;
-    mSavedW = w;
-    mSavedH = h;
     mSaved = 1;
 }
 
@@ -538,8 +533,6 @@ void KOR_Sprite::free()
         mBackreplacement = NULL;
     }
     mSaved = 0;
-    mSavedW = 0;
-    mSavedH = 0;
     mChangedX0 = mChangedX1 = 0;
 }
 

@@ -215,11 +215,9 @@ private:
     float mSpeed;                    // factor applied to every frame's pause
     Uint32 mLastupdate;              // tick of the last frame change, compared by unsigned difference
     KOR_SpriteBase* mSpriteBase;     // borrowed
-    SDL_Surface* mBackreplacement;   // owned: background buffer, frame 0's size, no colour key
+    SDL_Surface* mBackreplacement;   // owned: background buffer, the largest frame's size, target format
     SDL_Surface* mScreen;            // borrowed target
     int mSaved;                      // 1 once updateBG has saved a background into the buffer
-    int mSavedW;                     // size of the saved block
-    int mSavedH;
     int mChangedX0, mChangedY0;      // what draw and clearBG changed since changed(): from here
     int mChangedX1, mChangedY1;      // to here (exclusive); nothing when mChangedX1 <= mChangedX0
 

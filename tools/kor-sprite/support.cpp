@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "engine/engine_file.h"
+#include "video/video_blit.h"
 
 namespace kor_sprite {
 
@@ -73,38 +74,25 @@ std::string strip_slashes(std::string dir)
 
 bool read_text_file(const std::string& path, std::string& text, std::string& why)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    unsigned long long size = 0;
+    int failure = 0;
+    int fd = KOR_OpenRegularFile(path.c_str(), kMaxInfoFile, &size, &failure);
     if (fd < 0) {
-        why = strerror(errno);
+        switch (failure) {
+        case KOR_FILE_DIRECTORY: why = strerror(EISDIR); break;
+        case KOR_FILE_NOT_REGULAR: why = "not a regular file"; break;
+        case KOR_FILE_TOO_LARGE: why = "larger than " + std::to_string(kMaxInfoFile) + " bytes"; break;
+        default: why = strerror(errno); break;
+        }
         return false;
     }
-    struct stat st;
-    bool ok = false;
-    if (fstat(fd, &st) != 0) why = strerror(errno);
-    else if (S_ISDIR(st.st_mode)) why = strerror(EISDIR);
-    else if (!S_ISREG(st.st_mode)) why = "not a regular file";
-    else if ((unsigned long long)st.st_size > kMaxInfoFile) why = "larger than " + std::to_string(kMaxInfoFile) + " bytes";
-    else {
-        text.clear();
-        char buf[65536];
-        ok = true;
-        for (;;) {
-            ssize_t got = read(fd, buf, sizeof buf);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                why = strerror(errno);
-                ok = false;
-            }
-            if (got <= 0) break;
-            text.append(buf, (size_t)got);
-            if (text.size() > kMaxInfoFile) {  // grew while being read
-                text.resize(kMaxInfoFile);
-                break;
-            }
-        }
-    }
+    // As the toolkit reads it: the size the file had when it was opened.
+    text.assign((size_t)size, '\0');
+    long long got = KOR_ReadFile(fd, &text[0], text.size());
+    if (got < 0) why = strerror(errno);
+    else text.resize((size_t)got);
     close(fd);
-    return ok;
+    return got >= 0;
 }
 
 // Calls fn(value) for every pixel of the block, img locked; false when it
@@ -118,14 +106,7 @@ static bool each_pixel(SDL_Surface* img, int x, int y, int w, int h, Fn fn)
     for (int j = 0; j < h && all; j++) {
         const Uint8* p = (const Uint8*)img->pixels + (size_t)(y + j) * img->pitch + (size_t)x * bpp;
         for (int i = 0; i < w; i++, p += bpp) {
-            Uint32 v;
-            switch (bpp) {
-            case 1: v = *p; break;
-            case 2: v = *(const Uint16*)p; break;
-            case 3: v = (Uint32)p[0] | ((Uint32)p[1] << 8) | ((Uint32)p[2] << 16); break;
-            default: v = *(const Uint32*)p; break;
-            }
-            if (!fn(v)) {
+            if (!fn(KOR_PixelValue(p, bpp))) {
                 all = false;
                 break;
             }

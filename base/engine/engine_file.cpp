@@ -1,0 +1,49 @@
+#include "engine_file.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Older C libraries (the handheld's) know no O_CLOEXEC.
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+
+int KOR_OpenRegularFile(const char* path, unsigned long long max, unsigned long long* size, int* failure)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *failure = KOR_FILE_UNOPENED;
+        return -1;
+    }
+    struct stat st;
+    int why = 0;
+    if (fstat(fd, &st) != 0) why = KOR_FILE_UNREADABLE;
+    else if (S_ISDIR(st.st_mode)) why = KOR_FILE_DIRECTORY;
+    else if (!S_ISREG(st.st_mode)) why = KOR_FILE_NOT_REGULAR;
+    else if ((unsigned long long)st.st_size > max) why = KOR_FILE_TOO_LARGE;
+    if (why != 0) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+        *failure = why;
+        return -1;
+    }
+    *size = (unsigned long long)st.st_size;
+    return fd;
+}
+
+long long KOR_ReadFile(int fd, void* buf, size_t n)
+{
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = read(fd, (char*)buf + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += (size_t)r;
+    }
+    return (long long)got;
+}
