@@ -19,21 +19,15 @@
 #include "engine/engine_file.h"
 #include "engine/engine_log.h"
 
-// Names and paths are held to what the info format has always allowed: 254
-// characters (a 255-byte buffer with its terminator).
-static const size_t kMaxName = 254;
-
-// More frames than this cannot be held in memory as surfaces anyway; a
-// header declaring more is treated as broken rather than allocated for.
-static const int kMaxFrames = 1 << 20;
+// The limits of the load (video_sprites.h).
+static const size_t kMaxName = KOR_INFO_MAX_NAME;
+static const int kMaxFrames = KOR_INFO_MAX_FRAMES;
+static const size_t kMaxInfoFile = KOR_INFO_MAX_FILE;
 
 // ---------------------------------------------------------------------------
 // Reading the info file
 // ---------------------------------------------------------------------------
 
-// Info files larger than this are refused rather than read: a real one is a
-// few lines a frame, and the whole file is held in memory while it is read.
-static const size_t kMaxInfoFile = 64u << 20;
 
 // Reads the info file at path into text. Only a regular file is read, and it
 // is opened without blocking, so a pipe or device named "info" cannot stall

@@ -24,6 +24,17 @@
 
 #include <SDL.h>
 
+// The limits of a frame set's load (KOR_SpriteBase::init):
+// names and paths are held to what the info format has always allowed, 254
+// characters (a 255-byte buffer with its terminator); more frames than
+// KOR_INFO_MAX_FRAMES cannot be held in memory as surfaces anyway, so a
+// header declaring more is treated as broken; an info file larger than
+// KOR_INFO_MAX_FILE bytes is refused rather than read (a real one is a few
+// lines a frame, and the whole file is held while it is read).
+#define KOR_INFO_MAX_NAME 254
+#define KOR_INFO_MAX_FRAMES (1 << 20)
+#define KOR_INFO_MAX_FILE (64u << 20)
+
 struct KOR_Block;
 struct KOR_FrameRuns;
 

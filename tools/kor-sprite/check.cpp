@@ -171,24 +171,6 @@ void check_frame(const KOR_InfoFrame& f, int n, const std::string& dir, Images& 
     images.done(file);
 }
 
-// The toolkit loader's ERROR lines, without their tab and line end.
-std::vector<std::string> error_lines(const std::string& log)
-{
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start < log.size()) {
-        size_t end = log.find('\n', start);
-        if (end == std::string::npos) end = log.size();
-        std::string l = log.substr(start, end - start);
-        if (l.find("ERROR") != std::string::npos) {
-            l.erase(0, l.find_first_not_of('\t'));
-            out.push_back(l);
-        }
-        start = end + 1;
-    }
-    return out;
-}
-
 const char* plural(int n) { return n == 1 ? "" : "s"; }
 
 // Prints the findings and the closing line; returns the exit status.
@@ -276,8 +258,8 @@ int check(const std::string& given)
     int loaded = set.mNumframes;
     set.free();
     if (rc != 0 && out.errors() == 0) {
-        std::vector<std::string> lines = error_lines(log);
-        std::string reason = lines.empty() ? "(no reason given)" : lines.back();
+        std::string reason = last_error(log);
+        if (reason.empty()) reason = "(no reason given)";
         int n = -1, line = 0;
         if (sscanf(reason.c_str(), "frame %d:", &n) == 1 && n == loaded && n >= 0 && n < (int)frame_lines.size()) {
             line = frame_lines[n];

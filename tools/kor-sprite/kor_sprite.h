@@ -11,6 +11,8 @@
 
 #include <SDL.h>
 
+#include "video/video_sprites.h"
+
 namespace kor_sprite {
 
 // Exit statuses.
@@ -20,9 +22,9 @@ const int kFailed = 2;    // check: the set would fail to load; any command: cou
 
 // The limits of the frame-set loader (video_sprites.h), which the checks
 // hold frame sets to.
-const size_t kMaxName = 254;     // image name, built path "dir/name", info path
-const int kMaxFrames = 1 << 20;  // frames a header may declare
-const size_t kMaxInfoFile = 64u << 20;
+const size_t kMaxName = KOR_INFO_MAX_NAME;     // image name, built path "dir/name", info path
+const int kMaxFrames = KOR_INFO_MAX_FRAMES;    // frames a header may declare
+const size_t kMaxInfoFile = KOR_INFO_MAX_FILE;
 
 // `kor-sprite check DIR`: every problem of the sprite directory, with its
 // info-file line; kClean, kWarnings or kFailed.
@@ -49,6 +51,10 @@ std::string quietly(const std::function<void()>& fn);
 
 // The directory as given, without trailing slashes ("/" stays).
 std::string strip_slashes(std::string dir);
+
+// The last ERROR line of a captured log, without its tab and line end; ""
+// when there is none.
+std::string last_error(const std::string& log);
 
 // Reads a regular file of at most kMaxInfoFile bytes, without blocking on a
 // pipe or device. False with why set.

@@ -69,18 +69,6 @@ SDL_Surface* enlarge(SDL_Surface* frame, int n)
     return big;
 }
 
-// The last ERROR line of a log, without its tab.
-std::string last_error(const std::string& log)
-{
-    size_t at = log.rfind("ERROR");
-    if (at == std::string::npos) return "";
-    size_t start = log.rfind('\n', at);
-    start = (start == std::string::npos) ? 0 : start + 1;
-    while (start < log.size() && log[start] == '\t') start++;
-    size_t end = log.find('\n', at);
-    return log.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 }  // namespace
 
 int preview(const std::string& given, const std::string& out, int scale, const std::string& font)
@@ -110,7 +98,7 @@ int preview(const std::string& given, const std::string& out, int scale, const s
 
     KOR_Font label;
     int font_rc = 0;
-    log = quietly([&] { font_rc = label.LoadTTF(font, 11); });
+    quietly([&] { font_rc = label.LoadTTF(font, 11); });
     if (font_rc != 0) {
         say("cannot load the font '%s' for the labels (--font FILE names another)", font.c_str());
         set.free();
@@ -146,7 +134,7 @@ int preview(const std::string& given, const std::string& out, int scale, const s
     SDL_FillRect(sheet, NULL, SDL_MapRGB(sheet->format, 255, 255, 255));
 
     int status = kClean;
-    log = quietly([&] {
+    quietly([&] {
         for (int i = 0; i < n && status == kClean; i++) {
             SDL_Surface* frame = set.mAnim[i].image;
             const int x = (int)(kGap + (i % cols) * (cell_w + kGap));

@@ -72,6 +72,17 @@ std::string strip_slashes(std::string dir)
     return dir;
 }
 
+std::string last_error(const std::string& log)
+{
+    size_t at = log.rfind("ERROR");
+    if (at == std::string::npos) return "";
+    size_t start = log.rfind('\n', at);
+    start = (start == std::string::npos) ? 0 : start + 1;
+    while (start < log.size() && log[start] == '\t') start++;
+    size_t end = log.find('\n', at);
+    return log.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 bool read_text_file(const std::string& path, std::string& text, std::string& why)
 {
     unsigned long long size = 0;
