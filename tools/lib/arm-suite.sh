@@ -13,7 +13,10 @@
 set -uo pipefail
 
 arch=$1 triplet=$2 root=$3 work=$4 jobs=$5 bounce=${6:-}
+# shellcheck source=tools/lib/common.sh
 . "$root/tools/lib/common.sh"
+# shellcheck source=tools/lib/game-checks.sh
+. "$root/tools/lib/game-checks.sh"
 build=$work/build
 results=$work/results
 : >"$results"
@@ -23,20 +26,17 @@ result() {  # PASS|FAIL what [detail]
   printf '%s\t%s\t%s\n' "$1" "ARM $arch: $2" "${3:-}" >>"$results"
   echo "arm-suite $arch: $1 $2${3:+ ($3)}"
 }
-show() {  # log: the end of a log after a failure
-  tail -n 30 "$1" | sed 's/^/    /'
-}
 
 # The build: warnings are errors, as on this machine's own.
 rm -rf "$build"
 if ! cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$arch.cmake" \
        -DKOR_WERROR=ON -DKOR_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$work/configure.log" 2>&1; then
-  show "$work/configure.log"
+  kor_show_log "$work/configure.log"
   result FAIL "build" "configure failed"
   exit 1
 fi
 if ! cmake --build "$build" -j"$jobs" >"$work/build.log" 2>&1; then
-  show "$work/build.log"
+  kor_show_log "$work/build.log"
   result FAIL "build" "build failed"
   exit 1
 fi
@@ -52,20 +52,16 @@ for impl in classic sdl12-compat; do
     name="tests, sdl12-compat"
   fi
   log=$work/ctest-$impl.log
-  got=$(env LD_LIBRARY_PATH="$libs" "$build/tests/probes/kor_sdl_version" 2>&1)
+  got=$(kor_sdl_loaded "$build" LD_LIBRARY_PATH="$libs")
   if [ "${got%% *}" != "$impl" ]; then
     result FAIL "$name" "the programs load '$got', not $impl"
     failed=1
     continue
   fi
-  (cd "$build" && env LD_LIBRARY_PATH="$libs" ctest --no-tests=error --output-on-failure -j"$jobs" --timeout 300) \
-    >"$log" 2>&1
-  rc=$?
-  count=$(grep -oE 'out of [0-9]+' "$log" | tail -n 1 | grep -oE '[0-9]+' || echo 0)
-  if [ $rc -eq 0 ] && [ "${count:-0}" -gt 0 ]; then
+  if kor_run_ctest "$build" "$log" "$jobs" LD_LIBRARY_PATH="$libs" >"$log.summary"; then
     result PASS "$name" "$count tests, $got"
   else
-    grep -E '^\s+[0-9]+ - |Failure|FAILED' "$log" | head -n 30 | sed 's/^/    /'
+    sed 's/^/    /' "$log.summary"
     result FAIL "$name" "$(grep -E 'tests passed' "$log" | tail -n 1)"
     failed=1
   fi
@@ -86,15 +82,15 @@ for program in kor-demo kor-demo-handheld; do
   # for the machine's own timeout and env that start it.
   (cd "$run" && timeout 300 env LD_PRELOAD="$build/tests/e2e/libkor_capture.so" KOR_CAPTURE_CLOCK=0 \
      KOR_CAPTURE_DIR="$shots" KOR_CAPTURE_FORMAT=png \
-     KOR_CAPTURE_FLIPS="1=1-logo,2=2-credit,3=3-spiral-over-credit,6=4-spiral" "./$program") >"$work/$program.log" 2>&1
+     KOR_CAPTURE_FLIPS="$KOR_DEMO_FLIPS" "./$program") >"$work/$program.log" 2>&1
   status=$?
   last=$(grep -v '^$' "$work/$program.log" | tail -n 1)
   missing=
-  for shot in 1-logo 2-credit 3-spiral-over-credit 4-spiral; do
+  for shot in $(kor_demo_shots); do
     [ -s "$shots/$shot.png" ] || missing="$missing $shot.png"
   done
   if [ $status -ne 0 ] || [ "$last" != "Game closed" ] || [ -n "$missing" ] || grep -q ERROR "$work/$program.log"; then
-    show "$work/$program.log"
+    kor_show_log "$work/$program.log"
     echo "    $program: status $status, last line '$last'${missing:+, screenshots missing:$missing}"
     demo_ok=0
   fi
@@ -114,7 +110,7 @@ if [ "$bounce" = --bounce ]; then
   toolchain=$prefix/share/kor/toolchains/$arch.cmake
   why=
   if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
-    show "$work/install.log"; why="cmake --install failed"
+    kor_show_log "$work/install.log"; why="cmake --install failed"
   elif [ ! -f "$toolchain" ]; then
     why="$toolchain is not installed"
   # The compilers named with a directory (KOR_CROSS_PREFIX), as for a
@@ -122,9 +118,9 @@ if [ "$bounce" = --bounce ]; then
   elif ! cmake -S "$root/examples/bounce" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
          -DKOR_CROSS_PREFIX="/usr/bin/$triplet-" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS=-Werror \
          >"$work/bounce-configure.log" 2>&1; then
-    show "$work/bounce-configure.log"; why="configuring examples/bounce failed"
+    kor_show_log "$work/bounce-configure.log"; why="configuring examples/bounce failed"
   elif ! cmake --build "$out" -j"$jobs" >"$work/bounce-build.log" 2>&1; then
-    show "$work/bounce-build.log"; why="building examples/bounce failed"
+    kor_show_log "$work/bounce-build.log"; why="building examples/bounce failed"
   else
     # The ELF header's machine field: 0x28 ARM, 0xb7 AArch64.
     machine=$(od -An -tx1 -j18 -N1 "$out/bounce" | tr -d ' ')
@@ -132,14 +128,12 @@ if [ "$bounce" = --bounce ]; then
     [ "$arch" = arm64 ] && want=b7
     if [ "$machine" != "$want" ]; then
       why="bounce was built for ELF machine 0x$machine, not 0x$want"
-    elif ! (cd "$out" && timeout 300 ./bounce --frames 300 --check) >"$work/bounce-run.log" 2>&1; then
-      show "$work/bounce-run.log"; why="bounce failed"
-    elif ! grep -qx 'bounce: the background is as it was painted' "$work/bounce-run.log"; then
-      show "$work/bounce-run.log"; why="bounce did not find its background intact"
+    elif ! hits=$(kor_check_bounce "$out/bounce" 300 "$work/bounce-run.log" 2>&1); then
+      echo "$hits"; why="bounce failed or did not find its background intact"
     fi
   fi
   if [ -z "$why" ]; then
-    result PASS "examples/bounce with the installed toolchain file" "$(grep -m1 '^bounce: 300 frames' "$work/bounce-run.log")"
+    result PASS "examples/bounce with the installed toolchain file" "bounce: 300 frames, $hits collisions"
   else
     result FAIL "examples/bounce with the installed toolchain file" "$why"
     failed=1

@@ -152,7 +152,6 @@ kor_root_bootstrap() {
   chmod 755 "$dir/usr/sbin/policy-rc.d"
   mkdir -p "$dir/etc/apt/preferences.d"
   printf 'Package: binfmt-support\nPin: release *\nPin-Priority: -1\n' >"$dir/etc/apt/preferences.d/kor-no-binfmt-support"
-  rm -f "$dir/.kor-root"
 }
 
 kor_root_copy() {

@@ -69,19 +69,8 @@ arch_recipe() {  # arch
   echo "$(base_recipe) | $1 from bookworm${s:+ and bookworm-security from $s}; $(arch_packages "$1")"
 }
 
-record() {  # status name [detail]
-  [ -z "${KOR_STAGE_RESULTS:-}" ] || printf '%s\t%s\t%s\n' "$1" "$2" "${3:-}" >>"$KOR_STAGE_RESULTS"
-}
-
 skip() {  # reason
-  if [ "${KOR_ARM:-}" = require ]; then
-    echo "arm: FAIL: required (KOR_ARM=require), but $1"
-    record FAIL "ARM builds under emulation" "required, but $1"
-    exit 1
-  fi
-  echo "arm: SKIPPED: $1"
-  record SKIP "ARM builds under emulation" "$1"
-  exit 77
+  kor_stage_skip KOR_ARM arm "ARM builds under emulation" "$1"
 }
 
 # --- One architecture (run by the stage below, under its time limit) ---
@@ -160,7 +149,7 @@ if [[ " ${to_make[*]} " == *" base "* ]]; then
   rc=$?
   if [ $rc -ne 0 ]; then
     [ $rc -eq 124 ] && echo "arm: FAIL: over the budget of $budget s while making the base root"
-    record FAIL "ARM builds under emulation" "making the base root failed (log: $work/base.log)"
+    kor_stage_record FAIL "ARM builds under emulation" "making the base root failed (log: $work/base.log)"
     exit 1
   fi
 fi
@@ -184,14 +173,14 @@ for a in "${archs[@]}"; do
   if [ -s "$work/$a/results" ]; then
     while IFS=$'\t' read -r status name detail; do
       echo "arm: $status $name${detail:+ ($detail)}"
-      record "$status" "$name" "$detail"
+      kor_stage_record "$status" "$name" "$detail"
     done <"$work/$a/results"
   fi
   if [ $rc -ne 0 ]; then
     failed=1
     why="failed (log: $work/$a.log)"
     [ $rc -eq 124 ] && why="over the stage's budget of $budget s (log: $work/$a.log)"
-    grep -q "^FAIL" "$work/$a/results" 2>/dev/null || record FAIL "ARM $a" "$why"
+    grep -q "^FAIL" "$work/$a/results" 2>/dev/null || kor_stage_record FAIL "ARM $a" "$why"
     echo "arm: $a $why"
   fi
 done

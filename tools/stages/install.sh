@@ -14,7 +14,10 @@ root=$(cd "$1" && pwd)
 build=${2:-}
 work=$root/build/h-install
 frames=300
+# shellcheck source=tools/lib/common.sh
 . "$root/tools/lib/common.sh"
+# shellcheck source=tools/lib/game-checks.sh
+. "$root/tools/lib/game-checks.sh"
 jobs=$(kor_jobs)
 compat_dir=$(kor_compat_dir)
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
@@ -23,9 +26,6 @@ unset PKG_CONFIG_PATH CMAKE_PREFIX_PATH
 fail() {
   echo "install: FAIL: $*"
   exit 1
-}
-show() {  # log: prints the end of a log after a failure
-  tail -n 30 "$1" | sed 's/^/    /'
 }
 
 mkdir -p "$work"
@@ -38,15 +38,15 @@ else
   src=$work/lib
   echo "install: building afresh in $src"
   cmake -S "$root" -B "$src" -DKOR_WERROR=ON -DKOR_BUILD_TESTS=OFF -DKOR_BUILD_BENCH=OFF \
-        >"$work/configure.log" 2>&1 || { show "$work/configure.log"; fail "configure"; }
-  cmake --build "$src" -j"$jobs" >"$work/build.log" 2>&1 || { show "$work/build.log"; fail "build"; }
+        >"$work/configure.log" 2>&1 || { kor_show_log "$work/configure.log"; fail "configure"; }
+  cmake --build "$src" -j"$jobs" >"$work/build.log" 2>&1 || { kor_show_log "$work/build.log"; fail "build"; }
 fi
 
 # Install, then move the tree away from where it was installed.
 staged=$work/staged
 prefix=$work/prefix
 rm -rf "$staged" "$prefix"
-cmake --install "$src" --prefix "$staged" >"$work/install.log" 2>&1 || { show "$work/install.log"; fail "cmake --install"; }
+cmake --install "$src" --prefix "$staged" >"$work/install.log" 2>&1 || { kor_show_log "$work/install.log"; fail "cmake --install"; }
 mv "$staged" "$prefix"
 
 pcfile=$(find "$prefix" -name kor.pc -path '*/pkgconfig/*' | head -n 1)
@@ -66,31 +66,20 @@ echo "install: installed KOR $version, moved to $prefix"
 
 # Runs bounce headless and checks its closing lines; echoes the collision count.
 run_bounce() {  # name program [VAR=value ...]
-  local name=$1 program=$2 log=$work/$1.log
+  local name=$1 program=$2
   shift 2
-  if ! (cd "$work" && env "$@" timeout 120 "$program" --frames "$frames" --check) >"$log" 2>&1; then
-    show "$log" >&2
-    return 1
-  fi
-  local summary
-  summary=$(grep '^bounce: ' "$log")
-  if ! [[ "$summary" =~ ^"bounce: $frames frames, "([0-9]+)" collision"s?$'\n'"bounce: the background is as it was painted"$ ]]; then
-    echo "$name: unexpected summary:" >&2
-    printf '%s\n' "$summary" | sed 's/^/    /' >&2
-    return 1
-  fi
-  echo "${BASH_REMATCH[1]}"
+  kor_check_bounce "$program" "$frames" "$work/$name.log" "$@"
 }
 
 # bounce through find_package(KOR).
 rm -rf "$work/bounce-cmake"
 cmake -S "$root/examples/bounce" -B "$work/bounce-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
       -DCMAKE_CXX_FLAGS=-Werror >"$work/bounce-cmake-configure.log" 2>&1 ||
-  { show "$work/bounce-cmake-configure.log"; fail "configuring examples/bounce with find_package(KOR)"; }
+  { kor_show_log "$work/bounce-cmake-configure.log"; fail "configuring examples/bounce with find_package(KOR)"; }
 kor_dir=$(sed -n 's/^KOR_DIR:PATH=//p' "$work/bounce-cmake/CMakeCache.txt")
 [ "$kor_dir" = "$(dirname "$configfile")" ] || fail "find_package(KOR) found '$kor_dir', not the test install"
 cmake --build "$work/bounce-cmake" >"$work/bounce-cmake-build.log" 2>&1 ||
-  { show "$work/bounce-cmake-build.log"; fail "building examples/bounce with find_package(KOR)"; }
+  { kor_show_log "$work/bounce-cmake-build.log"; fail "building examples/bounce with find_package(KOR)"; }
 hits_cmake=$(run_bounce bounce-cmake "$work/bounce-cmake/bounce") || fail "bounce built with find_package(KOR)"
 echo "install: find_package(KOR): bounce ran $frames frames, $hits_cmake collisions, background intact"
 
@@ -99,7 +88,7 @@ rm -rf "$work/bounce-pkgconfig"
 mkdir -p "$work/bounce-pkgconfig"
 (cd "$work/bounce-pkgconfig" && PKG_CONFIG_PATH=$pcdir make -f "$root/examples/bounce/Makefile" \
    CXXFLAGS="-O2 -Wall -Wextra -Werror") >"$work/bounce-pkgconfig-build.log" 2>&1 ||
-  { show "$work/bounce-pkgconfig-build.log"; fail "building examples/bounce with pkg-config"; }
+  { kor_show_log "$work/bounce-pkgconfig-build.log"; fail "building examples/bounce with pkg-config"; }
 [ "$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=pcfiledir kor)" = "$pcdir" ] ||
   fail "pkg-config found another kor.pc than the test install's"
 hits_pc=$(run_bounce bounce-pkgconfig "$work/bounce-pkgconfig/bounce") || fail "bounce built with pkg-config"
@@ -121,7 +110,7 @@ rm -rf "$work/catch-cmake" "$work/catch-pkgconfig" "$work/catch-handheld"
 { cmake -S "$root/examples/catch" -B "$work/catch-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
         -DCMAKE_CXX_FLAGS=-Werror >"$work/catch-cmake-configure.log" 2>&1 &&
     cmake --build "$work/catch-cmake" >"$work/catch-cmake-build.log" 2>&1; } ||
-  { cat "$work/catch-cmake-configure.log" >>"$work/catch-cmake-build.log"; show "$work/catch-cmake-build.log"; fail "building examples/catch with find_package(KOR)"; }
+  { cat "$work/catch-cmake-configure.log" >>"$work/catch-cmake-build.log"; kor_show_log "$work/catch-cmake-build.log"; fail "building examples/catch with find_package(KOR)"; }
 for variant in pkgconfig handheld; do
   target=
   [ "$variant" = handheld ] && target=HANDHELD=1
@@ -129,12 +118,12 @@ for variant in pkgconfig handheld; do
   (cd "$work/catch-$variant" && PKG_CONFIG_PATH=$pcdir make -f "$root/examples/catch/Makefile" \
      CXXFLAGS="-O2 -Wall -Wextra -Werror" ${target:+"$target"}) \
      >"$work/catch-$variant-build.log" 2>&1 ||
-    { show "$work/catch-$variant-build.log"; fail "building examples/catch ($variant) with pkg-config"; }
+    { kor_show_log "$work/catch-$variant-build.log"; fail "building examples/catch ($variant) with pkg-config"; }
 done
 checker=$work/png_colours
 read -ra kor_flags <<<"$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs kor)"
 g++ -std=c++17 -O2 "$root/tools/support/png_colours.cpp" -o "$checker" "${kor_flags[@]}" >"$work/png-colours-build.log" 2>&1 ||
-  { show "$work/png-colours-build.log"; fail "building the screenshot checker"; }
+  { kor_show_log "$work/png-colours-build.log"; fail "building the screenshot checker"; }
 declare -a catch_runs=("cmake:$work/catch-cmake/catch:800x600" "pkgconfig:$work/catch-pkgconfig/catch:800x600"
                        "handheld:$work/catch-handheld/catch:320x240")
 declare -a catch_pids=()
@@ -143,31 +132,21 @@ for run in "${catch_runs[@]}"; do
   for impl in classic compat; do
     libs=
     [ "$impl" = compat ] && { [ -d "$compat_dir" ] || continue; libs=$compat_dir; }
-    (cd "$work" && env ${libs:+LD_LIBRARY_PATH=$libs} timeout 120 "$program" --autoplay --frames 600 \
-       --screenshot "$work/catch-$name-$impl.png") >"$work/catch-$name-$impl.log" 2>&1 &
-    catch_pids+=("$!:$name:$impl:$size")
+    kor_check_catch "$program" "$size" "$checker" "$work/catch-$name-$impl.png" "$work/catch-$name-$impl.log" \
+      ${libs:+LD_LIBRARY_PATH=$libs} >"$work/catch-$name-$impl.result" &
+    catch_pids+=("$!:$name:$impl")
   done
 done
 for entry in "${catch_pids[@]}"; do
-  IFS=: read -r pid name impl size <<<"$entry"
-  log=$work/catch-$name-$impl.log
-  wait "$pid" || { show "$log"; fail "catch ($name, $impl) failed"; }
-  grep -qE '^catch: score [0-9]+$' "$log" || { show "$log"; fail "catch ($name, $impl) did not report its score"; }
-  grep -q 'ERROR' "$log" && { show "$log"; fail "catch ($name, $impl) reported errors"; }
-  stats=$("$checker" "$work/catch-$name-$impl.png") || fail "catch ($name, $impl) saved no readable screenshot"
-  colours=${stats#* }
-  { [ "${stats%% *}" = "$size" ] && [ "$colours" -ge 16 ]; } ||
-    fail "catch ($name, $impl): screenshot is '$stats', expected $size with the game drawn on it"
-  echo "install: catch ($name, $impl): $(sed -n 's/^catch: //p' "$log"), ${size} screenshot with $colours colours"
+  IFS=: read -r pid name impl <<<"$entry"
+  wait "$pid" || fail "catch ($name, $impl)"
+  echo "install: catch ($name, $impl): $(cat "$work/catch-$name-$impl.result")"
 done
 
 # The installed demo, started through its launcher from another directory.
 { [ -f "$prefix/share/kor/demo/fonts/FreeSans.ttf" ] && [ -f "$prefix/share/kor/demo/2d/sprites/espiral/info" ]; } ||
   fail "the demo's data files are missing from $prefix/share/kor/demo"
-(cd / && timeout 120 "$prefix/bin/kor-demo") >"$work/demo.log" 2>&1 || { show "$work/demo.log"; fail "the installed kor-demo"; }
-last=$(grep -v '^$' "$work/demo.log" | tail -n 1)
-[ "$last" = "Game closed" ] || { show "$work/demo.log"; fail "the installed kor-demo ended with '$last'"; }
-grep -q 'ERROR' "$work/demo.log" && { grep 'ERROR' "$work/demo.log" | sed 's/^/    /'; fail "the installed kor-demo reported errors"; }
+kor_check_demo "$prefix/bin/kor-demo" "$work/demo.log" || fail "the installed kor-demo"
 echo "install: the installed kor-demo ran from its data directory and closed"
 
 # The sprite tool and its manual: it checks the installed demo's spiral
@@ -181,15 +160,15 @@ if command -v groff >/dev/null; then
   [ -z "$warnings" ] || { printf '%s\n' "$warnings" | sed 's/^/    /'; fail "kor-sprite(1) has roff warnings"; }
 fi
 { (cd / && "$sprite" --help) >"$work/sprite-help.log" 2>&1 && grep -q '^Usage: kor-sprite check DIR' "$work/sprite-help.log"; } ||
-  { show "$work/sprite-help.log"; fail "kor-sprite --help"; }
+  { kor_show_log "$work/sprite-help.log"; fail "kor-sprite --help"; }
 spiral=$prefix/share/kor/demo/2d/sprites/espiral
 (cd / && "$sprite" check "$spiral") >"$work/sprite-check.log" 2>&1 ||
-  { show "$work/sprite-check.log"; fail "kor-sprite check of the installed spiral"; }
-grep -q 'loads clean$' "$work/sprite-check.log" || { show "$work/sprite-check.log"; fail "kor-sprite check: the spiral does not load clean"; }
+  { kor_show_log "$work/sprite-check.log"; fail "kor-sprite check of the installed spiral"; }
+grep -q 'loads clean$' "$work/sprite-check.log" || { kor_show_log "$work/sprite-check.log"; fail "kor-sprite check: the spiral does not load clean"; }
 rm -f "$work/spiral.png"
 { (cd / && "$sprite" preview "$spiral" "$work/spiral.png" --scale 2) >"$work/sprite-preview.log" 2>&1 && [ -s "$work/spiral.png" ]; } ||
-  { show "$work/sprite-preview.log"; fail "kor-sprite preview of the installed spiral"; }
+  { kor_show_log "$work/sprite-preview.log"; fail "kor-sprite preview of the installed spiral"; }
 { (cd / && "$sprite" grid "$spiral/espiral00.png" 25 25) >"$work/sprite-grid.log" 2>/dev/null && grep -q '^FILES: [1-9]' "$work/sprite-grid.log"; } ||
-  { show "$work/sprite-grid.log"; fail "kor-sprite grid"; }
+  { kor_show_log "$work/sprite-grid.log"; fail "kor-sprite grid"; }
 echo "install: kor-sprite and kor-sprite(1) installed; the spiral checks clean, previews and cuts into cells"
 echo "install: PASS"

@@ -33,21 +33,13 @@ jobs=$(kor_jobs)
 budget=${KOR_PACKAGES_BUDGET:-$((300 + 1200 / jobs))}
 mkdir -p "$work"
 
-record() {  # status name [detail]
-  [ -z "${KOR_STAGE_RESULTS:-}" ] || printf '%s\t%s\t%s\n' "$1" "$2" "${3:-}" >>"$KOR_STAGE_RESULTS"
-}
 fail() {  # name detail
   echo "packages: FAIL: $1: $2"
-  record FAIL "$1" "$2"
+  kor_stage_record FAIL "$1" "$2"
   exit 1
 }
 skip() {  # reason
-  if [ "${KOR_PACKAGES:-}" = require ]; then
-    fail "packages installed in a fresh root" "required (KOR_PACKAGES=require), but $1"
-  fi
-  echo "packages: SKIPPED: installing into a fresh root: $1"
-  record SKIP "packages installed in a fresh root" "$1"
-  exit 77
+  kor_stage_skip KOR_PACKAGES packages "packages installed in a fresh root" "$1"
 }
 
 # --- Build and lint ---
@@ -80,7 +72,7 @@ for want in /usr/bin/kor-sprite /usr/bin/kor-demo /usr/share/man/man1/kor-sprite
             /usr/share/kor/demo/2d/sprites/espiral/info; do
   has "$tool" kor "$want"
 done
-record PASS "Debian packages built and linted" "lintian: no errors, $lint lines E/W"
+kor_stage_record PASS "Debian packages built and linted" "lintian: no errors, $lint lines E/W"
 
 # --- A fresh root ---
 [ "$(id -u)" -eq 0 ] || skip "not run as root (making a Debian root takes debootstrap and chroot as root)"
@@ -146,8 +138,10 @@ echo "packages: apt installed ${names}with their dependencies"
 # Inside the root: the installed examples, copied out of /usr/share, built
 # both ways and run.
 cp "$root/tools/support/png_colours.cpp" "$fresh/tmp/png_colours.cpp"
+cp "$root/tools/lib/game-checks.sh" "$fresh/tmp/game-checks.sh"
 cat >"$fresh/tmp/use-packages.sh" <<'INSIDE'
 set -euo pipefail
+. /tmp/game-checks.sh
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 say() { echo "packages: $*"; }
 work=/tmp/use
@@ -165,27 +159,20 @@ for game in bounce catch; do
     { tail -n 20 "$game-make.log"; exit 1; }
 done
 for way in cmake make; do
-  out=$(bounce/build-$way/bounce --frames 300 --check 2>&1) || { echo "$out" | tail -n 20; exit 1; }
-  grep -q '^bounce: the background is as it was painted$' <<<"$out" || { echo "$out" | tail -n 20; exit 1; }
-  say "bounce ($way): $(grep '^bounce: [0-9]' <<<"$out" | sed 's/^bounce: //')"
-  out=$(catch/build-$way/catch --autoplay --frames 300 --screenshot "catch-$way.png" 2>&1) ||
-    { echo "$out" | tail -n 20; exit 1; }
-  if grep -q ERROR <<<"$out" || ! grep -qE '^catch: score [0-9]+$' <<<"$out"; then echo "$out"; exit 1; fi
-  stats=$(./png_colours "catch-$way.png")
-  [ "${stats%% *}" = 800x600 ] && [ "${stats#* }" -ge 16 ] || { echo "catch ($way) screenshot: $stats"; exit 1; }
-  say "catch ($way): $(sed -n 's/^catch: //p' <<<"$out"), screenshot $stats colours"
+  hits=$(kor_check_bounce "bounce/build-$way/bounce" 300 "bounce-$way.log")
+  say "bounce ($way): 300 frames, $hits collisions, background intact"
+  played=$(kor_check_catch "catch/build-$way/catch" 800x600 ./png_colours "$work/catch-$way.png" "catch-$way.log")
+  say "catch ($way): $played"
 done
 kor-sprite check /usr/share/kor/demo/2d/sprites/espiral | tail -n 1 | grep -q 'loads clean$'
 say "kor-sprite checks the packaged spiral clean"
-out=$(cd / && timeout 120 kor-demo 2>&1) || { echo "$out" | tail -n 20; exit 1; }
-if grep -q ERROR <<<"$out" || [ "$(grep -v '^$' <<<"$out" | tail -n 1)" != "Game closed" ]; then echo "$out" | tail -n 20; exit 1; fi
+kor_check_demo kor-demo "$work/demo.log"
 say "the packaged kor-demo ran and closed"
-man -w kor >/dev/null 2>&1 || [ -f /usr/share/man/man7/kor.7.gz ]
 INSIDE
 if ! kor_root_chroot "$fresh" bash /tmp/use-packages.sh >"$work/use.log" 2>&1; then
   tail -n 30 "$work/use.log" | sed 's/^/    /'
   fail "packages installed in a fresh root" "building or running the examples against the packages failed (log: $work/use.log)"
 fi
 grep '^packages: ' "$work/use.log"
-record PASS "packages installed in a fresh root" "bounce and catch built with pkg-config and find_package, run headless"
+kor_stage_record PASS "packages installed in a fresh root" "bounce and catch built with pkg-config and find_package, run headless"
 echo "packages: PASS"
