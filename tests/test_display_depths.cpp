@@ -36,43 +36,27 @@ bool same_pixel(SDL_Surface* s, RGB a, RGB b)
     return mapped(s, a) == mapped(s, b);
 }
 
-// Whether got lies within tolerance levels of want in every channel; with
-// tolerance 0, whether it is the pixel want maps to.
-bool near(SDL_Surface* s, RGB got, RGB want, int tolerance)
-{
-    if (tolerance == 0) return same_pixel(s, got, want);
-    return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
-           std::abs(got.b - want.b) <= tolerance;
-}
-
-// One colour of a frame picture and its alpha (255: opaque).
-struct Paint {
-    RGB c;
-    int alpha;
-};
-
 // One kind of frame: the colour key of its info line, the colours painted
 // across it, and what the display must show where the frame has paint p
-// over background bg, within tolerance levels per channel.
+// over background bg.
 struct FrameCase {
     const char* name;
     const char* key;  // red green blue of the info line; red -1: no key
-    std::vector<Paint> paints;
-    std::function<RGB(SDL_Surface* display, const Paint& p, RGB bg)> expect;
-    int tolerance;
+    std::vector<RGB> paints;
+    std::function<RGB(SDL_Surface* display, RGB p, RGB bg)> expect;
 };
 
 // A keyed frame: paint that the display cannot tell from the key lets the
 // background through; any other paint covers it. On 16 bits that takes in
 // colours a few levels off the key, which 32 bits keep apart.
-std::function<RGB(SDL_Surface*, const Paint&, RGB)> keyed_by(RGB key)
+std::function<RGB(SDL_Surface*, RGB, RGB)> keyed_by(RGB key)
 {
-    return [key](SDL_Surface* d, const Paint& p, RGB bg) { return same_pixel(d, p.c, key) ? bg : p.c; };
+    return [key](SDL_Surface* d, RGB p, RGB bg) { return same_pixel(d, p, key) ? bg : p; };
 }
 
-RGB opaque(SDL_Surface*, const Paint& p, RGB)
+RGB opaque(SDL_Surface*, RGB p, RGB)
 {
-    return p.c;
+    return p;
 }
 
 const RGB kNearMagenta16 = {250, 0, 252};  // the key's 5-6-5 pixel
@@ -82,16 +66,14 @@ const std::vector<FrameCase>& frame_cases()
 {
     static const std::vector<FrameCase> all = {
         {"magenta key", "255 0 255",
-         {{kMagenta, 255}, {{200, 40, 40}, 255}, {kNearMagenta16, 255}, {{255, 0, 247}, 255},
-          {{247, 0, 255}, 255}, {{255, 4, 255}, 255}, {kBlack, 255}},
-         keyed_by(kMagenta), 0},
+         {kMagenta, {200, 40, 40}, kNearMagenta16, {255, 0, 247}, {247, 0, 255}, {255, 4, 255}, kBlack},
+         keyed_by(kMagenta)},
         {"black key", "0 0 0",
-         {{kBlack, 255}, {{40, 200, 90}, 255}, {kNearBlack16, 255}, {{8, 0, 0}, 255}, {{0, 4, 0}, 255},
-          {{0, 0, 8}, 255}, {kMagenta, 255}},
-         keyed_by(kBlack), 0},
+         {kBlack, {40, 200, 90}, kNearBlack16, {8, 0, 0}, {0, 4, 0}, {0, 0, 8}, kMagenta},
+         keyed_by(kBlack)},
         {"no key", "-1 0 0",
-         {{kMagenta, 255}, {kBlack, 255}, {{90, 90, 200}, 255}, {kNearMagenta16, 255}},
-         opaque, 0},
+         {kMagenta, kBlack, {90, 90, 200}, kNearMagenta16},
+         opaque},
     };
     return all;
 }
@@ -100,7 +82,7 @@ const int kFrameW = 30, kFrameH = 12;
 
 // The paint at (x, y) of a frame: diagonal bands three pixels wide, so that
 // runs of keyed and opaque pixels start and end everywhere along a row.
-const Paint& paint_at(const FrameCase& c, int x, int y)
+RGB paint_at(const FrameCase& c, int x, int y)
 {
     return c.paints[(size_t)((x / 3 + y) % (int)c.paints.size())];
 }
@@ -120,27 +102,19 @@ protected:
         seams::reset();
     }
 
-    // Writes the case's frame (with alpha when any paint has some) and its
-    // info file into d, and loads it.
+    // Writes the case's frame and its info file into d, and loads it.
     void load_frame(const TempDir& d, const FrameCase& c, KOR_SpriteBase& set)
     {
         Image img(kFrameW, kFrameH);
-        bool alpha = false;
         for (int y = 0; y < kFrameH; y++) {
-            for (int x = 0; x < kFrameW; x++) {
-                const Paint& p = paint_at(c, x, y);
-                img.set(x, y, p.c, p.alpha);
-                alpha = alpha || p.alpha != 255;
-            }
+            for (int x = 0; x < kFrameW; x++) img.set(x, y, paint_at(c, x, y));
         }
-        ASSERT_TRUE(alpha ? img.save_png_rgba(d.file("f.png")) : img.save_png(d.file("f.png")));
+        ASSERT_TRUE(img.save_png(d.file("f.png")));
         d.write("info", std::string("FILES: 1\nf.png 100 ") + c.key + "\n");
         Loaded l = load(set, d.path());
         ASSERT_EQ(l.rc, 0) << l.out;
         ASSERT_EQ(set.mNumframes, 1);
-        if (!alpha) {
-            ASSERT_EQ(set.mAnim[0].image->format->BitsPerPixel, GetParam()) << "opaque frames take the display's format";
-        }
+        ASSERT_EQ(set.mAnim[0].image->format->BitsPerPixel, GetParam()) << "opaque frames take the display's format";
     }
 
     SDL_Surface* screen = nullptr;
@@ -180,11 +154,11 @@ TEST_P(DisplayDepths, KeyedFramesShowTheBackgroundOnlyThroughTheirKey)
                         }
                         continue;
                     }
-                    const Paint& p = paint_at(c, fx, fy);
+                    const RGB p = paint_at(c, fx, fy);
                     RGB want = c.expect(screen, p, before_rgb[i]);
                     RGB got = rgb_at(screen, x, y);
-                    if (!near(screen, got, want, c.tolerance) && bad++ == 0) {
-                        ADD_FAILURE() << "(" << x << ", " << y << "), paint " << p.c << ": " << got << " instead of "
+                    if (!same_pixel(screen, got, want) && bad++ == 0) {
+                        ADD_FAILURE() << "(" << x << ", " << y << "), paint " << p << ": " << got << " instead of "
                                       << want;
                     }
                     (pixel_at(screen, x, y) == before[i] ? through : covered)++;

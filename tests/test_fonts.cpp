@@ -594,14 +594,14 @@ TEST_F(Fonts, SizeTextMeasuresAsSdlTtfWithoutDrawing)
 
     // Without a font: 1, zero sizes, an ERROR line.
     f.free();
-    for (KOR_Font* g : {&f}) {
-        w = h = 7;
+    w = h = 7;
+    {
         StdoutCapture none;
-        EXPECT_EQ(g->sizeText("Hello", &w, &h), 1);
+        EXPECT_EQ(f.sizeText("Hello", &w, &h), 1);
         EXPECT_EQ(none.finish(), "*KOR_Font.sizeText: ERROR measuring. A font was not loaded previously\n");
-        EXPECT_EQ(w, 0);
-        EXPECT_EQ(h, 0);
     }
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
     KOR_Font never;
     StdoutCapture none;
     EXPECT_EQ(never.sizeText("Hello", NULL, NULL), 1);
@@ -641,11 +641,13 @@ TEST_F(Fonts, ATextDrawnAgainIsRenderedOnlyAfterAChange)
         const char* name;
         std::function<void()> change;
         std::string text;
-        int renders;  // renders this step adds
+        int renders;       // renders this step adds
+        int x = 0, y = 0;  // where it draws
+        bool own = false;  // at the font's own position (draw without one)
     };
     const std::vector<Step> steps = {
-        {"moved", [&] { f.x = 200; f.y = 100; }, "Score: 10", 0},
-        {"drawn at another place", [&] {}, "Score: 10", 0},
+        {"moved", [&] { f.x = 200; f.y = 100; }, "Score: 10", 0, 200, 100, true},
+        {"drawn at another place", [&] {}, "Score: 10", 0, 120, 40},
         {"new text", [&] {}, "Score: 11", 1},
         {"same new text", [&] {}, "Score: 11", 0},
         {"old text again", [&] {}, "Score: 10", 0},
@@ -665,8 +667,11 @@ TEST_F(Fonts, ATextDrawnAgainIsRenderedOnlyAfterAChange)
         const int before = seams::renders();
         s.change();
         StdoutCapture step;
-        for (int frame = 0; frame < 5; frame++) f.draw(s.text, screen, 0, 0);
-        EXPECT_EQ(lines(step.finish()), std::vector<std::string>(5, draw_line(0, 0))) << s.name;
+        for (int frame = 0; frame < 5; frame++) {
+            if (s.own) f.draw(s.text, screen);
+            else f.draw(s.text, screen, s.x, s.y);
+        }
+        EXPECT_EQ(lines(step.finish()), std::vector<std::string>(5, draw_line(s.x, s.y))) << s.name;
         EXPECT_EQ(seams::renders() - before, s.renders) << s.name;
     }
     f.free();

@@ -36,11 +36,6 @@ static_assert(moves_only<KOR_Font>());
 static_assert(moves_only<KOR_Sound>());
 static_assert(moves_only<KOR_Music>());
 
-bool same(RGB a, RGB b)
-{
-    return a.r == b.r && a.g == b.g && a.b == b.b;
-}
-
 class Records : public ::testing::Test {
 protected:
     void SetUp() override
@@ -76,7 +71,7 @@ TEST_F(Records, SurfacesMoveIntoAGrowingVectorAndEachIsFreedOnce)
         quiet.finish();
     }
     for (int i = 0; i < 9; i++) {
-        EXPECT_TRUE(same(kor_test::rgb_at(screen, 5 * i + 1, 4), {20 * i, 200 - 20 * i, 7 * i})) << "image " << i;
+        EXPECT_EQ(kor_test::rgb_at(screen, 5 * i + 1, 4), (RGB{20 * i, 200 - 20 * i, 7 * i})) << "image " << i;
     }
     // Moving onto a record that holds an image releases that image first.
     images[0] = std::move(images[8]);
@@ -97,14 +92,8 @@ TEST_F(Records, FrameSetsAndSpritesMoveWithTheirFramesAndBackgrounds)
 
     // A patterned target, sprites saving what lies under them, then moved
     // into a vector that reallocates: each puts back exactly its background.
-    for (int y = 0; y < screen->h; y++)
-        for (int x = 0; x < screen->w; x++) {
-            SDL_Rect px = {(Sint16)x, (Sint16)y, 1, 1};
-            SDL_FillRect(screen, &px, SDL_MapRGB(screen->format, (Uint8)(x * 4), (Uint8)(y * 5), 90));
-        }
-    std::vector<RGB> before;
-    for (int y = 0; y < screen->h; y++)
-        for (int x = 0; x < screen->w; x++) before.push_back(kor_test::rgb_at(screen, x, y));
+    kor_test::fill_pattern(screen);
+    const std::vector<Uint32> before = kor_test::snapshot(screen);
 
     std::vector<KOR_Sprite> sprites;
     for (int i = 0; i < 6; i++) {
@@ -117,12 +106,9 @@ TEST_F(Records, FrameSetsAndSpritesMoveWithTheirFramesAndBackgrounds)
         EXPECT_EQ(s.getw(), 0);  // the source is unbound
         s.free();
     }
-    EXPECT_TRUE(same(kor_test::rgb_at(screen, 9 * 2 + 1, 7 * 2 + 1), sprite_fixture::frame_colour(0)));
+    EXPECT_EQ(kor_test::rgb_at(screen, 9 * 2 + 1, 7 * 2 + 1), sprite_fixture::frame_colour(0));
     for (size_t i = sprites.size(); i-- > 0;) sprites[i].clearBG();
-    size_t differ = 0;
-    for (int y = 0, k = 0; y < screen->h; y++)
-        for (int x = 0; x < screen->w; x++, k++) differ += !same(kor_test::rgb_at(screen, x, y), before[k]);
-    EXPECT_EQ(differ, 0u);
+    EXPECT_TRUE(kor_test::snapshot(screen) == before) << "every background put back";
 
     sprites[1] = std::move(sprites[5]);
     EXPECT_EQ(sprites[1].getx(), 42.0f);
@@ -144,9 +130,7 @@ TEST_F(Records, FontsMoveWithTheOpenedFontAndTheKeptTexts)
     KOR_SetLog(KOR_LOG_ERRORS);
     SDL_FillRect(screen, NULL, 0);
     first.draw("Hi", screen, 2, 2);  // rendered and kept
-    std::vector<RGB> drawn;
-    for (int y = 0; y < 30; y++)
-        for (int x = 0; x < 30; x++) drawn.push_back(kor_test::rgb_at(screen, x, y));
+    const std::vector<Uint32> drawn = kor_test::snapshot(screen);
 
     KOR_Font moved(std::move(first));
     EXPECT_EQ(first.size, 0);
@@ -158,10 +142,7 @@ TEST_F(Records, FontsMoveWithTheOpenedFontAndTheKeptTexts)
 
     SDL_FillRect(screen, NULL, 0);
     moved.draw("Hi", screen, 2, 2);
-    size_t differ = 0;
-    for (int y = 0, k = 0; y < 30; y++)
-        for (int x = 0; x < 30; x++, k++) differ += !same(kor_test::rgb_at(screen, x, y), drawn[k]);
-    EXPECT_EQ(differ, 0u);
+    EXPECT_TRUE(kor_test::snapshot(screen) == drawn) << "the moved font draws the text as before";
 
     KOR_Font other;
     {

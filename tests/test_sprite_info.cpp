@@ -73,18 +73,6 @@ void expect_frame(SDL_Surface* screen, const KOR_SpriteBase& set, int i, const F
     EXPECT_EQ(rgb_at(screen, 2, 0), want.key == MAGENTA_KEY ? kGround : kMagenta) << want.key;
 }
 
-std::string read_file(const std::string& path)
-{
-    std::string data;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == NULL) return data;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-    fclose(f);
-    return data;
-}
-
 int open_fds()
 {
     int n = 0;
@@ -398,7 +386,7 @@ TEST_F(SpriteInfo, PngSuiteFramesKeepTheirKeysThroughConversion)
             key = {r, g, b};
         }
         TempDir d;
-        d.write("frame.png", read_file(src));
+        d.write("frame.png", kor_test::read_file(src));
         std::string info = "FILES: 1\nframe.png 10 ";
         info += c.key_from_info ? std::to_string(key.r) + " " + std::to_string(key.g) + " " + std::to_string(key.b)
                                 : std::string("-1 0 0");
@@ -429,7 +417,7 @@ TEST_F(SpriteInfo, BrokenPngFrameFailsCleanly)
 {
     TempDir d;
     write_images(d);
-    d.write("badcrc.png", read_file(kor_test::data_path("png-crashers/badcrc.png")));
+    d.write("badcrc.png", kor_test::read_file(kor_test::data_path("png-crashers/badcrc.png")));
     d.write("info", "FILES: 3\na.png 10 -1 0 0\nbadcrc.png\nb.png\n");
     KOR_SpriteBase set;
     Loaded r = load(set, d.path());

@@ -2,8 +2,6 @@
 // headless display and by the exact lines they print.
 #include <climits>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,12 +49,6 @@ std::function<RGB(int, int)> block_on_fill(Block b)
             return image_rgb(b.sx + x - b.dx, b.sy + y - b.dy);
         return kFill;
     };
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<RGB> colours(SDL_Surface* s)
@@ -575,7 +567,7 @@ TEST_F(Surfaces, ImageFilesCutShortLoadOrFailCleanly)
     std::string bmp = dir.file("known.bmp");
     ASSERT_TRUE(fixture_image().save_bmp(bmp));
     for (const std::string& whole : {png, bmp}) {
-        const std::string bytes = read_file(whole);
+        const std::string bytes = kor_test::read_file(whole);
         ASSERT_GT(bytes.size(), 100u) << whole;
         const bool is_png = whole == png;
         const std::string cut = dir.file(is_png ? "cut.png" : "cut.bmp");
@@ -603,7 +595,7 @@ TEST_F(Surfaces, ImageFilesCutShortLoadOrFailCleanly)
         }
     }
     // Bytes after the end chunk do not matter.
-    dir.write("tail.png", read_file(png) + "trailing bytes");
+    dir.write("tail.png", kor_test::read_file(png) + "trailing bytes");
     KOR_Surface s;
     StdoutCapture cap;
     EXPECT_EQ(s.LoadIMG(dir.file("tail.png").c_str()), 0);

@@ -103,7 +103,6 @@ struct Screen {
 
 // A build of the demo and what its runs show.
 struct Build {
-    const char* name;
     std::string exe;
     std::string data_dir;             // the data files the build made for it
     int w, h, bpp;                    // its display
@@ -130,7 +129,7 @@ std::vector<std::string> join(std::vector<std::vector<std::string>> parts)
 const Build& generic()
 {
     static const Build b = {
-        "generic", KOR_DEMO_EXE, KOR_DEMO_DATA_DIR, 800, 600, 32, 62, 32, 100, false,
+        KOR_DEMO_EXE, KOR_DEMO_DATA_DIR, 800, 600, 32, 62, 32, 100, false,
         join({kBanner,
               {"*KOR_Engine.initialize: Starting SDL", "*KOR_Engine.initialize: Starting SDL_mixer",
                "*KOR_Engine.initialize: Creating main SDL surface"}}),
@@ -153,7 +152,7 @@ const std::vector<std::string> kHandheldFinalize = {
 const Build& handheld()
 {
     static const Build b = {
-        "handheld", KOR_HANDHELD_EXE, KOR_HANDHELD_DATA_DIR, 320, 240, 16, 24, 13, 4, true, kHandheldStart,
+        KOR_HANDHELD_EXE, KOR_HANDHELD_DATA_DIR, 320, 240, 16, 24, 13, 4, true, kHandheldStart,
         {"*KOR_Engine.initialize: ERROR while creating main GP2X SDL Surface. "},
         join({kHandheldFinalize, {"", "Game closed", ""}}),
     };
@@ -164,13 +163,13 @@ const Build& handheld()
 // program: the menu takes over the process at the end.
 const Build& handheld_menu()
 {
-    static const std::string menu = KOR_TEST_MENU_DIR;
-    static const Build b = {
-        "handheld, stand-in menu", KOR_HANDHELD_MENU_EXE, KOR_HANDHELD_DATA_DIR, 320, 240, 16, 24, 13, 4, true,
-        kHandheldStart,
-        {"*KOR_Engine.initialize: ERROR while creating main GP2X SDL Surface. "},
-        join({kHandheldFinalize, {"gp2xmenu stand-in: cwd=" + menu + " argc=1 argv0=" + menu + "/gp2xmenu"}}),
-    };
+    static const Build b = [] {
+        const std::string menu = KOR_TEST_MENU_DIR;
+        Build m = handheld();
+        m.exe = KOR_HANDHELD_MENU_EXE;
+        m.end = join({kHandheldFinalize, {"gp2xmenu stand-in: cwd=" + menu + " argc=1 argv0=" + menu + "/gp2xmenu"}});
+        return m;
+    }();
     return b;
 }
 
@@ -432,8 +431,6 @@ std::vector<Case> cases(const Build& b)
     };
 }
 
-const size_t kCases = 7;
-
 std::string at(int x, int y)
 {
     return " at " + std::to_string(x) + "," + std::to_string(y);
@@ -660,11 +657,11 @@ TEST_P(HandheldRuns, ShowTheirScreensAt320x240x16AndEndCleanly)
     run_case(handheld(), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(DemoEndToEnd, DemoRuns, ::testing::Range<size_t>(0, kCases),
+INSTANTIATE_TEST_SUITE_P(DemoEndToEnd, DemoRuns, ::testing::Range<size_t>(0, cases(generic()).size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              return test_name(cases(generic())[info.param].name);
                          });
-INSTANTIATE_TEST_SUITE_P(HandheldEndToEnd, HandheldRuns, ::testing::Range<size_t>(0, kCases),
+INSTANTIATE_TEST_SUITE_P(HandheldEndToEnd, HandheldRuns, ::testing::Range<size_t>(0, cases(handheld()).size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              return test_name(cases(handheld())[info.param].name);
                          });

@@ -1,7 +1,7 @@
 // The intro sequence called directly, with the tick clock in the test's
 // hand: where the credit lines stand and how large they are on each machine
-// target. (The demo programs themselves: tests/e2e/test_demo_e2e.cpp for
-// kor-demo on the generic target, test_handheld_e2e.cpp for kor-demo-handheld.)
+// target. (The demo programs themselves, kor-demo and kor-demo-handheld:
+// tests/e2e/test_demo_e2e.cpp.)
 #include <string>
 #include <vector>
 

@@ -34,15 +34,13 @@ int frame_width(int i)
 TEST(ReadmeGame, RunsAndItsBallStepsAtTheFramesPace)
 {
     TempDir dir;
-    {
-        std::ifstream font(kor_test::freesans_path(), std::ios::binary);
-        ASSERT_TRUE(font.good());
-        dir.write("fonts/FreeSans.ttf", std::string(std::istreambuf_iterator<char>(font), {}));
-    }
+    const std::string font = kor_test::read_file(kor_test::freesans_path());
+    ASSERT_FALSE(font.empty()) << kor_test::freesans_path();
+    dir.write("fonts/FreeSans.ttf", font);
     std::string info = "FILES: " + std::to_string(kFrames) + "\n";
+    dir.mkdir("sprites/ball");
     for (int i = 0; i < kFrames; i++) {
         const std::string name = "b" + std::to_string(i) + ".png";
-        dir.mkdir("sprites/ball");
         ASSERT_TRUE(Image(frame_width(i), frame_width(i), {200, 50 * i, 30}).save_png(dir.file("sprites/ball/" + name)));
         info += name + " " + std::to_string(kPause) + " -1 0 0\n";
     }

@@ -139,23 +139,9 @@ SDL_Surface* __wrap_TTF_RenderText_Shaded(TTF_Font* font, const char* text, SDL_
     return __real_TTF_RenderText_Shaded(font, text, fg, bg);
 }
 
-int __real_SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect);
-int __wrap_SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect)
-{
-    if (state().watch_blits && dst != NULL && dst == SDL_GetVideoSurface() && src != NULL) {
-        state().display_blits.push_back({src->w, src->h});
-    }
-    return __real_SDL_UpperBlit(src, srcrect, dst, dstrect);
-}
-
 SDL_Surface* __real_SDL_DisplayFormat(SDL_Surface* surface);
 SDL_Surface* __wrap_SDL_DisplayFormat(SDL_Surface* surface)
 {
-    state().display_format_calls++;
-    if (state().display_format_fail_at == state().display_format_calls) {
-        SDL_SetError("test seam: SDL_DisplayFormat fails");
-        return NULL;
-    }
     SDL_Surface* made = __real_SDL_DisplayFormat(surface);
     if (made != NULL) state().surfaces_created++;
     return made;
@@ -164,11 +150,6 @@ SDL_Surface* __wrap_SDL_DisplayFormat(SDL_Surface* surface)
 SDL_Surface* __real_SDL_DisplayFormatAlpha(SDL_Surface* surface);
 SDL_Surface* __wrap_SDL_DisplayFormatAlpha(SDL_Surface* surface)
 {
-    state().display_format_alpha_calls++;
-    if (state().display_format_alpha_fail_at == state().display_format_alpha_calls) {
-        SDL_SetError("test seam: SDL_DisplayFormatAlpha fails");
-        return NULL;
-    }
     SDL_Surface* made = __real_SDL_DisplayFormatAlpha(surface);
     if (made != NULL) state().surfaces_created++;
     return made;

@@ -32,28 +32,19 @@ struct State {
     int joystick_open_calls = 0;
     bool joystick_fake = false;
     int joystick_fake_index = 0;
-    // SDL_DisplayFormat: fail the call whose number (from 1) is given; 0 never
-    int display_format_fail_at = 0;
-    int display_format_calls = 0;
-    // SDL_DisplayFormatAlpha: the same, counted apart
-    int display_format_alpha_fail_at = 0;
-    int display_format_alpha_calls = 0;
     // IMG_LoadPNG_RW, IMG_LoadJPG_RW, SDL_LoadBMP_RW: images decoded (calls that gave a surface)
     int image_decodes = 0;
     // SDL_CreateRGBSurface: fail the call whose number (from 1) is given; 0 never
     int create_surface_fail_at = 0;
     int create_surface_calls = 0;
-    // Surfaces made and released through the wrapped calls
+    // Surfaces made and released through the wrapped calls (SDL_DisplayFormat
+    // and SDL_DisplayFormatAlpha, which tests call, count as made)
     long surfaces_created = 0;
     long surfaces_freed = 0;
     // TTF_RenderText_Solid, _Blended and _Shaded: calls made
     int render_solid_calls = 0;
     int render_blended_calls = 0;
     int render_shaded_calls = 0;
-    // SDL_UpperBlit: with watch_blits set, the sizes of the sources blitted
-    // onto the display (SDL_GetVideoSurface()), in order
-    bool watch_blits = false;
-    std::vector<std::pair<int, int>> display_blits;
     // Mix_PlayChannelTimed (Mix_PlayChannel) and Mix_PlayMusic: the loop
     // counts asked for, in order
     std::vector<int> channel_loops;
