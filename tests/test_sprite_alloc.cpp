@@ -1,15 +1,15 @@
 // Drawing a sprite (and saving, restoring and presenting what it changed)
-// allocates nothing: no surface is made or released, and
-// (outside the sanitizer build, whose allocator cannot be replaced here) no
-// malloc, calloc, realloc or operator new happens, once each frame has been
+// allocates nothing: no surface is made or released, and no malloc, calloc,
+// realloc or operator new happens (counted by the alloc_fail seam, linked
+// into this program), once each frame has been
 // drawn for the first time (the first blit of a keyed frame encodes it);
 // and it writes no log line.
-#include <atomic>
 #include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "alloc_fail.h"
 #include "kor_test.h"
 #include "video/video_sprites.h"
 
@@ -17,54 +17,6 @@ using kor_test::Image;
 using kor_test::RGB;
 using kor_test::StdoutCapture;
 using kor_test::TempDir;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KOR_COUNT_MALLOC 0
-#else
-#define KOR_COUNT_MALLOC 1
-#endif
-
-#if KOR_COUNT_MALLOC
-// This program's own malloc family counts the calls made on a thread that
-// asked for counting and hands every call to the C library's allocator.
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* p, size_t size);
-void __libc_free(void* p);
-}
-
-namespace {
-thread_local bool t_counting = false;
-std::atomic<long> g_allocations{0};
-inline void count()
-{
-    if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
-}
-}  // namespace
-
-extern "C" {
-void* malloc(size_t size)
-{
-    count();
-    return __libc_malloc(size);
-}
-void* calloc(size_t n, size_t size)
-{
-    count();
-    return __libc_calloc(n, size);
-}
-void* realloc(void* p, size_t size)
-{
-    count();
-    return __libc_realloc(p, size);
-}
-void free(void* p)
-{
-    __libc_free(p);
-}
-}
-#endif
 
 namespace {
 
@@ -77,17 +29,9 @@ template <typename Loop>
 Allocations during(Loop loop)
 {
     long created = seams::state().surfaces_created, freed = seams::state().surfaces_freed;
-#if KOR_COUNT_MALLOC
-    long heap = g_allocations.load();
-    t_counting = true;
-#endif
+    alloc_fail::arm(0);
     loop();
-#if KOR_COUNT_MALLOC
-    t_counting = false;
-    long heap_used = g_allocations.load() - heap;
-#else
-    long heap_used = 0;
-#endif
+    long heap_used = alloc_fail::disarm();
     return {seams::state().surfaces_created - created, seams::state().surfaces_freed - freed, heap_used};
 }
 
@@ -216,7 +160,6 @@ TEST_P(SpriteAllocation, AFrameWritesNoLogLine)
 INSTANTIATE_TEST_SUITE_P(Depths, SpriteAllocation, ::testing::Values(16, 32),
                          [](const ::testing::TestParamInfo<int>& i) { return std::to_string(i.param) + "bpp"; });
 
-#if KOR_COUNT_MALLOC
 // The counter itself sees allocations, or the checks above would prove nothing.
 TEST(AllocationCounter, SeesMallocAndNewOnTheCountingThread)
 {
@@ -228,4 +171,3 @@ TEST(AllocationCounter, SeesMallocAndNewOnTheCountingThread)
     });
     EXPECT_EQ(a.heap, 2);
 }
-#endif
