@@ -418,8 +418,8 @@ int main(int argc, char** argv)
             const Run& run = k->second.at(display);
             return run.library.empty() ? kind + " " + run.version : run.library;
         };
-        // A ratio of two versions that ran in one process, pair by pair; of
-        // medians for versions from different processes.
+        // A ratio of two versions of one run (they ran in one process, taking
+        // turns), pair by pair.
         auto scene_ratio = [&](const char* kind, const std::string& display, const std::string& a, const std::string& b) {
             const Run& run = all[kind][display];
             return paired_ratio(run, a, b);
