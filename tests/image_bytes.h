@@ -7,15 +7,14 @@
 #include <cstdint>
 #include <string>
 
+#include "bytes.h"
+
 namespace image_bytes {
 
-inline std::string be32(uint32_t v)
-{
-    return std::string{(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
-}
-inline std::string le16(uint32_t v) { return std::string{(char)v, (char)(v >> 8)}; }
-inline std::string le32(uint32_t v) { return le16(v) + le16(v >> 16); }
-inline std::string be16(uint32_t v) { return std::string{(char)(v >> 8), (char)v}; }
+using test_bytes::be16;
+using test_bytes::be32;
+using test_bytes::le16;
+using test_bytes::le32;
 
 inline uint32_t crc32(const std::string& bytes)
 {

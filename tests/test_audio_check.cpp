@@ -9,27 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_check.h"
+#include "bytes.h"
 
 namespace {
 
 const int kMixer = 22050;
 
-std::string le16(unsigned v)
-{
-    return std::string{(char)(v & 0xff), (char)((v >> 8) & 0xff)};
-}
-std::string le32(unsigned long v)
-{
-    return le16((unsigned)(v & 0xffff)) + le16((unsigned)((v >> 16) & 0xffff));
-}
-std::string be16(unsigned v)
-{
-    return std::string{(char)((v >> 8) & 0xff), (char)(v & 0xff)};
-}
-std::string be32(unsigned long v)
-{
-    return be16((unsigned)((v >> 16) & 0xffff)) + be16((unsigned)(v & 0xffff));
-}
+using test_bytes::be16;
+using test_bytes::be32;
+using test_bytes::le16;
+using test_bytes::le32;
 
 std::string chunk(const std::string& tag, const std::string& body)
 {
@@ -278,12 +267,7 @@ TEST(AudioCheck, OtherFilesAreMusicForTheMixerToJudge)
         {"VOC", "Creative Voice File\x1a" + std::string(10, '\0'), 1, 0, "not a sound file the mixer reads (WAV, AIFF, Ogg Vorbis)"},
         {"WAVE without RIFF", "WAVE" + le32(4) + "WAVE" + fmt(0, 0), 1, 0, "not a sound file the mixer reads (WAV, AIFF, Ogg Vorbis)"},
     };
-    for (const Case& c : cases) {
-        Result s = check(c.file, KOR_AUDIO_SOUND);
-        EXPECT_EQ(s.status, c.sound) << c.name;
-        EXPECT_EQ(s.why, c.why) << c.name;
-        EXPECT_EQ(check(c.file, KOR_AUDIO_MUSIC).status, c.music) << c.name;
-    }
+    expect_cases(cases);
     EXPECT_EQ(check("", KOR_AUDIO_MUSIC).why, "the file is too short for music");
     // The reason may be left out, or cut to the room given.
     const std::string bad = wav(0, 1);

@@ -147,17 +147,17 @@ TEST_F(Clock, TheTickCountersWrapChangesNothing)
         }
         EXPECT_LT(now(), start) << "the count went past the wrap";
         EXPECT_NEAR(clock.fps(), 60.0, 0.6);
-        // A late frame right at the wrap is made up as anywhere else.
-        seams::use_virtual_clock(0xFFFFFFFFu - 20u);
-        KOR_Clock late;
-        late.setFPS(50);
-        late.tick();
-        work(30);
-        late.tick();
-        late.tick();
-        EXPECT_EQ(now(), 0xFFFFFFFFu - 20u + 40u);
-        seams::real_clock();
     }
+    // A late frame right at the wrap is made up as anywhere else.
+    seams::use_virtual_clock(0xFFFFFFFFu - 20u);
+    KOR_Clock late;
+    late.setFPS(50);
+    late.tick();
+    work(30);
+    late.tick();
+    late.tick();
+    EXPECT_EQ(now(), 0xFFFFFFFFu - 20u + 40u);
+    seams::real_clock();
 }
 
 TEST_F(Clock, WithoutARateTickOnlyMeasures)

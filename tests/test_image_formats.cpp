@@ -14,6 +14,7 @@
 #include "video/video_basic.h"
 #include "video/video_image.h"
 
+using kor_test::near;
 using kor_test::Image;
 using kor_test::RGB;
 using kor_test::rgb_at;
@@ -32,11 +33,6 @@ Image quadrants()
     Image img(kW, kH);
     for (int q = 0; q < 4; q++) img.fill_rect((q % 2) * kW / 2, (q / 2) * kH / 2, kW / 2, kH / 2, kQuad[q]);
     return img;
-}
-
-bool near(RGB a, RGB b, int tolerance)
-{
-    return abs(a.r - b.r) <= tolerance && abs(a.g - b.g) <= tolerance && abs(a.b - b.b) <= tolerance;
 }
 
 std::string loaded_line(const std::string& file) { return "*KOR_Surface.LoadIMG: Loaded image file: '" + file + "'\n"; }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_sound.h"
+#include "bytes.h"
 #include "engine/engine_base.h"
 #include "engine/engine_log.h"
 #include "kor_test.h"
@@ -47,13 +48,7 @@ bool starts_with(const std::string& s, const std::string& prefix)
     return s.compare(0, prefix.size(), prefix) == 0;
 }
 
-// Bytes of a little-endian 32-bit number.
-std::string le32(unsigned v)
-{
-    std::string s;
-    for (int i = 0; i < 4; i++) s += (char)((v >> (8 * i)) & 0xff);
-    return s;
-}
+using test_bytes::le32;
 
 // The start of a WAV file up to its first chunk (the RIFF length is not
 // read by the loaders), and a format chunk.

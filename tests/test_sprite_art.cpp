@@ -11,6 +11,8 @@
 #include "video/video_basic.h"
 
 using namespace sprite_fixture;
+using kor_test::near;
+using kor_test::shown;
 using kor_test::fill;
 using kor_test::lines;
 using kor_test::pixel_at;
@@ -19,14 +21,6 @@ using kor_test::rgb_at;
 namespace {
 
 const int kDepths[] = {32, 16};
-
-// A colour as the display shows it: mapped into its format and read back.
-RGB shown(SDL_Surface* screen, RGB c)
-{
-    Uint8 r, g, b;
-    SDL_GetRGB(SDL_MapRGB(screen->format, (Uint8)c.r, (Uint8)c.g, (Uint8)c.b), screen->format, &r, &g, &b);
-    return {r, g, b};
-}
 
 // Half-transparent pixels may differ by this much from the exact blend: the
 // two SDL implementations round differently, and 16-bit displays hold 5 or 6
@@ -37,11 +31,6 @@ RGB blend(RGB src, int alpha, RGB dst)
 {
     auto mix = [alpha](int s, int d) { return (s * alpha + d * (255 - alpha) + 127) / 255; };
     return {mix(src.r, dst.r), mix(src.g, dst.g), mix(src.b, dst.b)};
-}
-
-bool near(RGB a, RGB b, int tolerance)
-{
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
 // ---------------------------------------------------------------------------

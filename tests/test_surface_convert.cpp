@@ -12,6 +12,7 @@
 #include "kor_test.h"
 #include "video/video_basic.h"
 
+using kor_test::shown;
 using kor_test::data_path;
 using kor_test::fill;
 using kor_test::Image;
@@ -24,13 +25,6 @@ using kor_test::TempDir;
 namespace {
 
 const RGB kMagenta = {255, 0, 255};
-
-RGB shown(SDL_Surface* screen, RGB c)
-{
-    Uint8 r, g, b;
-    SDL_GetRGB(SDL_MapRGB(screen->format, (Uint8)c.r, (Uint8)c.g, (Uint8)c.b), screen->format, &r, &g, &b);
-    return {r, g, b};
-}
 
 // Every pixel its own colour; (0, 0) magenta for the key.
 const int kW = 9, kH = 5;

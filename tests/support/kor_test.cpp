@@ -330,6 +330,18 @@ RGB rgb_at(SDL_Surface* s, int x, int y)
     return RGB{r, g, b};
 }
 
+RGB shown(SDL_Surface* s, RGB c)
+{
+    Uint8 r, g, b;
+    SDL_GetRGB(SDL_MapRGB(s->format, (Uint8)c.r, (Uint8)c.g, (Uint8)c.b), s->format, &r, &g, &b);
+    return {r, g, b};
+}
+
+bool near(RGB a, RGB b, int tolerance)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
 void fill(SDL_Surface* s, RGB c)
 {
     SDL_FillRect(s, NULL, SDL_MapRGB(s->format, (Uint8)c.r, (Uint8)c.g, (Uint8)c.b));

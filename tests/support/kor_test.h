@@ -82,6 +82,10 @@ SDL_Surface* open_display(int w = 320, int h = 240, int bpp = 32);
 Uint32 pixel_at(SDL_Surface* s, int x, int y);
 RGB rgb_at(SDL_Surface* s, int x, int y);
 void fill(SDL_Surface* s, RGB c);
+// A colour as a surface shows it: mapped into its format and read back.
+RGB shown(SDL_Surface* s, RGB c);
+// Whether every channel of a and b lies within tolerance levels.
+bool near(RGB a, RGB b, int tolerance);
 // Fills s with a pattern that differs at every pixel of a 256 x 256 area.
 void fill_pattern(SDL_Surface* s);
 // Copies every pixel value of s, for comparing a whole surface before/after.
