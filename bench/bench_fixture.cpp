@@ -70,16 +70,7 @@ int g_w = 800, g_h = 600, g_bpp = 32;
 
 bool set_display_mode(const char* mode)
 {
-    int w = 0, h = 0, bpp = 0;
-    char end = 0;
-    if (sscanf(mode, "%dx%dx%d%c", &w, &h, &bpp, &end) != 3 || w < 64 || h < 64 || w > 8192 || h > 8192 ||
-        (bpp != 16 && bpp != 32)) {
-        return false;
-    }
-    g_w = w;
-    g_h = h;
-    g_bpp = bpp;
-    return true;
+    return kor_scene::parse_display(mode, g_w, g_h, g_bpp);
 }
 
 std::string display_mode()

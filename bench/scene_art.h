@@ -3,11 +3,28 @@
 
 // The pictures and the motion every benchmark of the sprite scene uses, the
 // same in kor-bench (SDL 1.2) and kor-bench-sdl2 (SDL2); bench/scene_pygame.py
-// computes the same. Depends on nothing but the C++ library.
+// computes the same. Depends on nothing but the C and C++ libraries.
 
+#include <cstdio>
 #include <vector>
 
 namespace kor_scene {
+
+// A display given as WIDTHxHEIGHTxBPP (--kor_display): sides 64 to 8192, 16
+// or 32 bits. False, leaving w, h and bpp as they were, for anything else.
+inline bool parse_display(const char* text, int& w, int& h, int& bpp)
+{
+    int pw = 0, ph = 0, pbpp = 0;
+    char end = 0;
+    if (sscanf(text, "%dx%dx%d%c", &pw, &ph, &pbpp, &end) != 3 || pw < 64 || ph < 64 || pw > 8192 || ph > 8192 ||
+        (pbpp != 16 && pbpp != 32)) {
+        return false;
+    }
+    w = pw;
+    h = ph;
+    bpp = pbpp;
+    return true;
+}
 
 // The key colour of every frame.
 const int kKeyR = 255, kKeyG = 0, kKeyB = 255;

@@ -140,9 +140,7 @@ int main(int argc, char** argv)
                 return 1;
             }
         } else if (strncmp(argv[i], "--kor_display=", 14) == 0) {
-            char end = 0;
-            if (sscanf(argv[i] + 14, "%dx%dx%d%c", &g_w, &g_h, &g_bpp, &end) != 3 || g_w < 64 || g_h < 64 ||
-                g_w > 8192 || g_h > 8192 || (g_bpp != 16 && g_bpp != 32)) {
+            if (!kor_scene::parse_display(argv[i] + 14, g_w, g_h, g_bpp)) {
                 fprintf(stderr, "kor-bench-sdl2: --kor_display must be WxHxBPP, BPP 16 or 32, sides 64 to 8192\n");
                 return 1;
             }
