@@ -11,6 +11,10 @@
 #                   prints why roots cannot be made and entered here (with
 #                   binfmt_misc handlers of their own), and fails; succeeds
 #                   silently when they can
+#   kor_root_chroot_unusable
+#                   the same for roots entered only with kor_root_chroot
+#                   (no user namespace, no foreign programs): prints why
+#                   they cannot be made and entered here, and fails
 #   kor_root_mirror [security]
 #                   the Debian archive (or its security archive) that this
 #                   machine's apt sources name
@@ -88,6 +92,29 @@ kor_root_unusable() {
 # cannot (a process of another user, or a sandbox), a chroot shows in that
 # no mount of /proc/self/mountinfo is mounted on "/": mounts outside the
 # root are left out of it, the namespace's root mount among them.
+kor_root_chroot_unusable() {
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "not run as root (making a Debian root takes debootstrap and chroot as root)"
+    return 0
+  fi
+  # kor_root_chroot mounts in a mount namespace whose mounts stay private to
+  # it; inside a chroot the kernel cannot make them private.
+  local why
+  if ! why=$(unshare --mount --propagation private true 2>&1); then
+    if kor_root_in_chroot; then
+      echo "running inside a chroot, where a root's mounts cannot be kept private (${why:-unshare failed})"
+    else
+      echo "a mount namespace with private mounts cannot be made here (${why:-unshare failed})"
+    fi
+    return 0
+  fi
+  if ! command -v debootstrap >/dev/null 2>&1; then
+    echo "debootstrap is not installed (tools/setup-deps installs it)"
+    return 0
+  fi
+  return 1
+}
+
 kor_root_in_chroot() {
   if [ -r /proc/1/root/. ]; then
     [ "$(stat -c %d:%i /)" != "$(stat -c %d:%i /proc/1/root/.)" ]

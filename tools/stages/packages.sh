@@ -75,15 +75,8 @@ done
 kor_stage_record PASS "Debian packages built and linted" "lintian: no errors, $lint lines E/W"
 
 # --- A fresh root ---
-[ "$(id -u)" -eq 0 ] || skip "not run as root (making a Debian root takes debootstrap and chroot as root)"
-command -v debootstrap >/dev/null 2>&1 || skip "debootstrap is not installed (tools/setup-deps installs it)"
-# A root is entered in a mount namespace whose mounts stay private to it;
-# inside a chroot the kernel cannot make them private.
-if ! why=$(unshare --mount --propagation private true 2>&1); then
-  if kor_root_in_chroot; then
-    skip "running inside a chroot, where a root's mounts cannot be kept private (${why:-unshare failed})"
-  fi
-  skip "a mount namespace with private mounts cannot be made here (${why:-unshare failed})"
+if why=$(kor_root_chroot_unusable); then
+  skip "$why"
 fi
 mirror=${KOR_PACKAGES_MIRROR:-$(kor_root_mirror)} || skip "this machine's apt sources name no Debian archive"
 security=$(kor_root_mirror security) || security=
