@@ -134,22 +134,10 @@ void blit(SDL_Surface* frame, SDL_Surface* screen, int x, int y)
     SDL_BlitSurface(frame, NULL, screen, &to);
 }
 
-// "" when a and b agree; otherwise where and how they first differ.
+// "" when the two paths agree; otherwise where and how they first differ.
 std::string first_difference(const std::vector<Uint32>& a, const std::vector<Uint32>& b, SDL_Surface* s)
 {
-    if (a.size() != b.size()) return "snapshots of different sizes";
-    for (size_t i = 0; i < a.size(); i++) {
-        if (a[i] != b[i]) {
-            Uint8 r1, g1, b1, r2, g2, b2;
-            SDL_GetRGB(a[i], s->format, &r1, &g1, &b1);
-            SDL_GetRGB(b[i], s->format, &r2, &g2, &b2);
-            char text[160];
-            snprintf(text, sizeof text, "pixel (%d, %d): plain key path (%d, %d, %d), RLE path (%d, %d, %d)",
-                     (int)(i % s->w), (int)(i / s->w), r1, g1, b1, r2, g2, b2);
-            return text;
-        }
-    }
-    return "";
+    return kor_test::first_difference(a, b, s, "plain key path", "RLE path");
 }
 
 struct Clip {

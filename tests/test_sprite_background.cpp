@@ -114,19 +114,6 @@ void scribble(SDL_Surface* s, int x, int y)
     SDL_SetClipRect(s, &clip);
 }
 
-// "" when equal, else the first differing pixel.
-std::string first_difference(const std::vector<Uint32>& want, const std::vector<Uint32>& got, int w)
-{
-    for (size_t i = 0; i < want.size() && i < got.size(); i++) {
-        if (want[i] != got[i]) {
-            char text[96];
-            snprintf(text, sizeof text, "pixel (%d, %d): blit 0x%x, toolkit 0x%x", (int)(i % w), (int)(i / w),
-                     want[i], got[i]);
-            return text;
-        }
-    }
-    return want.size() == got.size() ? "" : "snapshots of different sizes";
-}
 
 struct TargetKind {
     const char* name;
@@ -187,7 +174,7 @@ TEST(SpriteBackground, SaveAndRestoreEqualTheBlitsTheyReplace)
                     set_clip(screen, c, c.while_restoring);
                     sprite.clearBG();
                     if (c.while_saving || !c.while_restoring) {
-                        EXPECT_EQ(first_difference(before, snapshot(screen), kW), "");
+                        EXPECT_EQ(kor_test::first_difference(before, snapshot(screen), screen, "blit", "toolkit"), "");
                     }
 
                     // Saved, overwritten wholly, restored: as the blits do it.
@@ -210,7 +197,7 @@ TEST(SpriteBackground, SaveAndRestoreEqualTheBlitsTheyReplace)
                     scribble(screen, p.x, p.y);
                     set_clip(screen, c, c.while_restoring);
                     sprite.clearBG();
-                    EXPECT_EQ(first_difference(want, snapshot(screen), kW), "");
+                    EXPECT_EQ(kor_test::first_difference(want, snapshot(screen), screen, "blit", "toolkit"), "");
                 }
             }
         }

@@ -90,6 +90,10 @@ bool near(RGB a, RGB b, int tolerance);
 void fill_pattern(SDL_Surface* s);
 // Copies every pixel value of s, for comparing a whole surface before/after.
 std::vector<Uint32> snapshot(SDL_Surface* s);
+// "" when two snapshots of s agree; otherwise the first pixel where they
+// differ, with its two colours named by the labels.
+std::string first_difference(const std::vector<Uint32>& a, const std::vector<Uint32>& b, SDL_Surface* s,
+                             const char* a_label, const char* b_label);
 
 // Runs a program to its end with extra environment variables (an empty
 // value removes the variable) in the directory cwd (empty: this one). Its
