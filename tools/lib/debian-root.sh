@@ -56,10 +56,6 @@ kor_root_unusable() {
     echo "not Linux"
     return 0
   fi
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "not run as root (making a Debian root takes debootstrap and chroot as root)"
-    return 0
-  fi
   if [ "$(dpkg --print-architecture 2>/dev/null)" != amd64 ]; then
     echo "this machine is not amd64 (its roots and cross compilers are amd64 ones)"
     return 0
@@ -80,18 +76,10 @@ kor_root_unusable() {
     echo "a user namespace cannot have binfmt_misc handlers of its own on this kernel ($(uname -r); Linux 6.7 or later can)${why:+: $why}"
     return 0
   fi
-  if ! command -v debootstrap >/dev/null 2>&1; then
-    echo "debootstrap is not installed (tools/setup-deps installs it)"
-    return 0
-  fi
-  return 1
+  # Root, private mounts and debootstrap, as for every root.
+  kor_root_chroot_unusable
 }
 
-# Whether this process's root is not the root of its mount namespace. Where
-# the first process's root can be read, the two are compared; where it
-# cannot (a process of another user, or a sandbox), a chroot shows in that
-# no mount of /proc/self/mountinfo is mounted on "/": mounts outside the
-# root are left out of it, the namespace's root mount among them.
 kor_root_chroot_unusable() {
   if [ "$(id -u)" -ne 0 ]; then
     echo "not run as root (making a Debian root takes debootstrap and chroot as root)"
@@ -115,6 +103,11 @@ kor_root_chroot_unusable() {
   return 1
 }
 
+# Whether this process's root is not the root of its mount namespace. Where
+# the first process's root can be read, the two are compared; where it
+# cannot (a process of another user, or a sandbox), a chroot shows in that
+# no mount of /proc/self/mountinfo is mounted on "/": mounts outside the
+# root are left out of it, the namespace's root mount among them.
 kor_root_in_chroot() {
   if [ -r /proc/1/root/. ]; then
     [ "$(stat -c %d:%i /)" != "$(stat -c %d:%i /proc/1/root/.)" ]
