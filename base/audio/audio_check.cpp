@@ -12,6 +12,8 @@ namespace {
 const unsigned long long kWalkLimit = 1ull << 20;
 // Ogg files are searched in blocks of this size.
 const size_t kScanBlock = 64 * 1024;
+// The longest WAV format chunk taken (MS ADPCM's is 50 bytes).
+const size_t kMaxFormatChunk = 256;
 
 struct Reader {
     KOR_AudioReadAt read_at;
@@ -80,91 +82,285 @@ int check_spec(const Check& c, const char* where, unsigned long channels, unsign
     return 0;
 }
 
-// A sound is decoded whole: samples frames at rate may last KOR_SOUND_MAX_SECONDS.
+// A sound is decoded whole, and music's position is counted in samples:
+// frames at rate may last KOR_SOUND_MAX_SECONDS (a sound) or
+// KOR_MUSIC_MAX_SECONDS (music).
 int check_length(const Check& c, const char* what, unsigned long long frames, unsigned long rate)
 {
-    if (c.kind == KOR_AUDIO_SOUND && rate > 0 && frames / rate >= KOR_SOUND_MAX_SECONDS) {
+    if (rate == 0) return 0;
+    if (c.kind == KOR_AUDIO_SOUND && frames / rate >= KOR_SOUND_MAX_SECONDS) {
         return c.why.fail("%s lasts %llu s, longer than a sound may (%i s; play it as music)", what, frames / rate,
                           KOR_SOUND_MAX_SECONDS);
     }
-    return 0;
-}
-
-// A sound's chunks up to its samples must lie in the file: the loader
-// allocates what a chunk's length says before it reads.
-int check_fits(const Check& c, const char* format_name, unsigned long long pos, unsigned long length)
-{
-    if (c.kind == KOR_AUDIO_SOUND && pos + 8 + (unsigned long long)length > c.r.size) {
-        return c.why.fail("a %s chunk runs past the end of the file", format_name);
+    if (c.kind == KOR_AUDIO_MUSIC && frames / rate >= KOR_MUSIC_MAX_SECONDS) {
+        return c.why.fail("%s lasts %llu s, longer than music may (%i s)", what, frames / rate, KOR_MUSIC_MAX_SECONDS);
     }
     return 0;
 }
 
-// RIFF WAVE: the chunks from offset 12, without padding, as SDL 1.2 and the
-// mixer's music reader walk them, up to the data chunk and a format chunk.
-int check_wav(const Check& c)
+// One chunk of a RIFF or IFF walk: its tag, its length and where its body starts.
+struct Chunk {
+    unsigned char tag[4];
+    unsigned long length;
+    unsigned long long body;
+};
+
+// Reads the chunk header at pos of a file whose chunks end at end. Returns
+// 1 with a chunk, 0 at the end, or -1 (reason given) for a header cut at
+// the end or a chunk that runs past it.
+int next_chunk(const Check& c, const char* format_name, unsigned long long pos, unsigned long long end, bool big,
+               Chunk* chunk)
 {
-    bool format = false, data = false;
-    unsigned long rate = 0, frame_bits = 0;
-    unsigned long long pos = 12;
+    if (pos >= end) return 0;
     unsigned char head[8];
-    while (!(format && data) && c.r.read(pos, head, 8)) {
-        if (pos > kWalkLimit) return c.why.fail("the WAV format chunk is not within the first MiB");
-        const unsigned long length = le32(head + 4);
-        if (check_fits(c, "WAV", pos, length) != 0) return 1;
-        if (memcmp(head, "fmt ", 4) == 0) {
-            unsigned char fmt[16];
-            if (length < 16 || !c.r.read(pos + 8, fmt, 16)) return c.why.fail("the WAV format chunk is cut short");
-            if (check_spec(c, "the WAV format chunk", le16(fmt + 2), le32(fmt + 4)) != 0) return 1;
-            format = true;
-            rate = le32(fmt + 4);
-            frame_bits = le16(fmt + 2) * (unsigned long)le16(fmt + 14);
-        } else if (memcmp(head, "data", 4) == 0) {
-            data = true;
-            if (format && frame_bits > 0 &&
-                check_length(c, "the WAV file", (unsigned long long)length * 8 / frame_bits, rate) != 0) {
-                return 1;
+    if (end - pos < 8 || !c.r.read(pos, head, 8)) {
+        c.why.fail("a %s chunk header is cut at the end of the file", format_name);
+        return -1;
+    }
+    memcpy(chunk->tag, head, 4);
+    chunk->length = big ? be32(head + 4) : le32(head + 4);
+    chunk->body = pos + 8;
+    if (chunk->length > end - chunk->body) {
+        c.why.fail("a %s chunk runs past the end of the file", format_name);
+        return -1;
+    }
+    return 1;
+}
+
+// Where the next chunk starts: RIFF and IFF pad an odd-sized chunk with a
+// byte (which may be missing after the last chunk).
+unsigned long long after(const Chunk& chunk)
+{
+    return chunk.body + chunk.length + (chunk.length & 1);
+}
+
+void put(KOR_AudioLayout* l, const void* bytes, size_t n)
+{
+    if (l->header_size + n <= sizeof l->header) {
+        memcpy(l->header + l->header_size, bytes, n);
+        l->header_size += n;
+    }
+}
+void put_le32(KOR_AudioLayout* l, unsigned long v)
+{
+    const unsigned char b[4] = {(unsigned char)v, (unsigned char)(v >> 8), (unsigned char)(v >> 16),
+                                (unsigned char)(v >> 24)};
+    put(l, b, 4);
+}
+void put_be32(KOR_AudioLayout* l, unsigned long v)
+{
+    const unsigned char b[4] = {(unsigned char)(v >> 24), (unsigned char)(v >> 16), (unsigned char)(v >> 8),
+                                (unsigned char)v};
+    put(l, b, 4);
+}
+
+// The WAV format chunk: a known encoding whose block align and sample size
+// agree with its channel count. Returns the frames a block holds (0 with the
+// reason given when refused).
+unsigned long check_wav_format(const Check& c, const unsigned char* f, unsigned long length)
+{
+    const unsigned encoding = le16(f), channels = le16(f + 2), align = le16(f + 12), bits = le16(f + 14);
+    if (check_spec(c, "the WAV format chunk", channels, le32(f + 4)) != 0) return 0;
+    if (c.kind == KOR_AUDIO_MUSIC && encoding != 1) {
+        c.why.fail("the WAV format chunk says encoding %u (the mixer streams only PCM, encoding 1)", encoding);
+        return 0;
+    }
+    if (encoding == 1 || encoding == 3) {
+        const unsigned want_bits = encoding == 3 ? 32 : bits;
+        if ((encoding == 1 && bits != 8 && bits != 16) || (encoding == 3 && bits != 32)) {
+            c.why.fail("the WAV format chunk says %u-bit samples (the mixer takes %s)", bits,
+                       encoding == 1 ? "8 or 16 for PCM" : "32 for float");
+            return 0;
+        }
+        if (align != channels * want_bits / 8) {
+            c.why.fail("the WAV format chunk says block align %u (%u channels of %u bits need %u)", align, channels,
+                       want_bits, channels * want_bits / 8);
+            return 0;
+        }
+        return 1;
+    }
+    if (encoding == 2 || encoding == 0x11) {
+        // ADPCM: 4-bit samples in blocks, each starting with a header per
+        // channel (MS: 7 bytes, IMA: 4) that holds its first sample or two.
+        const bool ms = encoding == 2;
+        const unsigned head = (ms ? 7u : 4u) * channels;
+        if (channels > 2 || bits != 4 || length < (ms ? 50u : 20u)) {
+            c.why.fail("the WAV format chunk of %s ADPCM says %u channels of %u bits in %lu bytes (the mixer takes 1 "
+                       "or 2 channels of 4 bits, in %u bytes or more)",
+                       ms ? "MS" : "IMA", channels, bits, length, ms ? 50u : 20u);
+            return 0;
+        }
+        if (align <= head || (!ms && (align - head) % head != 0)) {
+            c.why.fail("the WAV format chunk of %s ADPCM says block align %u (%u channels need more than %u%s)",
+                       ms ? "MS" : "IMA", align, channels, head, ms ? "" : ", in steps of the header");
+            return 0;
+        }
+        const unsigned long frames = (unsigned long)(align - head) * 2 / channels + (ms ? 2 : 1);
+        if (le16(f + 18) != frames) {
+            c.why.fail("the WAV format chunk of %s ADPCM says %u samples a block (block align %u holds %lu)",
+                       ms ? "MS" : "IMA", le16(f + 18), align, frames);
+            return 0;
+        }
+        if (ms && le16(f + 20) != 7) {
+            c.why.fail("the WAV format chunk of MS ADPCM says %u coefficients (the mixer takes 7)", le16(f + 20));
+            return 0;
+        }
+        return frames;
+    }
+    c.why.fail("the WAV format chunk says encoding 0x%04x (the mixer decodes PCM 1, MS ADPCM 2, float 3 and IMA "
+               "ADPCM 0x11)",
+               encoding);
+    return 0;
+}
+
+// RIFF WAVE, walked as RIFF defines it: chunks from offset 12, each inside
+// the file, odd ones padded. The first format chunk and the data chunk after
+// it are what the mixer is given (layout): a plain file of those two
+// chunks, so that every WAV reader reads the same.
+int check_wav(const Check& c, KOR_AudioLayout* layout)
+{
+    bool format = false, data_first = false;
+    unsigned char fmt[kMaxFormatChunk], first[kMaxFormatChunk];
+    unsigned long first_length = 0, block_frames = 0, align = 0, rate = 0;
+    unsigned long long pos = 12;
+    Chunk chunk;
+    for (;;) {
+        if (pos > kWalkLimit) {
+            return c.why.fail(format ? "the WAV data chunk is not within the first MiB"
+                                     : "the WAV format chunk is not within the first MiB");
+        }
+        const int got = next_chunk(c, "WAV", pos, c.r.size, false, &chunk);
+        if (got < 0) return 1;
+        if (got == 0) {
+            return c.why.fail(format ? "the WAV file has no data chunk" : "the WAV file has no format chunk");
+        }
+        if (memcmp(chunk.tag, "fmt ", 4) == 0) {
+            // Every format chunk before the data is checked.
+            if (chunk.length < 16) return c.why.fail("the WAV format chunk is cut short");
+            if (chunk.length > sizeof fmt) {
+                return c.why.fail("the WAV format chunk has %lu bytes (at most %u)", chunk.length,
+                                  (unsigned)sizeof fmt);
+            }
+            if (!c.r.read(chunk.body, fmt, chunk.length)) return c.why.fail("the WAV format chunk is cut short");
+            const unsigned long frames = check_wav_format(c, fmt, chunk.length);
+            if (frames == 0) return 1;
+            if (data_first) return c.why.fail("the WAV data chunk comes before its format chunk");
+            if (!format) {
+                memcpy(first, fmt, chunk.length);
+                first_length = chunk.length;
+                block_frames = frames;
+                align = le16(fmt + 12);
+                rate = le32(fmt + 4);
+                format = true;
+            }
+        } else if (memcmp(chunk.tag, "data", 4) == 0) {
+            // Samples before any format: refused, with the reason the rest of
+            // the file gives.
+            if (!format) {
+                data_first = true;
+            } else {
+                break;
             }
         }
-        if (length == 0) break;
-        pos += 8 + (unsigned long long)length;
+        pos = after(chunk);
     }
-    return format ? 0 : c.why.fail("the WAV file has no format chunk");
+    if (chunk.length < align) return c.why.fail("the WAV data chunk holds no whole block of samples");
+    const unsigned long long frames = (unsigned long long)(chunk.length / align) * block_frames;
+    if (check_length(c, "the WAV file", frames, rate) != 0) return 1;
+    if (layout != NULL) {
+        const unsigned long even = first_length + (first_length & 1);
+        static const unsigned char zero = 0;
+        layout->type = KOR_AUDIO_WAV;
+        layout->header_size = 0;
+        put(layout, "RIFF", 4);
+        put_le32(layout, 4 + 8 + even + 8 + chunk.length);
+        put(layout, "WAVEfmt ", 8);
+        put_le32(layout, even);
+        put(layout, first, first_length);
+        if (first_length & 1) put(layout, &zero, 1);
+        put(layout, "data", 4);
+        put_le32(layout, chunk.length);
+        layout->data_pos = chunk.body;
+        layout->data_size = chunk.length;
+    }
+    return 0;
 }
 
-// FORM AIFF (and, for sounds, 8SVX): the chunks from offset 12, without
-// padding, as the mixer walks them.
-int check_form(const Check& c)
+// FORM AIFF (and, for sounds, 8SVX), walked as IFF defines it: chunks from
+// offset 12, each inside the file, odd ones padded. The mixer is given a
+// plain file of the format chunk (COMM or VHDR) and the samples (SSND or
+// BODY) after it.
+int check_form(const Check& c, KOR_AudioLayout* layout)
 {
     unsigned char type[4];
     if (!c.r.read(8, type, 4)) return c.why.fail("the FORM file is cut short");
     const bool aiff = memcmp(type, "AIFF", 4) == 0;
     const bool svx = c.kind == KOR_AUDIO_SOUND && memcmp(type, "8SVX", 4) == 0;
     if (!aiff && !svx) return c.why.fail("the FORM file is no AIFF file");
-    bool format = false;
+    bool format = false, samples = false;
+    unsigned char head[20];
+    size_t head_size = 0;
+    unsigned long rate = 0;
+    unsigned long long data_pos = 0, data_size = 0;
     unsigned long long pos = 12;
-    unsigned char head[8];
-    while (c.r.read(pos, head, 8)) {
+    Chunk chunk;
+    while (!(format && samples)) {
         if (pos > kWalkLimit) return c.why.fail("the AIFF format chunk is not within the first MiB");
-        const unsigned long length = be32(head + 4);
-        if (length == 0) break;
-        if (check_fits(c, "AIFF", pos, length) != 0) return 1;
-        if (aiff && memcmp(head, "COMM", 4) == 0) {
-            unsigned char comm[18];
-            if (length < 18 || !c.r.read(pos + 8, comm, 18)) return c.why.fail("the AIFF COMM chunk is cut short");
-            const unsigned long rate = sane_rate(comm + 8);
-            if (check_spec(c, "the AIFF COMM chunk", be16(comm), rate) != 0) return 1;
-            if (check_length(c, "the AIFF file", be32(comm + 2), rate) != 0) return 1;
+        const int got = next_chunk(c, "AIFF", pos, c.r.size, true, &chunk);
+        if (got < 0) return 1;
+        if (got == 0) break;
+        if (aiff && memcmp(chunk.tag, "COMM", 4) == 0) {
+            if (chunk.length < 18 || !c.r.read(chunk.body, head, 18)) return c.why.fail("the AIFF COMM chunk is cut short");
+            rate = sane_rate(head + 8);
+            if (check_spec(c, "the AIFF COMM chunk", be16(head), rate) != 0) return 1;
+            const unsigned bits = be16(head + 6);
+            if (bits != 8 && bits != 16) {
+                return c.why.fail("the AIFF COMM chunk says %u-bit samples (the mixer takes 8 or 16)", bits);
+            }
+            if (check_length(c, "the AIFF file", be32(head + 2), rate) != 0) return 1;
+            head_size = 18;
             format = true;
-        } else if (svx && memcmp(head, "VHDR", 4) == 0) {
-            unsigned char vhdr[14];
-            if (length < 14 || !c.r.read(pos + 8, vhdr, 14)) return c.why.fail("the 8SVX VHDR chunk is cut short");
-            if (check_spec(c, "the 8SVX VHDR chunk", 1, be16(vhdr + 12)) != 0) return 1;
+        } else if (svx && memcmp(chunk.tag, "VHDR", 4) == 0) {
+            if (chunk.length < 14 || !c.r.read(chunk.body, head, 14)) return c.why.fail("the 8SVX VHDR chunk is cut short");
+            if (check_spec(c, "the 8SVX VHDR chunk", 1, be16(head + 12)) != 0) return 1;
+            head_size = chunk.length < 20 ? 14 : 20;
+            if (!c.r.read(chunk.body, head, head_size)) return c.why.fail("the 8SVX VHDR chunk is cut short");
+            rate = be16(head + 12);
             format = true;
+        } else if (aiff && memcmp(chunk.tag, "SSND", 4) == 0) {
+            unsigned char ssnd[8];
+            if (chunk.length < 8 || !c.r.read(chunk.body, ssnd, 8)) return c.why.fail("the AIFF SSND chunk is cut short");
+            const unsigned long offset = be32(ssnd);
+            if (offset > chunk.length - 8) return c.why.fail("the AIFF SSND chunk's samples start past its end");
+            data_pos = chunk.body + 8 + offset;
+            data_size = chunk.length - 8 - offset;
+            samples = true;
+        } else if (svx && memcmp(chunk.tag, "BODY", 4) == 0) {
+            data_pos = chunk.body;
+            data_size = chunk.length;
+            samples = true;
         }
-        pos += 8 + (unsigned long long)length;
+        pos = after(chunk);
     }
-    return format ? 0 : c.why.fail("the AIFF file has no format chunk");
+    if (!format) return c.why.fail(aiff ? "the AIFF file has no format chunk" : "the 8SVX file has no VHDR chunk");
+    if (!samples) return c.why.fail(aiff ? "the AIFF file has no SSND chunk" : "the 8SVX file has no BODY chunk");
+    if (svx && check_length(c, "the 8SVX file", data_size, rate) != 0) return 1;
+    if (layout != NULL) {
+        static const unsigned char zeros[8] = {0};
+        layout->type = aiff ? KOR_AUDIO_AIFF : KOR_AUDIO_8SVX;
+        layout->header_size = 0;
+        put(layout, "FORM", 4);
+        put_be32(layout, 4 + 8 + head_size + 8 + (aiff ? 8 : 0) + data_size);
+        put(layout, aiff ? "AIFFCOMM" : "8SVXVHDR", 8);
+        put_be32(layout, head_size);
+        put(layout, head, head_size);
+        put(layout, aiff ? "SSND" : "BODY", 4);
+        put_be32(layout, (aiff ? 8 : 0) + data_size);
+        if (aiff) put(layout, zeros, 8);
+        layout->data_pos = data_pos;
+        layout->data_size = data_size;
+    }
+    return 0;
 }
 
 // Ogg: every page start anywhere in the file (the decoder finds pages by
@@ -242,23 +438,181 @@ int check_flac(const Check& c)
     return info ? 0 : c.why.fail("the FLAC file has no STREAMINFO block");
 }
 
+// MP3 as the mixer knows it: an ID3v2 tag or an MPEG-1 layer III frame at
+// the start. The first frame header (after the tag) must be a valid one, at
+// a rate the mixer converts.
+int check_mp3(const Check& c)
+{
+    unsigned char h[10];
+    unsigned long long pos = 0;
+    if (c.r.read(0, h, 10) && memcmp(h, "ID3", 3) == 0) {
+        if (h[3] < 2 || h[3] > 4 || (h[6] | h[7] | h[8] | h[9]) & 0x80) {
+            return c.why.fail("the MP3 file's ID3 tag header is not one of versions 2 to 4");
+        }
+        pos = 10 + (((unsigned long)h[6] << 21) | ((unsigned long)h[7] << 14) | ((unsigned long)h[8] << 7) | h[9]);
+        if (h[5] & 0x10) pos += 10;  // a footer
+    }
+    unsigned char f[4];
+    if (!c.r.read(pos, f, 4)) return c.why.fail("the MP3 file has no frame after its tag");
+    const unsigned version = (f[1] >> 3) & 3, layer = (f[1] >> 1) & 3, bitrate = f[2] >> 4, rate_index = (f[2] >> 2) & 3;
+    if (f[0] != 0xFF || (f[1] & 0xE0) != 0xE0 || version == 1 || layer == 0 || bitrate == 0 || bitrate == 15 ||
+        rate_index == 3) {
+        return c.why.fail("the MP3 file's first frame header is not valid");
+    }
+    static const unsigned long rates[3] = {44100, 48000, 32000};
+    const unsigned long rate = rates[rate_index] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    return check_spec(c, "the MP3 frame header", (f[3] >> 6) == 3 ? 1 : 2, rate);
+}
+
+// Standard MIDI: the MThd header, then as many chunks as it says tracks,
+// each inside the file.
+int check_midi(const Check& c)
+{
+    unsigned char h[14];
+    if (!c.r.read(0, h, 14) || be32(h + 4) < 6) return c.why.fail("the MIDI header is cut short");
+    const unsigned format = be16(h + 8), tracks = be16(h + 10), division = be16(h + 12);
+    if (format > 2 || tracks == 0 || (format == 0 && tracks != 1) || division == 0) {
+        return c.why.fail("the MIDI header says format %u with %u tracks and division %u (format 0 to 2, 1 track or "
+                          "more, 1 for format 0, a division not 0)",
+                          format, tracks, division);
+    }
+    unsigned long long pos = 8 + (unsigned long long)be32(h + 4);
+    Chunk chunk;
+    for (unsigned found = 0; found < tracks;) {
+        const int got = next_chunk(c, "MIDI", pos, c.r.size, true, &chunk);
+        if (got < 0) return 1;
+        if (got == 0) return c.why.fail("the MIDI file has %u of the %u tracks its header says", found, tracks);
+        if (memcmp(chunk.tag, "MTrk", 4) == 0) found++;
+        pos = chunk.body + chunk.length;
+    }
+    return 0;
+}
+
+// Tracker modules as libmikmod reads them, known by their signatures: XM,
+// S3M, IT and 31-sample MOD. Their counts must be within the formats' own
+// limits and their tables inside the file.
+int check_module(const Check& c, int* recognised)
+{
+    *recognised = 1;
+    unsigned char h[96];
+    const size_t n = c.r.size < sizeof h ? (size_t)c.r.size : sizeof h;
+    if (!c.r.read(0, h, n)) return c.why.fail("the module cannot be read");
+    if (n >= 80 && memcmp(h, "Extended Module: ", 17) == 0) {
+        const unsigned long header = le32(h + 60);
+        const unsigned orders = le16(h + 64), channels = le16(h + 68), patterns = le16(h + 70), instruments = le16(h + 72);
+        if (header < 20 || 60 + (unsigned long long)header > c.r.size || orders > 256 || channels == 0 ||
+            channels > 64 || patterns > 256 || instruments > 128) {
+            return c.why.fail("the XM header says %u orders, %u channels, %u patterns and %u instruments in %lu bytes "
+                              "(at most 256, 64, 256 and 128, inside the file)",
+                              orders, channels, patterns, instruments, header);
+        }
+        return 0;
+    }
+    if (n >= 96 && memcmp(h + 44, "SCRM", 4) == 0) {
+        const unsigned orders = le16(h + 32), instruments = le16(h + 34), patterns = le16(h + 36);
+        if (orders > 256 || instruments > 256 || patterns > 256 ||
+            96 + orders + 2ull * (instruments + patterns) > c.r.size) {
+            return c.why.fail("the S3M header says %u orders, %u instruments and %u patterns (at most 256 each, their "
+                              "tables inside the file)",
+                              orders, instruments, patterns);
+        }
+        return 0;
+    }
+    if (n >= 64 && memcmp(h, "IMPM", 4) == 0) {
+        const unsigned orders = le16(h + 32), instruments = le16(h + 34), samples = le16(h + 36), patterns = le16(h + 38);
+        if (orders > 256 || instruments > 256 || samples > 256 || patterns > 256 ||
+            192 + orders + 4ull * (instruments + samples + patterns) > c.r.size) {
+            return c.why.fail("the IT header says %u orders, %u instruments, %u samples and %u patterns (at most 256 "
+                              "each, their tables inside the file)",
+                              orders, instruments, samples, patterns);
+        }
+        return 0;
+    }
+    unsigned char tag[4];
+    if (c.r.size >= 1084 && c.r.read(1080, tag, 4)) {
+        unsigned channels = 0;
+        if (!memcmp(tag, "M.K.", 4) || !memcmp(tag, "M!K!", 4) || !memcmp(tag, "FLT4", 4) || !memcmp(tag, "4CHN", 4)) {
+            channels = 4;
+        } else if (!memcmp(tag, "6CHN", 4)) {
+            channels = 6;
+        } else if (!memcmp(tag, "8CHN", 4) || !memcmp(tag, "FLT8", 4) || !memcmp(tag, "OCTA", 4) ||
+                   !memcmp(tag, "CD81", 4)) {
+            channels = 8;
+        } else if (tag[0] >= '1' && tag[0] <= '3' && tag[1] >= '0' && tag[1] <= '9' && tag[2] == 'C' &&
+                   (tag[3] == 'H' || tag[3] == 'N')) {
+            channels = (tag[0] - '0') * 10 + (tag[1] - '0');
+        }
+        if (channels > 0) {
+            unsigned char orders[130];
+            if (!c.r.read(950, orders, 130)) return c.why.fail("the MOD header is cut short");
+            unsigned highest = 0;
+            for (int i = 0; i < 128; i++) highest = orders[2 + i] > highest ? orders[2 + i] : highest;
+            if (orders[0] == 0 || orders[0] > 128 || highest >= 128 || channels > 32) {
+                return c.why.fail("the MOD header says %u orders, pattern %u and %u channels (1 to 128 orders, "
+                                  "patterns below 128, at most 32 channels)",
+                                  orders[0], highest, channels);
+            }
+            if (1084 + (highest + 1ull) * 64 * 4 * channels > c.r.size) {
+                return c.why.fail("the MOD file's %u patterns run past the end of the file", highest + 1);
+            }
+            return 0;
+        }
+    }
+    *recognised = 0;
+    return 1;
+}
+
 }  // namespace
 
-int KOR_AudioCheck(KOR_AudioReadAt read_at, void* source, unsigned long long size, int kind, int mixer_rate,
-                   char* why_text, size_t why_size)
+int KOR_AudioExamine(KOR_AudioReadAt read_at, void* source, unsigned long long size, int kind, int mixer_rate,
+                     KOR_AudioLayout* layout, char* why_text, size_t why_size)
 {
     const Check c = {{read_at, source, size}, {why_text, why_size}, kind, mixer_rate};
     if (why_text != NULL && why_size > 0) why_text[0] = '\0';
+    if (layout != NULL) {
+        layout->type = 0;
+        layout->header_size = 0;
+        layout->data_pos = 0;
+        layout->data_size = size;
+    }
     unsigned char magic[12];
     const bool whole = c.r.read(0, magic, 12);
     if (!whole && !c.r.read(0, magic, 4)) {
         return c.why.fail(kind == KOR_AUDIO_SOUND ? "the file is too short for a sound"
                                                   : "the file is too short for music");
     }
-    if (memcmp(magic, "RIFF", 4) == 0 && whole && memcmp(magic + 8, "WAVE", 4) == 0) return check_wav(c);
-    if (memcmp(magic, "FORM", 4) == 0) return check_form(c);
-    if (memcmp(magic, "OggS", 4) == 0) return check_ogg(c);
-    if (memcmp(magic, "fLaC", 4) == 0) return check_flac(c);
-    if (kind == KOR_AUDIO_SOUND) return c.why.fail("not a sound file the mixer reads (WAV, AIFF, Ogg Vorbis)");
-    return 0;
+    int type = 0, status = 1;
+    if (memcmp(magic, "RIFF", 4) == 0 && whole && memcmp(magic + 8, "WAVE", 4) == 0) return check_wav(c, layout);
+    if (memcmp(magic, "FORM", 4) == 0) return check_form(c, layout);
+    if (memcmp(magic, "OggS", 4) == 0) {
+        type = KOR_AUDIO_OGG;
+        status = check_ogg(c);
+    } else if (memcmp(magic, "fLaC", 4) == 0) {
+        type = KOR_AUDIO_FLAC;
+        status = check_flac(c);
+    } else if (kind == KOR_AUDIO_SOUND) {
+        return c.why.fail("not a sound file the mixer reads (WAV, AIFF, Ogg Vorbis)");
+    } else if (memcmp(magic, "MThd", 4) == 0) {
+        type = KOR_AUDIO_MIDI;
+        status = check_midi(c);
+    } else if (memcmp(magic, "ID3", 3) == 0 || (magic[0] == 0xFF && (magic[1] & 0xFE) == 0xFA)) {
+        type = KOR_AUDIO_MP3;
+        status = check_mp3(c);
+    } else {
+        int recognised = 0;
+        type = KOR_AUDIO_MODULE;
+        status = check_module(c, &recognised);
+        if (!recognised) {
+            return c.why.fail("not music the mixer reads (WAV, AIFF, Ogg Vorbis, FLAC, MIDI, MP3, or an XM, S3M, IT "
+                              "or MOD module)");
+        }
+    }
+    if (status == 0 && layout != NULL) layout->type = type;
+    return status;
+}
+
+int KOR_AudioCheck(KOR_AudioReadAt read_at, void* source, unsigned long long size, int kind, int mixer_rate,
+                   char* why_text, size_t why_size)
+{
+    return KOR_AudioExamine(read_at, source, size, kind, mixer_rate, NULL, why_text, why_size);
 }

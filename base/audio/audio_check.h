@@ -4,25 +4,55 @@
 #include <stddef.h>
 
 // The check KOR_Sound::LoadWAV and KOR_Music::LoadMUS make on a file before
-// SDL_mixer decodes it. Classic SDL 1.2 builds its sample-rate converter
-// from the channel count and rate a file's header states, unchecked: a WAV
-// that says 0 channels, or a rate hundreds of times away from the mixer's,
-// overruns the converter's filter list and crashes the program. The check
-// reads the headers the mixer will read, in the order it reads them, and
-// refuses any that state a channel count the converter does not handle (it
-// handles 1, 2, 4 and 6) or a rate 16 times or more away from the mixer's:
-//   WAV    every "fmt " chunk met walking the chunks from the start
-//   AIFF   every COMM chunk (8SVX: every VHDR chunk, for sounds)
-//   Ogg    every Vorbis identification header found anywhere in the file
-//          (a later link of a chained stream rebuilds the converter)
-//   FLAC   every STREAMINFO block
-// A sound is decoded whole, to the length its headers state, so a sound
-// must also be WAV, AIFF or Ogg Vorbis (one stream), last less than
-// KOR_SOUND_MAX_SECONDS, and have every chunk before its samples inside the
-// file. Music may also be FLAC, MP3, MIDI or a module (MOD and the other
-// tracker formats, the mixer's guess for any other file); MP3, MIDI and
-// modules pass unchecked, as their decoders give samples in the mixer's
-// own format or at MP3's fixed rates.
+// SDL_mixer sees it, and what the mixer is then given. SDL 1.2, SDL_mixer
+// 1.2 and the libraries below trust the headers they read: measured on this
+// system's classic SDL 1.2 and sdl12-compat (docs/hostile-files.md), a WAV
+// with 0 channels or a far-off rate overruns the rate converter, ADPCM with
+// block align 0 divides by zero, a data chunk before the format chunk frees
+// memory twice, a WAV or AIFF without its samples loops for ever, and the
+// two SDLs walk odd-sized chunks differently. So the check reads every
+// header the decoder would read and refuses, with a reason, a file that
+// breaks any of these rules:
+//
+// Every kind
+//   - channels 1, 2, 4 or 6 (what SDL 1.2's converter takes), a rate less
+//     than 16 times away from the mixer's (and at least 100 Hz);
+//   - a sound lasts less than KOR_SOUND_MAX_SECONDS, music less than
+//     KOR_MUSIC_MAX_SECONDS, at the rate its header states.
+// WAV (RIFF WAVE), sound or music
+//   - chunks walked as RIFF defines them: from offset 12, an odd-sized
+//     chunk followed by a pad byte, every chunk inside the file, no chunk
+//     header cut at its end; the format chunk (16 to 256 bytes) within the
+//     first MiB, before the data chunk; a data chunk required, holding at
+//     least one block;
+//   - every format chunk before the data: PCM (encoding 1) of 8 or 16 bits,
+//     float (3) of 32 bits, block align = channels x bytes a sample; IMA
+//     ADPCM (0x11) and MS ADPCM (2) of 1 or 2 channels of 4 bits, block
+//     align above the block header (4 or 7 bytes a channel; IMA in whole
+//     steps of it), samples a block as the block align gives, MS with 7
+//     coefficients; music only PCM (the mixer streams nothing else).
+// AIFF (FORM AIFF), and 8SVX for sounds
+//   - chunks walked as IFF defines them, as for WAV; COMM (8 or 16 bits) or
+//     VHDR, and SSND or BODY required; the frames COMM says inside SSND.
+// Ogg Vorbis: every Vorbis identification header anywhere in the file (a
+//   later link of a chained stream rebuilds the converter); a sound holds
+//   one stream.
+// Music only, known by their first bytes as the mixer knows them:
+//   FLAC   the metadata blocks up to the last, STREAMINFO required;
+//   MIDI   "MThd": format 0 to 2, 1 track or more (1 for format 0), a
+//          division not 0, every track chunk inside the file;
+//   MP3    "ID3" (versions 2 to 4) or an MPEG-1 layer III frame: the first
+//          frame header after the tag valid, its rate and channels as above;
+//   module XM ("Extended Module: "), S3M ("SCRM" at 44), IT ("IMPM") or a
+//          31-sample MOD (a channel tag at 1080): counts within the
+//          format's limits, their tables (MOD: patterns) inside the file.
+//   Anything else is refused (the mixer would hand it to libmikmod, which
+//   guesses).
+//
+// A WAV, AIFF or 8SVX file is then given to the mixer as KOR_AudioExamine
+// lays it out: a header of its first format chunk and its samples chunk
+// only, then the samples read from the file. Every reader so reads the
+// chunks that were checked, whatever it makes of padding or chunk order.
 //
 // A pure function of the bytes: the caller gives a way to read them.
 //
@@ -34,9 +64,32 @@
 // Longest sound, in seconds, at the rate its file states: a sound is
 // decoded whole into memory (longer audio plays as music, streamed).
 #define KOR_SOUND_MAX_SECONDS 600
+// Longest music, in seconds (6 hours), where its header states its length
+// (WAV, AIFF).
+#define KOR_MUSIC_MAX_SECONDS 21600
 
 #define KOR_AUDIO_SOUND 0  // a file for Mix_LoadWAV_RW
 #define KOR_AUDIO_MUSIC 1  // a file for Mix_LoadMUSType_RW
+
+// File types (KOR_AudioLayout::type).
+#define KOR_AUDIO_WAV 1
+#define KOR_AUDIO_AIFF 2
+#define KOR_AUDIO_8SVX 3
+#define KOR_AUDIO_OGG 4
+#define KOR_AUDIO_FLAC 5
+#define KOR_AUDIO_MIDI 6
+#define KOR_AUDIO_MP3 7
+#define KOR_AUDIO_MODULE 8
+
+// What the mixer is given for a file that passed: header_size bytes of
+// header, then data_size bytes of the file from data_pos. For Ogg, FLAC,
+// MIDI, MP3 and modules the header is empty and the data is the whole file.
+typedef struct KOR_AudioLayout {
+    int type;                   // KOR_AUDIO_WAV ... KOR_AUDIO_MODULE
+    unsigned char header[320];  // the format and samples chunk headers
+    size_t header_size;
+    unsigned long long data_pos, data_size;
+} KOR_AudioLayout;
 
 // Reads up to n bytes at pos into buf; returns how many it read (fewer at
 // the end of the file or on an error).
@@ -48,5 +101,10 @@ typedef size_t (*KOR_AudioReadAt)(void* source, unsigned long long pos, unsigned
 // full stop) written into why, which has why_size bytes (why may be null).
 int KOR_AudioCheck(KOR_AudioReadAt read_at, void* source, unsigned long long size, int kind, int mixer_rate,
                    char* why, size_t why_size);
+
+// KOR_AudioCheck, and on success what to give the mixer in *layout (may be
+// null).
+int KOR_AudioExamine(KOR_AudioReadAt read_at, void* source, unsigned long long size, int kind, int mixer_rate,
+                     KOR_AudioLayout* layout, char* why, size_t why_size);
 
 #endif

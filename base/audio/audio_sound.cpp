@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "audio_check.h"
@@ -23,10 +23,78 @@ bool mixer_open()
     return Mix_QuerySpec(&frequency, &format, &channels) != 0;
 }
 
-// Reads the file a LoadWAV or LoadMUS opened, for KOR_AudioCheck.
-size_t read_file(void* source, unsigned long long pos, unsigned char* buf, size_t n)
+// The stream the mixer reads: the header KOR_AudioExamine laid out, then
+// the checked part of the file. Owns the file descriptor.
+struct Spliced {
+    int fd;
+    KOR_AudioLayout layout;
+    unsigned long long pos;  // in the stream
+};
+
+unsigned long long spliced_size(const Spliced* s)
 {
-    const int fd = fileno(static_cast<FILE*>(source));
+    return s->layout.header_size + s->layout.data_size;
+}
+
+int spliced_seek(SDL_RWops* rw, int offset, int whence)
+{
+    Spliced* s = static_cast<Spliced*>(rw->hidden.unknown.data1);
+    const long long base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? (long long)s->pos
+                                                                              : (long long)spliced_size(s);
+    const long long to = base + offset;
+    if (to < 0 || to > (long long)spliced_size(s) || to > 0x7fffffff) {
+        SDL_SetError("seek outside the audio file");
+        return -1;
+    }
+    s->pos = (unsigned long long)to;
+    return (int)to;
+}
+
+int spliced_read(SDL_RWops* rw, void* ptr, int size, int maxnum)
+{
+    Spliced* s = static_cast<Spliced*>(rw->hidden.unknown.data1);
+    if (size <= 0 || maxnum <= 0) return 0;
+    const unsigned long long left = spliced_size(s) - s->pos;
+    unsigned long long want = (unsigned long long)size * (unsigned long long)maxnum;
+    if (want > left) want = left;
+    unsigned char* out = static_cast<unsigned char*>(ptr);
+    unsigned long long got = 0;
+    if (s->pos < s->layout.header_size) {
+        const unsigned long long n = s->layout.header_size - s->pos < want ? s->layout.header_size - s->pos : want;
+        memcpy(out, s->layout.header + s->pos, (size_t)n);
+        got = n;
+    }
+    while (got < want) {
+        const unsigned long long at = s->layout.data_pos + (s->pos + got - s->layout.header_size);
+        const ssize_t r = pread(s->fd, out + got, (size_t)(want - got), (off_t)at);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += (unsigned long long)r;
+    }
+    s->pos += got;
+    return (int)(got / (unsigned long long)size);
+}
+
+int spliced_write(SDL_RWops*, const void*, int, int)
+{
+    SDL_SetError("audio files are read only");
+    return -1;
+}
+
+int spliced_close(SDL_RWops* rw)
+{
+    if (rw == NULL) return 0;
+    Spliced* s = static_cast<Spliced*>(rw->hidden.unknown.data1);
+    close(s->fd);
+    delete s;
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+// Reads the file a LoadWAV or LoadMUS opened, for KOR_AudioExamine.
+size_t read_fd(void* source, unsigned long long pos, unsigned char* buf, size_t n)
+{
+    const int fd = *static_cast<int*>(source);
     size_t got = 0;
     while (got < n) {
         ssize_t r = pread(fd, buf + got, n - got, (off_t)(pos + got));
@@ -37,11 +105,12 @@ size_t read_file(void* source, unsigned long long pos, unsigned char* buf, size_
     return got;
 }
 
-// Opens an audio file for the mixer as an SDL_RWops that closes the file,
-// at its start, when the mixer is open. The file is opened without blocking, so that a FIFO or a
-// device cannot hang the load, must be a regular file of at most max bytes,
-// and must pass KOR_AudioCheck for kind. Returns null with the reason in why
-// (SDL's error string is too short for some).
+// Opens an audio file for the mixer, when the mixer is open: the file is
+// opened without blocking, so that a FIFO or a device cannot hang the load,
+// must be a regular file of at most max bytes, and must pass
+// KOR_AudioExamine for kind. The SDL_RWops returned reads what the check
+// laid out and closes the file. Returns null with the reason in why (SDL's
+// error string is too short for some).
 SDL_RWops* open_audio(const char* path, unsigned long long max, int kind, char* why, size_t why_size)
 {
     if (!mixer_open()) {
@@ -61,26 +130,30 @@ SDL_RWops* open_audio(const char* path, unsigned long long max, int kind, char* 
         else snprintf(why, why_size, "not a regular file");
         return NULL;
     }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    FILE* f = fdopen(fd, "rb");
-    if (f == NULL) {
+    Spliced* s = new (std::nothrow) Spliced;
+    SDL_RWops* rw = s != NULL ? SDL_AllocRW() : NULL;
+    if (rw == NULL) {
+        delete s;
         close(fd);
-        snprintf(why, why_size, "%s", strerror(errno));
+        snprintf(why, why_size, "out of memory");
         return NULL;
     }
     int rate = 0, channels = 0;
     Uint16 format = 0;
     Mix_QuerySpec(&rate, &format, &channels);
-    if (KOR_AudioCheck(read_file, f, size, kind, rate, why, why_size) != 0) {
-        fclose(f);
+    if (KOR_AudioExamine(read_fd, &fd, size, kind, rate, &s->layout, why, why_size) != 0) {
+        delete s;
+        SDL_FreeRW(rw);
+        close(fd);
         return NULL;
     }
-    SDL_RWops* rw = SDL_RWFromFP(f, 1);
-    if (rw == NULL) {
-        snprintf(why, why_size, "%s", SDL_GetError());
-        fclose(f);
-    }
+    s->fd = fd;
+    s->pos = 0;
+    rw->seek = spliced_seek;
+    rw->read = spliced_read;
+    rw->write = spliced_write;
+    rw->close = spliced_close;
+    rw->hidden.unknown.data1 = s;
     return rw;
 }
 
