@@ -351,3 +351,90 @@ TEST(EngineSettings, DisplaySettingsSdlCannotTakeAreRefusedAsAFailedDisplay)
         EXPECT_NE(std::find(out.begin(), out.end(), "probe: surface null"), out.end()) << r.out;
     }
 }
+
+TEST(EngineSettings, AudioSettingsTheMixerCannotTakeAreRefusedAsAMixerThatDidNotOpen)
+{
+    // Each refusal is an ERROR line, then the failed mixer's Warning line;
+    // Mix_OpenAudio is never called, the game goes on and the process ends
+    // normally (no mixer close at exit on a mixer that did not open).
+    struct Case {
+        std::vector<std::string> args;
+        std::string refusal;  // empty: the mixer opens
+    };
+    const std::string freq = "*KOR_Engine.initialize: ERROR audio_frequency ";
+    const std::string mode = "*KOR_Engine.initialize: ERROR audio_mode ";
+    const std::string formats = " is none of SDL's formats (AUDIO_U8 0x0008, AUDIO_S8 0x8008, AUDIO_U16LSB 0x0010, "
+                                "AUDIO_S16LSB 0x8010, AUDIO_U16MSB 0x1010, AUDIO_S16MSB 0x9010)";
+    const std::string buffer = "*KOR_Engine.initialize: ERROR audio_buffer ";
+    const std::vector<Case> cases = {
+        {{"freq=1"}, freq + "1 is out of range: 8000 to 96000"},
+        {{"freq=-1"}, freq + "-1 is out of range: 8000 to 96000"},
+        {{"freq=2147483647"}, freq + "2147483647 is out of range: 8000 to 96000"},
+        {{"freq=100"}, freq + "100 is out of range: 8000 to 96000"},
+        {{"freq=7999"}, freq + "7999 is out of range: 8000 to 96000"},
+        {{"freq=96001"}, freq + "96001 is out of range: 8000 to 96000"},
+        {{"target=2", "freq=0"}, freq + "0 is out of range: 8000 to 96000"},
+        {{"mode=0x8020"}, mode + "0x8020" + formats},
+        {{"mode=0xFFFF"}, mode + "0xFFFF" + formats},
+        {{"mode=-1"}, mode + "0xFFFF" + formats},
+        {{"mode=0"}, mode + "0x0000" + formats},
+        {{"buffer=0"}, buffer + "0 is out of range: 16 to 32768"},
+        {{"buffer=-5"}, buffer + "-5 is out of range: 16 to 32768"},
+        {{"buffer=65536"}, buffer + "65536 is out of range: 16 to 32768"},
+        {{"freq=8000"}, ""},
+        {{"freq=96000"}, ""},
+        {{"buffer=16"}, ""},
+        {{"buffer=32768"}, ""},
+        {{"mode=0x0008"}, ""},
+        {{"mode=0x9010"}, ""},
+        {{"mode=0x18010"}, ""},
+        // The handheld's chunk size is its own.
+        {{"target=2", "buffer=0"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string what;
+        for (const std::string& a : c.args) what += a + " ";
+        SCOPED_TRACE(what);
+        RunResult r = probe(c.args);
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::vector<std::string> out = lines(r.out);
+        const bool gp2x = c.args[0] == "target=2";
+        const std::string starting = gp2x ? "*KOR_Engine.initialize: Starting GP2X SDL_mixer"
+                                          : "*KOR_Engine.initialize: Starting SDL_mixer";
+        auto at = std::find(out.begin(), out.end(), starting);
+        ASSERT_NE(at, out.end()) << r.out;
+        ASSERT_GE(out.end() - at, 3);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(at[1].find("ERROR"), std::string::npos) << r.out;
+            EXPECT_NE(std::find_if(out.begin(), out.end(), [](const std::string& l) {
+                          return l.rfind("probe: audio calls=1 ", 0) == 0;
+                      }), out.end()) << r.out;
+        } else {
+            EXPECT_EQ(at[1], c.refusal);
+            EXPECT_EQ(at[2], gp2x ? "*KOR_Engine.initialize: WARNING: Couldn't set GP2X audio mode - Reason: the audio "
+                                    "settings are out of range"
+                                  : "*KOR_Engine.initialize: Warning: Couldn't set audio mode - Reason: the audio "
+                                    "settings are out of range");
+            EXPECT_NE(std::find_if(out.begin(), out.end(), [](const std::string& l) {
+                          return l.rfind("probe: audio calls=0 ", 0) == 0;
+                      }), out.end()) << r.out;
+        }
+    }
+}
+
+TEST(EngineSettings, ASecondInitializeDoesNothingButSaySo)
+{
+    RunResult r = probe({"twice"});
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> out = lines(r.out);
+    auto ttf = std::find(out.begin(), out.end(), "*KOR_Engine.initialize: Starting SDL_ttf");
+    ASSERT_NE(ttf, out.end()) << r.out;
+    ASSERT_GE(out.end() - ttf, 3);
+    EXPECT_EQ(ttf[1], "*KOR_Engine.initialize: Warning: the engine is already initialized; nothing done");
+    EXPECT_EQ(ttf[2], "probe: second initialize left its surface alone");
+    // SDL, the mixer and the display were each started once.
+    EXPECT_EQ(std::count(out.begin(), out.end(), "*KOR_Engine.initialize: Starting SDL"), 1);
+    EXPECT_NE(std::find(out.begin(), out.end(), "probe: audio calls=1 freq=22050 format=0x8010 channels=2 chunk=1024"),
+              out.end());
+    EXPECT_NE(std::find(out.begin(), out.end(), "probe: video calls=1 320x200x32 flags=0x40000000"), out.end());
+}

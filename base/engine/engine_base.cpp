@@ -11,6 +11,7 @@
 #include <SDL_ttf.h>
 
 #include "engine_log.h"
+#include "internal/engine_audio_settings.h"
 
 KOR_Engine::KOR_Engine()
     : video_res_h(0), video_res_w(0), video_bpp(0), input_joy_enabled(0),
@@ -23,11 +24,12 @@ KOR_Engine::~KOR_Engine()
 {
 }
 
-// Closes the audio device at process exit. With the device open, SDL's
-// audio thread can race library teardown and crash the exiting process.
+// Closes the audio device at process exit, when it is open: with the
+// device open, SDL's audio thread can race library teardown and crash the
+// exiting process. Registered once, after the mixer first opened.
 static void close_audio_at_exit()
 {
-    Mix_CloseAudio();
+    if (Mix_QuerySpec(NULL, NULL, NULL) != 0) Mix_CloseAudio();
 }
 
 static void start_sdl(Uint32 flags)
@@ -38,13 +40,25 @@ static void start_sdl(Uint32 flags)
     }
 }
 
+// Opens the mixer with two channels. Settings SDL cannot take safely are
+// refused first with an ERROR line of their own, as a mixer that did not open.
 static void open_audio(int frequency, int mode, int chunksize, const char* failure_format)
 {
+    char why[200];
+    if (!KOR_AudioSettingsOk(frequency, mode, 2, chunksize, why, sizeof why)) {
+        KOR_LogError("*KOR_Engine.initialize: ERROR %s\n", why);
+        KOR_LogError(failure_format, "the audio settings are out of range");
+        return;
+    }
     if (Mix_OpenAudio(frequency, (Uint16)(mode & 0xFFFF), 2, chunksize) < 0) {
         KOR_LogError(failure_format, SDL_GetError());
         return;
     }
-    atexit(close_audio_at_exit);
+    static bool close_registered = false;
+    if (!close_registered) {
+        close_registered = true;
+        atexit(close_audio_at_exit);
+    }
 }
 
 // The display's size and depth, checked before SDL sees them: SDL 1.2 harms
@@ -110,6 +124,11 @@ static SDL_Surface* open_display(int w, int h, int bpp, Uint32 flags, const char
 
 void KOR_Engine::initialize(SDL_Surface*& surf)
 {
+    // The version is set by the first call: a second one starts nothing again.
+    if (!version.empty()) {
+        KOR_LogError("*KOR_Engine.initialize: Warning: the engine is already initialized; nothing done\n");
+        return;
+    }
     version = "0.1.1";
     KOR_Log("\nUsing 'Corvantis Gaming Toolit' - %s\n", version.c_str());
     KOR_Log("Written by the KOR developers\n");

@@ -62,7 +62,13 @@ public:
     // - SDL cannot start: logs SDL's reason and ends the process, status 1;
     // - SDL_ttf cannot start: logs SDL's reason and ends the process, status 2;
     // - the mixer cannot open the audio device: logs a warning and goes on
-    //   without sound;
+    //   without sound; so do audio settings the mixer cannot take safely,
+    //   each with an ERROR line of its own first (no Mix_OpenAudio call):
+    //   audio_frequency outside 8000 to 96000 Hz; audio_mode whose low 16
+    //   bits are none of AUDIO_U8, AUDIO_S8, AUDIO_U16LSB, AUDIO_S16LSB,
+    //   AUDIO_U16MSB, AUDIO_S16MSB; audio_buffer outside 16 to 32768 samples
+    //   (generic target; the GP2X uses 128). The mixer always gets 2
+    //   channels. The mixer is closed at process exit only once it opened;
     // - the display cannot be created: logs an error, surf becomes null and
     //   start-up goes on (draw nothing onto a null surf); so do settings SDL
     //   cannot take safely, each with an ERROR line of its own first:
@@ -72,7 +78,8 @@ public:
     //   15 or 16, 65532 at 8); video_res_h below 1, above 65535 or with the
     //   display over 2^31 - 1 bytes;
     // - any other machine_target: starts only SDL_ttf, surf is left as it was.
-    // Call it once.
+    // Call it once: a second call on the same engine logs "Warning: the
+    // engine is already initialized; nothing done" and leaves surf alone.
     void initialize(SDL_Surface*& surf);
 
     // Ends the toolkit's work. On the generic target it only logs; on the

@@ -1,7 +1,7 @@
 // Starts an engine with the settings given as name=value arguments, reports
 // what reached SDL, then finalizes it. Flags ttf_fails, video_fails and
 // audio_fails make the matching library call fail through the test seams;
-// log=N sets the toolkit's log level first.
+// log=N sets the toolkit's log level first; twice calls initialize again.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +14,7 @@
 int main(int argc, char* argv[])
 {
     KOR_Engine engine;
+    bool twice = false;
     engine.machine_target = KOR_MACHINE_GENERIC;
     engine.video_res_w = 320;
     engine.video_res_h = 200;
@@ -36,6 +37,7 @@ int main(int argc, char* argv[])
         else if (key == "buffer") engine.audio_buffer = value;
         else if (key == "mode") engine.audio_mode = value;
         else if (key == "log") KOR_SetLog(value);
+        else if (key == "twice") twice = true;
         else if (key == "ttf_fails") seams::state().ttf_init_fails = true;
         else if (key == "video_fails") seams::state().video_mode_fails = true;
         else if (key == "audio_fails") seams::state().open_audio_fails = true;
@@ -48,6 +50,11 @@ int main(int argc, char* argv[])
     SDL_Surface* surf = (SDL_Surface*)&engine;  // must be replaced, or left alone for other targets
     SDL_Surface* const untouched = surf;
     engine.initialize(surf);
+    if (twice) {
+        SDL_Surface* again = NULL;
+        engine.initialize(again);
+        printf("probe: second initialize %s\n", again == NULL ? "left its surface alone" : "gave a surface");
+    }
 
     const seams::State& s = seams::state();
     printf("probe: video calls=%d %dx%dx%d flags=0x%X\n", s.video_mode_calls, s.video_w, s.video_h,
