@@ -230,3 +230,67 @@ TEST_F(HostileFiles, FuzzerFindingsLoadOrFailCleanlyEverywhere)
         }
     }
 }
+
+TEST_F(HostileFiles, TextsAndFontSizesBeyondTheLimitsAreRefusedBeforeSdlTtf)
+{
+    // Each case measures and draws in a child: once a text of 4 million
+    // characters overflowed SDL_ttf's stack, a 3000-point font with 1 MiB of
+    // text crashed its renderer, and a 20000-point font cost 1.6 GB. Now
+    // each is an ERROR line (sizeText: status 1), nothing is drawn, and the
+    // memory grows by little.
+    struct Case {
+        int size;
+        std::string text;
+        int measured;      // sizeText's status
+        std::string why;   // the reason both give, or the draw's alone
+    };
+    const std::string many = " - Reason: over the limit of 4096 characters";
+    const std::vector<Case> cases = {
+        {20, std::string(4u << 20, 'W'), 1, "over the limit of 4096 characters"},
+        {3000, std::string(1u << 20, 'W'), 1, "over the limit of 4096 characters"},
+        {20, std::string(4097, 'i'), 1, "over the limit of 4096 characters"},
+        {3000, "Hi", 1, "the font is "},
+        {20000, "Hi", 1, "the font is "},
+        {20, std::string(4096, 'W'), 0, "the text would be "},
+        {6, std::string(4096, 'i'), 0, ""},
+    };
+    SDL_Surface* target = screen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("size " + std::to_string(c.size) + ", " + std::to_string(c.text.size()) + " characters");
+        Limited r = run_limited([&] {
+            KOR_Font f;
+            if (f.LoadTTF(kor_test::freesans_path(), c.size) != 0) return 9;
+            int w = -1, h = -1;
+            const int measured = f.sizeText(c.text, &w, &h);
+            printf("size %d %d\n", w, h);
+            f.mode = TEXT_BLENDED;
+            f.draw(c.text, target, 0, 0);
+            f.mode = TEXT_NONE;
+            f.draw(c.text, target, 0, 0);
+            f.free();
+            return measured;
+        });
+        ASSERT_EQ(r.signal, 0) << r.out.substr(0, 2000);
+        EXPECT_LT(r.grown_kb, kMaxGrowthKb);
+        EXPECT_EQ(r.status, c.measured);
+        std::vector<std::string> out = lines(r.out);
+        ASSERT_GE(out.size(), 2u);
+        const std::string draw_error =
+            "*KOR_Font.draw: ERROR rendering a text of " + std::to_string(c.text.size()) + " characters: " + c.why;
+        size_t at = 1;
+        if (c.measured != 0) {
+            EXPECT_EQ(out[1].rfind("*KOR_Font.sizeText: ERROR measuring the text - Reason: " + c.why, 0), 0u) << out[1];
+            at = 2;
+            EXPECT_EQ(out[at], "size 0 0");
+        }
+        ASSERT_EQ(out.size(), at + 1 + (c.why.empty() ? 2 : 4)) << r.out.substr(0, 2000);
+        for (size_t i = at + 1; i < out.size(); i += c.why.empty() ? 1 : 2) {
+            if (!c.why.empty()) {
+                EXPECT_EQ(out[i].rfind(draw_error, 0), 0u) << out[i];
+                EXPECT_EQ(out[i + 1], "*KOR_Surface.draw: x=0, y=0");
+            } else {
+                EXPECT_EQ(out[i], "*KOR_Surface.draw: x=0, y=0");
+            }
+        }
+    }
+}

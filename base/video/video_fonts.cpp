@@ -103,12 +103,43 @@ static SDL_RWops* open_font_file(const char* filename, const char*& reason)
     return rw;
 }
 
+// Whether a text is beyond what the font measures (measure false) or
+// renders, checked before SDL_ttf sees it; the reason goes into why. SDL_ttf
+// converts a text on the stack (a few million characters overflow it),
+// caches glyphs as large as the font is high, and makes an image whose row
+// of 4-byte pixels SDL 1.2 keeps in a 16-bit pitch.
+static bool text_refused(TTF_Font* font, const std::string& text, bool measure, char* why, size_t why_size)
+{
+    if (text.size() > KOR_FONT_MAX_TEXT) {
+        snprintf(why, why_size, "over the limit of %i characters", KOR_FONT_MAX_TEXT);
+        return true;
+    }
+    const int height = TTF_FontHeight(font);
+    if (height > KOR_FONT_MAX_HEIGHT) {
+        snprintf(why, why_size, "the font is %i pixels high, over the limit of %i (its point size is too large)",
+                 height, KOR_FONT_MAX_HEIGHT);
+        return true;
+    }
+    if (measure) return false;
+    int w = 0, h = 0;
+    if (TTF_SizeText(font, text.c_str(), &w, &h) != 0) return false;  // the render says why
+    if (w > KOR_FONT_MAX_WIDTH || h > KOR_FONT_MAX_WIDTH || (long long)w * h > KOR_FONT_MAX_PIXELS) {
+        snprintf(why, why_size, "the text would be %ix%i pixels, over the limit of %i either way and %i pixels", w, h,
+                 KOR_FONT_MAX_WIDTH, KOR_FONT_MAX_PIXELS);
+        return true;
+    }
+    return false;
+}
+
 int KOR_Font::sizeText(std::string text, int* w, int* h)
 {
     int tw = 0, th = 0;
     int status = 1;
+    char why[160];
     if (font == NULL) {
         KOR_LogError("*KOR_Font.sizeText: ERROR measuring. A font was not loaded previously\n");
+    } else if (text_refused(font, text, true, why, sizeof why)) {
+        KOR_LogError("*KOR_Font.sizeText: ERROR measuring the text - Reason: %s\n", why);
     } else if (TTF_SizeText(font, text.c_str(), &tw, &th) != 0) {
         KOR_LogError("*KOR_Font.sizeText: ERROR measuring the text - Reason: %s\n", SDL_GetError());
         tw = th = 0;
@@ -163,10 +194,14 @@ void KOR_Font::draw(std::string text, SDL_Surface* surf, int draw_x, int draw_y)
     KOR_Surface rendered;
     rendered.x = draw_x;
     rendered.y = draw_y;
-    if (font != NULL && !text.empty()) {
+    char why[160];
+    const bool refused = font != NULL && !text.empty() && text_refused(font, text, false, why, sizeof why);
+    if (refused) {
+        KOR_LogError("*KOR_Font.draw: ERROR rendering a text of %zu characters: %s\n", text.size(), why);
+    } else if (font != NULL && !text.empty()) {
         rendered.surface = render(text);
     }
-    if (rendered.surface == NULL && font != NULL && !text.empty() &&
+    if (rendered.surface == NULL && font != NULL && !text.empty() && !refused &&
         (mode == TEXT_NONE || mode == TEXT_BLENDED || mode == TEXT_SHADED)) {
         KOR_LogError("*KOR_Font.draw: ERROR rendering a text of %zu characters: %s\n", text.size(), SDL_GetError());
     }

@@ -11,6 +11,22 @@
 #define TEXT_BLENDED 1  // smoothed edges with alpha (TTF_RenderText_Blended)
 #define TEXT_SHADED 2   // smoothed, on a box of the background colour (TTF_RenderText_Shaded)
 
+// Limits of what a font measures and draws, checked before SDL_ttf sees the
+// text (measured on this system: a text of about 4 million characters
+// overflows SDL_ttf's stack when measured or drawn; a 3000-point font with
+// a 1 MiB text makes its width a negative int and crashes its renderer; a
+// 20000-point font costs 1.6 GB).
+// Longest text, in characters, that sizeText measures and draw renders.
+#define KOR_FONT_MAX_TEXT 4096
+// Highest font (TTF_FontHeight, about 1.15 times the point size: FreeSans
+// at 890 points) that measures or draws; a larger one opens, but only logs.
+#define KOR_FONT_MAX_HEIGHT 1024
+// Widest and tallest text image draw renders, in pixels (a row of 4-byte
+// pixels within SDL 1.2's 16-bit pitch of 65532 bytes), and its largest
+// area (64 MiB at 4 bytes a pixel).
+#define KOR_FONT_MAX_WIDTH 16383
+#define KOR_FONT_MAX_PIXELS (4096 * 4096)
+
 // How many rendered texts a font keeps for drawing again.
 #define KOR_FONT_CACHE 8
 
@@ -52,9 +68,13 @@ public:
     // Draws text onto surf with its top-left corner at (draw_x, draw_y),
     // clipped to surf. Draws nothing without an opened font, in a mode
     // other than the three, for an empty text or a null surf; the position
-    // line is logged anyway. A text SDL_ttf cannot render (wider than a
-    // surface can be: about 16000 pixels) logs an ERROR line with SDL's
-    // reason first and draws nothing.
+    // line is logged anyway. A text beyond the limits above (longer than
+    // KOR_FONT_MAX_TEXT characters, a font higher than KOR_FONT_MAX_HEIGHT
+    // pixels, an image over KOR_FONT_MAX_WIDTH pixels either way or
+    // KOR_FONT_MAX_PIXELS in all) is refused before SDL_ttf renders it, and
+    // a text SDL_ttf cannot render fails: either logs an ERROR line with the
+    // reason first ("ERROR rendering a text of N characters: ...") and
+    // draws nothing.
     void draw(std::string text, SDL_Surface* surf, int draw_x, int draw_y);
 
     // Draws text onto scr at the font's (x, y), as above; logs an ERROR line
@@ -68,7 +88,9 @@ public:
     // Measures text as a draw would render it, without drawing: stores its
     // width and height in pixels into *w and *h (either may be null), as
     // TTF_SizeText does. Returns 0, or 1 with an ERROR line when no font is
-    // opened or SDL_ttf cannot measure it (*w and *h are then 0). Logs
+    // opened, the text is longer than KOR_FONT_MAX_TEXT characters, the font
+    // is higher than KOR_FONT_MAX_HEIGHT pixels, or SDL_ttf cannot measure
+    // it (*w and *h are then 0). Logs
     // nothing on success. (The point size is the field size, hence the name.)
     int sizeText(std::string text, int* w, int* h);
 
