@@ -5,8 +5,12 @@
 // files the fuzzers found. Each load runs in a child process with a time
 // limit; it must end normally, with its status and a clear line, and its
 // memory may grow by little.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "kor_test.h"
 #include "video/video_basic.h"
 #include "video/video_fonts.h"
+#include "video/video_png.h"
 #include "video/video_sprites.h"
 
 using kor_test::Limited;
@@ -293,4 +298,76 @@ TEST_F(HostileFiles, TextsAndFontSizesBeyondTheLimitsAreRefusedBeforeSdlTtf)
             }
         }
     }
+}
+
+namespace {
+
+// The names in a directory.
+std::vector<std::string> names_in(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST_F(HostileFiles, SavePngReplacesALinkAndAFailedSaveLeavesEverythingAsItWas)
+{
+    SDL_Surface* shot = SDL_CreateRGBSurface(SDL_SWSURFACE, 200, 200, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    ASSERT_NE(shot, nullptr);
+    for (int i = 0; i < 200 * 200; i++) ((Uint32*)shot->pixels)[i] = (Uint32)i * 2654435761u;  // compresses badly
+    const std::string out = dir.mkdir("out");
+    const std::string target = dir.write("target.bin", "the link's target, not to be written through");
+    const std::string link = out + "/shot.png";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    const std::string old_png = dir.write("out/old.png", "an older screenshot");
+
+    // A save that fails part way (the file size limit stops the write):
+    // the link, its target and the old file stay, and no file is left over.
+    for (const std::string& path : {link, old_png}) {
+        SCOPED_TRACE(path);
+        Limited r = run_limited([&] {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small = {4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &small);
+            return KOR_SavePNG(shot, path.c_str());
+        });
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out.rfind("*KOR_SavePNG: ERROR saving image file: '" + path + "' - Reason: ", 0), 0u) << r.out;
+        EXPECT_EQ(names_in(out), (std::vector<std::string>{"old.png", "shot.png"}));
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(kor_test::read_file(target), "the link's target, not to be written through");
+        EXPECT_EQ(kor_test::read_file(old_png), "an older screenshot");
+    }
+
+    // A save that succeeds replaces the link with the image; the target is
+    // unchanged byte for byte.
+    Limited r = run_limited([&] { return KOR_SavePNG(shot, link.c_str()); });
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(kor_test::read_file(link).substr(1, 3), "PNG");
+    EXPECT_EQ(kor_test::read_file(target), "the link's target, not to be written through");
+    EXPECT_EQ(names_in(out), (std::vector<std::string>{"old.png", "shot.png"}));
+
+    // A FIFO, a device or a directory at the path: refused at once, untouched.
+    const std::string fifo = out + "/fifo.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path, reason;
+    };
+    for (const Case& c : std::vector<Case>{{fifo, "a FIFO is in its place"},
+                                           {"/dev/null", "a device is in its place"},
+                                           {dir.mkdir("out/dir.png"), "Is a directory"}}) {
+        r = run_limited([&] { return KOR_SavePNG(shot, c.path.c_str()); }, 5);
+        EXPECT_EQ(r.signal, 0) << c.path << ": blocked";
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "*KOR_SavePNG: ERROR saving image file: '" + c.path + "' - Reason: " + c.reason + "\n");
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    SDL_FreeSurface(shot);
 }

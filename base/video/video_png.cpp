@@ -6,11 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <string>
+
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "video_blit.h"
 #include "engine/engine_log.h"
+
+static int save_png(SDL_Surface* surface, const char* path);
 
 // Why the last write failed, for the log line.
 static char png_reason[200];
@@ -74,10 +79,60 @@ static bool write_rows(FILE* f, SDL_Surface* s, int channels, png_bytep row)
     return true;
 }
 
+// Why path cannot be written in place of what is there (lstat: a link is
+// replaced, never followed), or null when it can: nothing there, a regular
+// file or a symbolic link. *mode gets the mode the new file is given.
+static const char* unwritable(const char* path, mode_t* mode)
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    *mode = 0666 & ~mask;
+    struct stat st;
+    if (lstat(path, &st) != 0) return NULL;  // nothing there (or open says why)
+    if (S_ISREG(st.st_mode)) *mode = st.st_mode & 07777;
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return NULL;
+    if (S_ISDIR(st.st_mode)) return strerror(EISDIR);
+    if (S_ISFIFO(st.st_mode)) return "a FIFO is in its place";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device is in its place";
+    if (S_ISSOCK(st.st_mode)) return "a socket is in its place";
+    return "it is not a regular file";
+}
+
+// A new temporary file beside path ("DIR/.NAME.XXXXXX"), opened for writing.
+// Returns it with its name in temp, or null with errno set.
+static FILE* open_beside(const char* path, std::string& temp, mode_t mode)
+{
+    const char* slash = strrchr(path, '/');
+    temp.assign(path, slash != NULL ? (size_t)(slash - path + 1) : 0);
+    temp += ".";
+    temp += slash != NULL ? slash + 1 : path;
+    temp += ".XXXXXX";
+    int fd = mkstemp(&temp[0]);
+    if (fd < 0) return NULL;
+    FILE* f = NULL;
+    if (fchmod(fd, mode) != 0 || (f = fdopen(fd, "wb")) == NULL) {
+        int saved = errno;
+        close(fd);
+        unlink(temp.c_str());
+        errno = saved;
+    }
+    return f;
+}
+
 int KOR_SavePNG(SDL_Surface* surface, const char* path)
 {
+    try {
+        return save_png(surface, path);
+    } catch (...) {
+        KOR_LogError("*KOR_SavePNG: ERROR saving image file: '%s' - Reason: out of memory\n", path != NULL ? path : "");
+        return 1;
+    }
+}
+
+static int save_png(SDL_Surface* surface, const char* path)
+{
     const char* name = path != NULL ? path : "";
-    if (surface == NULL || path == NULL) {
+    if (surface == NULL || path == NULL || path[0] == '\0') {
         KOR_LogError("*KOR_SavePNG: ERROR saving image file: '%s' - Reason: %s\n", name,
                      surface == NULL ? "no surface" : "no file name");
         return 1;
@@ -86,33 +141,47 @@ int KOR_SavePNG(SDL_Surface* surface, const char* path)
         KOR_LogError("*KOR_SavePNG: ERROR saving image file: '%s' - Reason: the surface has no pixels\n", name);
         return 1;
     }
+    mode_t mode = 0;
+    const char* refusal = unwritable(path, &mode);
+    if (refusal != NULL) {
+        KOR_LogError("*KOR_SavePNG: ERROR saving image file: '%s' - Reason: %s\n", name, refusal);
+        return 1;
+    }
     int channels = surface->format->Amask != 0 ? 4 : 3;
     png_bytep row = (png_bytep)malloc((size_t)surface->w * channels);
     if (row == NULL) {
         KOR_LogError("*KOR_SavePNG: ERROR saving image file: '%s' - Reason: out of memory\n", name);
         return 1;
     }
-    FILE* f = fopen(path, "wb");
+    // Written to a new file beside the path and renamed over it: a link at
+    // the path is replaced, not written through, and a failed write leaves
+    // whatever was there as it was.
+    std::string temp;
+    FILE* f = open_beside(path, temp, mode);
     if (f == NULL) {
         KOR_LogError("*KOR_SavePNG: ERROR saving image file: '%s' - Reason: %s\n", name, strerror(errno));
         ::free(row);
         return 1;
     }
-    // Only a regular file that this call wrote is removed after a failure,
-    // never a device or pipe the path names.
-    struct stat st;
-    bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
     bool locked = SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) == 0;
     bool ok = (!SDL_MUSTLOCK(surface) || locked) && write_rows(f, surface, channels, row);
     if (!ok && SDL_MUSTLOCK(surface) && !locked) snprintf(png_reason, sizeof png_reason, "cannot lock the surface");
     if (locked) SDL_UnlockSurface(surface);
     ::free(row);
+    if (ok && (fflush(f) != 0 || fsync(fileno(f)) != 0)) {
+        ok = false;
+        snprintf(png_reason, sizeof png_reason, "%s", strerror(errno));
+    }
     if (fclose(f) != 0 && ok) {
         ok = false;
         snprintf(png_reason, sizeof png_reason, "%s", strerror(errno));
     }
+    if (ok && rename(temp.c_str(), path) != 0) {
+        ok = false;
+        snprintf(png_reason, sizeof png_reason, "%s", strerror(errno));
+    }
     if (!ok) {
-        if (regular) remove(path);
+        unlink(temp.c_str());
         KOR_LogError("*KOR_SavePNG: ERROR saving image file: '%s' - Reason: %s\n", name, png_reason);
         return 1;
     }

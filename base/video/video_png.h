@@ -9,10 +9,15 @@
 // colours SDL shows. A surface with an alpha channel (Amask) is written as
 // 8-bit RGBA, any other as 8-bit RGB; a colour key is not written as
 // transparency. The surface is locked while it is read when it needs it.
+// The image is written to a new file beside the path (".NAME.XXXXXX" in the
+// same directory) and renamed over the path when it is whole: a symbolic
+// link at the path is replaced by the image, never written through; a
+// regular file there keeps its permissions; a failed write removes only the
+// new file, leaving whatever was at the path as it was. A FIFO, a device, a
+// socket or a directory at the path is refused at once, untouched.
 // Returns 0 and logs "*KOR_SavePNG: Saved image file: '<path>'", or 1 with
-// an ERROR line that gives the reason (null surface or path, a file that
-// cannot be written); a regular file that could not be written whole is
-// removed.
+// an ERROR line that gives the reason (null surface or path, what is in the
+// path's place, a directory that cannot be written, a failed write).
 //
 //   if (KOR_SavePNG(screen, "shot.png") != 0) { /* the log says why */ }
 int KOR_SavePNG(SDL_Surface* surface, const char* path);
