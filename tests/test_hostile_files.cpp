@@ -371,3 +371,41 @@ TEST_F(HostileFiles, SavePngReplacesALinkAndAFailedSaveLeavesEverythingAsItWas)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     SDL_FreeSurface(shot);
 }
+
+TEST_F(HostileFiles, AFrameSetStopsAtItsMemoryBudget)
+{
+    // One small sheet named 100,000 times: once 26 GB asked for. Now the
+    // load stops at the first frame over the budget, before copying it.
+    const std::string sheet = dir.file("sheet.png");
+    ASSERT_TRUE(kor_test::Image(256, 256, {9, 9, 9}).save_png(sheet));
+    ASSERT_LT(kor_test::read_file(sheet).size(), 4096u);
+    std::string info = "FILES: 100000\n";
+    for (int i = 0; i < 100000; i++) info += "../sheet.png@0,0,256,256 10 -1 0 0\n";
+    const std::string set_dir = dir.mkdir("many");
+    dir.write("many/info", info);
+    for (long long budget : {16LL << 20, KOR_FRAMESET_BUDGET}) {
+        SCOPED_TRACE(budget);
+        Limited r = run_limited([&] {
+            if (KOR_SetFrameSetBudget(budget) != 0) return 9;
+            KOR_SpriteBase set;
+            const int status = set.init(set_dir.c_str());
+            printf("frames %d\n", set.mNumframes);
+            set.free();
+            return status & 0xFF;
+        }, 60);
+        ASSERT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 255);
+        const long long frames = budget / (256 * 256 * 4);
+        EXPECT_LT(r.grown_kb, budget / 1024 + kMaxGrowthKb);
+        std::vector<std::string> out = lines(r.out);
+        ASSERT_GE(out.size(), 3u);
+        const std::string path = set_dir + "/../sheet.png@0,0,256,256";
+        EXPECT_EQ(out[out.size() - 2], "\tframe " + std::to_string(frames) + ": ERROR frame '" + path +
+                                           "' (256x256) would bring the frame set over its memory budget of " +
+                                           std::to_string(budget) + " bytes (" + std::to_string(budget) + " held)");
+        EXPECT_EQ(out.back(), "frames " + std::to_string(frames));
+    }
+    Limited r = run_limited([] { return KOR_SetFrameSetBudget(0) * 10 + (KOR_GetFrameSetBudget() == KOR_FRAMESET_BUDGET); });
+    EXPECT_EQ(r.status, 11);
+    EXPECT_EQ(r.out, "*KOR_SetFrameSetBudget: ERROR budget 0 is below 1 byte\n");
+}

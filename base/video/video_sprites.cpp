@@ -188,6 +188,35 @@ static SDL_Surface* cut_frame(ImageCache::Entry& e, const KOR_InfoImage& im, int
     return cut;
 }
 
+// The memory budget of one frame set's frame images (KOR_SetFrameSetBudget).
+static long long frame_set_budget = KOR_FRAMESET_BUDGET;
+
+int KOR_SetFrameSetBudget(long long bytes)
+{
+    if (bytes < 1) {
+        KOR_LogError("*KOR_SetFrameSetBudget: ERROR budget %lld is below 1 byte\n", bytes);
+        return 1;
+    }
+    frame_set_budget = bytes;
+    return 0;
+}
+
+long long KOR_GetFrameSetBudget()
+{
+    return frame_set_budget;
+}
+
+// Whether a frame of w x h pixels (at 4 bytes a pixel, the most a display
+// format takes) still fits the budget after held bytes; logs when not.
+static bool within_budget(long long held, long long w, long long h, int n, const std::string& path)
+{
+    if (held + w * h * 4 <= frame_set_budget) return true;
+    KOR_LogError("\tframe %i: ERROR frame '%s' (%lldx%lld) would bring the frame set over its memory budget of "
+                 "%lld bytes (%lld held)\n",
+                 n, path.c_str(), w, h, frame_set_budget, held);
+    return false;
+}
+
 // Loads the frames an info file's text lists; returns init's status.
 // mNumframes follows the frames stored, so it is right on every exit.
 static int load_frames(KOR_SpriteBase& set, const char* text, size_t length, const std::string& dir)
@@ -211,6 +240,7 @@ static int load_frames(KOR_SpriteBase& set, const char* text, size_t length, con
 
     ImageCache images;
     images.count(text, length);
+    long long held = 0;  // bytes of the frame images stored
     while (info.next()) {
         const KOR_InfoFrame& f = info.frame;
         int n = set.mNumframes;
@@ -230,9 +260,18 @@ static int load_frames(KOR_SpriteBase& set, const char* text, size_t length, con
         }
 
         ImageCache::Entry& source = images.entry(im.file);
+        // The budget, before a frame is decoded, copied or converted.
+        if (source.image == NULL && !within_budget(held, 1, 1, n, path)) return -1;
         if (source.image == NULL) source.image = KOR_SurfaceLoad((dir + "/" + std::string(im.file)).c_str());
         if (source.image == NULL) {
             KOR_LogError("\tframe %i: ERROR loading frame '%s'\n", n, path.c_str());
+            return -1;
+        }
+        // A region outside its image is cut_frame's to report.
+        const bool inside = !im.region || ((long long)im.x + im.w <= source.image->w &&
+                                           (long long)im.y + im.h <= source.image->h);
+        if (inside && !within_budget(held, im.region ? im.w : source.image->w, im.region ? im.h : source.image->h,
+                                     n, path)) {
             return -1;
         }
         SDL_Surface* cut = cut_frame(source, im, n, path);
@@ -253,6 +292,7 @@ static int load_frames(KOR_SpriteBase& set, const char* text, size_t length, con
             return -1;
         }
 
+        held += (long long)image->h * image->pitch;
         set.mAnim[n].image = image;
         set.mAnim[n].pause = f.pause;
         set.mAnim[n].runs = KOR_MakeRuns(image);

@@ -86,6 +86,21 @@ struct KOR_SpriteFrame {
 // draw a keyed frame onto a target of its format from a copy of its opaque
 // pixels made at load (the frame's runs), pixel for pixel what the blit
 // would draw; so change no frame image after the load.
+// The memory budget of one frame set: the bytes its frame images may hold
+// (at 4 bytes a pixel), for every KOR_SpriteBase::init of the process.
+// Before each frame is decoded, cut from its sheet or converted, init
+// checks that the frame still fits; one that does not fails the load (-1)
+// with "\tframe N: ERROR frame '<path>' (WxH) would bring the frame set over
+// its memory budget of B bytes (H held)", the frames before it loaded (as
+// for any failed frame). Default KOR_FRAMESET_BUDGET, 256 MiB: 1000 frames
+// of 256 x 256.
+#define KOR_FRAMESET_BUDGET (256LL << 20)
+// Sets the budget; returns 0, or 1 when bytes is below 1 (an ERROR line
+// says so and the budget stays as it was).
+int KOR_SetFrameSetBudget(long long bytes);
+// The budget in force.
+long long KOR_GetFrameSetBudget();
+
 class KOR_SpriteBase {
 public:
     KOR_SpriteFrame* mAnim;  // the frames, mNumframes of them usable; allocated by init
