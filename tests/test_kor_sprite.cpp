@@ -471,3 +471,48 @@ TEST(KorSprite, HelpVersionAndNoVideoDriverSet)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, d.path() + ": 1 frame, loads clean\n");
 }
+
+TEST(KorSprite, PreviewSizesItsWorkBeforeLoadingAndWritesSafely)
+{
+    TempDir d;
+    write_images(d);
+    // 100,000 frames of one small sheet: refused before a frame is loaded.
+    std::string info = "FILES: 100000\n";
+    for (int i = 0; i < 100000; i++) info += "../sheet.png@0,0,4,4 10 -1 0 0\n";
+    d.write("many/info", info);
+    const std::string out = d.file("out.png");
+    RunResult r = kor_sprite({"preview", d.file("many"), out});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "kor-sprite: " + d.file("many") +
+                         " has 100000 frames: the contact sheet would be at least 278585 pixels high, more than 16384\n");
+    // At scale 16 the frames may hold what a 16384 x 16384 sheet shows of
+    // them: 4 MiB, less than 300 frames of 64 x 64 hold.
+    ASSERT_TRUE(kor_test::Image(64, 64, {1, 2, 3}).save_png(d.file("big.png")));
+    info = "FILES: 300\n";
+    for (int i = 0; i < 300; i++) info += "../big.png 10 -1 0 0\n";
+    d.write("large/info", info);
+    r = kor_sprite({"preview", d.file("large"), out, "--scale", "16"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("kor-sprite: " + d.file("large") + " does not load: frame 256: ERROR frame '", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("over its memory budget of 4194304 bytes"), std::string::npos) << r.err;
+    EXPECT_NE(access(out.c_str(), F_OK), 0);
+
+    // The output: a FIFO is refused at once; a link is replaced, its
+    // target left as it was.
+    d.write("ok/info", "FILES: 1\n../a.png 100 -1 0 0\n");
+    const std::string fifo = d.file("fifo.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    r = kor_sprite({"preview", d.file("ok"), fifo});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "kor-sprite: cannot write " + fifo + ": *KOR_SavePNG: ERROR saving image file: '" + fifo +
+                         "' - Reason: a FIFO is in its place\n");
+    const std::string target = d.write("target.txt", "keep me");
+    const std::string link = d.file("link.png");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    r = kor_sprite({"preview", d.file("ok"), link});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(kor_test::read_file(target), "keep me");
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+}

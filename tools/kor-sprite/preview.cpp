@@ -10,6 +10,7 @@
 #include "kor_sprite.h"
 #include "video/video_basic.h"
 #include "video/video_fonts.h"
+#include "video/video_info.h"
 #include "video/video_png.h"
 #include "video/video_sprites.h"
 
@@ -80,9 +81,31 @@ int preview(const std::string& given, const std::string& out, int scale, const s
         return kFailed;
     }
 
+    // Sized before loading: a set with more frames than rows of the sheet
+    // can hold is refused unread, and the frames may hold no more memory
+    // than the largest sheet shows at this scale.
+    std::string text, why;
+    if (read_text_file(dir + "/info", text, why)) {
+        KOR_InfoReader info;
+        info.start(text.data(), text.size());
+        long long lines = 0;
+        if (info.count > 0 && info.count <= kMaxFrames) {
+            while (info.next()) lines++;
+        }
+        const long long most_cols = std::max(1, kRowWidth / (kMinCellW + kGap));
+        const long long least_h = kGap + (lines + most_cols - 1) / most_cols * ((long long)scale + kLabelH + kGap);
+        if (least_h > kMaxSide) {
+            say("%s has %lld frames: the contact sheet would be at least %lld pixels high, more than %i", dir.c_str(),
+                lines, least_h, kMaxSide);
+            return kFailed;
+        }
+    }
+    const long long budget = KOR_GetFrameSetBudget();
+    KOR_SetFrameSetBudget(std::min(budget, (long long)kMaxSide * kMaxSide * 4 / ((long long)scale * scale)));
     KOR_SpriteBase set;
     int rc = 0;
     std::string log = quietly([&] { rc = set.init(dir.c_str()); });
+    KOR_SetFrameSetBudget(budget);
     if (rc != 0) {
         say("%s does not load: %s (kor-sprite check %s lists every problem)", dir.c_str(), last_error(log).c_str(),
             dir.c_str());
