@@ -282,12 +282,20 @@ TEST(AudioCheck, MusicIsKnownByItsFirstBytes)
 
 namespace {
 
+// MS ADPCM's standard coefficient pairs.
+std::string ms_coefficients()
+{
+    std::string s;
+    for (int c : {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232}) s += le16((unsigned)c & 0xffff);
+    return s;
+}
+
 // An ADPCM format chunk: IMA (0x11) or MS (2) with its extension.
 std::string adpcm_fmt(unsigned encoding, unsigned channels, unsigned align, unsigned per_block, unsigned coefs = 7)
 {
     std::string body = le16(encoding) + le16(channels) + le32(22050) + le32(11100 * channels) + le16(align) + le16(4);
     if (encoding == 2) {
-        body += le16(32) + le16(per_block) + le16(coefs) + std::string(28, '\0');
+        body += le16(32) + le16(per_block) + le16(coefs) + ms_coefficients();
     } else {
         body += le16(2) + le16(per_block);
     }
@@ -351,6 +359,11 @@ TEST(AudioCheck, BlockAlignMatchesTheEncoding)
         {"IMA format chunk of 16 bytes", with(chunk("fmt ", adpcm_fmt(0x11, 1, 256, 505).substr(8, 16))), 1, 1,
          "the WAV format chunk of IMA ADPCM says 1 channels of 4 bits in 16 bytes (the mixer takes 1 or 2 channels of 4 "
          "bits, in 20 bytes or more)"},
+        {"MS other coefficients", riff(chunk("fmt ", adpcm_fmt(2, 1, 256, 500).substr(8, 22) + std::string(28, '\1')) + data),
+         1, 1, "the WAV format chunk of MS ADPCM has coefficients other than the standard 7 pairs"},
+        {"MS predictor 7 in the second block", riff(adpcm_fmt(2, 1, 256, 500) + chunk("data", std::string(256, '\0') + '\7' +
+                                                                                    std::string(767, '\0'))),
+         1, 1, "an MS ADPCM block at byte 256 of the data names predictor 7 (0 to 6)"},
         {"mu-law", with(fmt(1, 8000, 8, 7)), 1, 1,
          "the WAV format chunk says encoding 0x0007 (the mixer decodes PCM 1, MS ADPCM 2, float 3 and IMA ADPCM 0x11)"},
     };

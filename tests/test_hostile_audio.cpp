@@ -143,7 +143,9 @@ TEST_F(HostileAudio, WavCasesThatCrashedOrHungAreRefusedAndOddChunksLoad)
 {
     const std::string data = chunk("data", ramp(256));
     const std::string ima = fmt(1, 4, 0x11, 0, le16(2) + le16(505));
-    const std::string ms = fmt(1, 4, 2, 0, le16(32) + le16(500) + le16(7) + std::string(28, '\0'));
+    std::string coefficients;
+    for (int c : {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232}) coefficients += le16((unsigned)c & 0xffff);
+    const std::string ms = fmt(1, 4, 2, 0, le16(32) + le16(500) + le16(7) + coefficients);
     const std::string list = chunk("LIST", "INFOabc");
     const std::string huge_fmt = riff("fmt " + le32(0xFFFFFFF0u) + fmt().substr(8) + data);
     const std::vector<Case> cases = {

@@ -205,11 +205,37 @@ unsigned long check_wav_format(const Check& c, const unsigned char* f, unsigned 
             c.why.fail("the WAV format chunk of MS ADPCM says %u coefficients (the mixer takes 7)", le16(f + 20));
             return 0;
         }
+        // The standard set: sdl12-compat takes no other, and a block whose
+        // predictor names none of them makes classic SDL leak its buffer.
+        static const short coefficients[14] = {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232};
+        for (int i = 0; ms && i < 14; i++) {
+            if ((short)le16(f + 22 + 2 * i) != coefficients[i]) {
+                c.why.fail("the WAV format chunk of MS ADPCM has coefficients other than the standard 7 pairs");
+                return 0;
+            }
+        }
         return frames;
     }
     c.why.fail("the WAV format chunk says encoding 0x%04x (the mixer decodes PCM 1, MS ADPCM 2, float 3 and IMA "
                "ADPCM 0x11)",
                encoding);
+    return 0;
+}
+
+// MS ADPCM: each block starts with a predictor per channel, an index into
+// the 7 coefficient pairs.
+int check_ms_predictors(const Check& c, const Chunk& data, unsigned long align, unsigned channels)
+{
+    unsigned char block[2];
+    for (unsigned long long at = 0; at + channels <= data.length; at += align) {
+        if (!c.r.read(data.body + at, block, channels)) return c.why.fail("the WAV data chunk cannot be read");
+        for (unsigned i = 0; i < channels; i++) {
+            if (block[i] >= 7) {
+                return c.why.fail("an MS ADPCM block at byte %llu of the data names predictor %u (0 to 6)", at,
+                                  block[i]);
+            }
+        }
+    }
     return 0;
 }
 
@@ -265,6 +291,7 @@ int check_wav(const Check& c, KOR_AudioLayout* layout)
         pos = after(chunk);
     }
     if (chunk.length < align) return c.why.fail("the WAV data chunk holds no whole block of samples");
+    if (le16(first) == 2 && check_ms_predictors(c, chunk, align, le16(first + 2)) != 0) return 1;
     const unsigned long long frames = (unsigned long long)(chunk.length / align) * block_frames;
     if (check_length(c, "the WAV file", frames, rate) != 0) return 1;
     if (layout != NULL) {
@@ -300,7 +327,7 @@ int check_form(const Check& c, KOR_AudioLayout* layout)
     bool format = false, samples = false;
     unsigned char head[20];
     size_t head_size = 0;
-    unsigned long rate = 0;
+    unsigned long rate = 0, frame_bytes = 1;
     unsigned long long data_pos = 0, data_size = 0;
     unsigned long long pos = 12;
     Chunk chunk;
@@ -318,6 +345,7 @@ int check_form(const Check& c, KOR_AudioLayout* layout)
                 return c.why.fail("the AIFF COMM chunk says %u-bit samples (the mixer takes 8 or 16)", bits);
             }
             if (check_length(c, "the AIFF file", be32(head + 2), rate) != 0) return 1;
+            frame_bytes = be16(head) * (bits / 8);
             head_size = 18;
             format = true;
         } else if (svx && memcmp(chunk.tag, "VHDR", 4) == 0) {
@@ -345,6 +373,18 @@ int check_form(const Check& c, KOR_AudioLayout* layout)
     if (!format) return c.why.fail(aiff ? "the AIFF file has no format chunk" : "the 8SVX file has no VHDR chunk");
     if (!samples) return c.why.fail(aiff ? "the AIFF file has no SSND chunk" : "the 8SVX file has no BODY chunk");
     if (svx && check_length(c, "the 8SVX file", data_size, rate) != 0) return 1;
+    if (aiff) {
+        // The mixer is told only the frames the samples chunk holds: it reads
+        // as many as COMM says, and on a short read leaks its buffer.
+        const unsigned long long held = data_size / frame_bytes;
+        if (held == 0 || be32(head + 2) == 0) return c.why.fail("the AIFF file holds no frame");
+        if (held < be32(head + 2)) {
+            head[2] = (unsigned char)(held >> 24);
+            head[3] = (unsigned char)(held >> 16);
+            head[4] = (unsigned char)(held >> 8);
+            head[5] = (unsigned char)held;
+        }
+    }
     if (layout != NULL) {
         static const unsigned char zeros[8] = {0};
         layout->type = aiff ? KOR_AUDIO_AIFF : KOR_AUDIO_8SVX;

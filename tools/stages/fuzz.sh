@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# stage: fuzzers (info reader, frame sets, images; both SDL implementations)
+# stage: fuzzers (info reader, frame sets, images, sounds and music; both SDL implementations)
 # Builds the libFuzzer targets with clang 14, AddressSanitizer and
 # UndefinedBehaviorSanitizer (from the toolkit's sources, not the gcc-built
 # library) and runs them side by side for the same wall-clock time: the
 # info-file reader in memory, the frame-set loader through files and the image
-# loader through its entry points, the last two on classic SDL 1.2 and on
-# sdl12-compat. Each run gets an equal share of the machine's cores as libFuzzer
+# loader through its entry points, and sound and music files through their
+# check and the mixer's loaders in memory, the last three on classic SDL 1.2
+# and on sdl12-compat. Each run gets an equal share of the machine's cores as libFuzzer
 # fork-mode jobs, so the work done grows with nproc while the time stays put.
 # Fails on any crash, leak, hang (10 s an input) or out-of-memory (2 GiB).
 #   tools/stages/fuzz.sh ROOT [BUILD_DIR]
@@ -54,6 +55,7 @@ link() {  # name objects...
 link fuzz_info_reader "$out/obj/video_video_info.o" "$out/obj/fuzz_fuzz_info_reader.o" || build_failed=1
 link fuzz_info "${objs[@]}" "$out/obj/fuzz_fuzz_info.o" || build_failed=1
 link fuzz_image "${objs[@]}" "$out/obj/fuzz_fuzz_image.o" || build_failed=1
+link fuzz_audio "$out/obj/audio_audio_check.o" "$out/obj/fuzz_fuzz_audio.o" || build_failed=1
 if [ "$build_failed" -ne 0 ]; then
   tail -n 30 "$out/build.log"
   fail "build"
@@ -66,6 +68,8 @@ runs=(
   "info-compat|fuzz_info|tests/fuzz/corpus|4096|$compat_dir"
   "image|fuzz_image|tests/fuzz/image-seeds tests/data/pngsuite tests/data/png-crashers tests/data/image-findings|65536|"
   "image-compat|fuzz_image|tests/fuzz/image-seeds tests/data/pngsuite tests/data/png-crashers tests/data/image-findings|65536|$compat_dir"
+  "audio|fuzz_audio|tests/fuzz/audio-seeds|65536|"
+  "audio-compat|fuzz_audio|tests/fuzz/audio-seeds|65536|$compat_dir"
 )
 jobs_each=$((cores / ${#runs[@]}))
 [ "$jobs_each" -ge 1 ] || jobs_each=1
