@@ -1,8 +1,13 @@
 // Running out of memory anywhere in a load: the Nth allocation made during a
-// frame-set load, an image load and a font load is made to fail, for every N
-// the load makes (the libraries' own allocations included), each in a child
+// frame-set load, an image load, a font load and draw, a sound and a music
+// load, and kor-sprite's check and preview is made to fail, for every N the
+// load makes (the libraries' own allocations included), each in a child
 // process with a time limit. Every one must end normally with the load's
-// status: success, or its failure status with an ERROR line.
+// status: success, or its failure status with an ERROR line. Music decoded
+// by libmikmod (modules) and kor-sprite's preview, whose labels FreeType
+// renders, are swept too, but a crash is counted and printed rather than
+// failed: those libraries do not survive every failed allocation
+// (audio_sound.h, docs/hostile-files.md).
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -10,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL_mixer.h>
+
 #include "alloc_fail.h"
+#include "audio/audio_sound.h"
+#include "kor_sprite.h"
 #include "kor_test.h"
 #include "video/video_basic.h"
 #include "video/video_fonts.h"
@@ -38,7 +47,7 @@ protected:
     // whose copies would allocate in the test's own code). A failure must
     // come with an ERROR line when error_line is set.
     void sweep(const std::function<int()>& load, int failure_status, const std::function<void()>& setup = [] {},
-               bool error_line = true)
+               bool error_line = true, const char* crashing_library = NULL, long max_points = 0)
     {
         // Once for the libraries' one-time set-up, once to count.
         kor_test::StdoutCapture quiet;
@@ -61,8 +70,12 @@ protected:
             return;
         }
         std::vector<std::string> faults;
-        long reached = 0, failed_loads = 0;
-        for (long n = 1; n <= count; n++) {
+        long reached = 0, failed_loads = 0, library_crashes = 0;
+        // A load of many allocations may be swept at max_points of them, evenly spread.
+        const long step = max_points > 0 && count > max_points ? count / max_points : 1;
+        long swept = 0;
+        for (long n = 1; n <= count; n += step) {
+            swept++;
             Limited r = run_limited([&] {
                 setup();
                 alloc_fail::arm(n);
@@ -77,7 +90,9 @@ protected:
             bool hit = mark != std::string::npos && r.out.compare(mark, 7, "\n@hit=1") == 0;
             std::string out = mark != std::string::npos ? r.out.substr(0, mark) : r.out;
             reached += hit;
-            if (r.signal != 0) {
+            if (r.signal != 0 && crashing_library != NULL) {
+                library_crashes++;
+            } else if (r.signal != 0) {
                 faults.push_back(at + ": ended by signal " + std::to_string(r.signal) + "\n" + out);
             } else if (r.status != 0 && r.status != (failure_status & 0xFF)) {
                 faults.push_back(at + ": status " + std::to_string(r.status) + "\n" + out);
@@ -88,10 +103,13 @@ protected:
         }
         for (size_t i = 0; i < faults.size() && i < 5; i++) ADD_FAILURE() << faults[i];
         EXPECT_TRUE(faults.empty()) << faults.size() << " of " << count << " failed allocations went wrong";
-        EXPECT_GT(reached, count / 2) << "most allocations counted must be reached again";
+        EXPECT_GT(reached, swept / 2) << "most allocations counted must be reached again";
         EXPECT_GT(failed_loads, 0) << "no failed allocation failed the load";
-        printf("swept %ld allocations: %ld loads failed cleanly, %ld went on\n", count, failed_loads,
-               count - failed_loads);
+        printf("swept %ld of %ld allocations: %ld loads failed cleanly, %ld went on\n", swept, count, failed_loads,
+               swept - failed_loads - library_crashes);
+        if (crashing_library != NULL) {
+            printf("%s crashed at %ld of %ld failed allocations\n", crashing_library, library_crashes, swept);
+        }
     }
 
     SDL_Surface* screen = nullptr;
@@ -221,4 +239,109 @@ TEST_F(AllocationSweep, TextDraw)
         f.color.g = (Uint8)(100 + run++);
     }, false);
     f.free();
+}
+
+namespace {
+
+const std::string kAudioSeeds = std::string(KOR_TEST_DATA_DIR) + "/../fuzz/audio-seeds/";
+
+class AudioSweep : public AllocationSweep {
+protected:
+    void SetUp() override
+    {
+        AllocationSweep::SetUp();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
+        if (Mix_QuerySpec(NULL, NULL, NULL) == 0) {
+            ASSERT_EQ(Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 512), 0);
+        }
+    }
+    void TearDown() override
+    {
+        while (Mix_QuerySpec(NULL, NULL, NULL) != 0) Mix_CloseAudio();
+    }
+};
+
+}  // namespace
+
+TEST_F(AudioSweep, SoundLoads)
+{
+    // PCM with an odd chunk, IMA and MS ADPCM, AIFF and 8SVX: each decoded
+    // whole and converted to the mixer's format.
+    for (const char* name : {"pcm16.wav", "ima.wav", "ms.wav", "mono.aiff", "sound.8svx"}) {
+        const std::string file = kAudioSeeds + name;
+        SCOPED_TRACE(file);
+        sweep([&] {
+            KOR_Sound s;
+            int status = s.LoadWAV(file.c_str());
+            s.free();
+            return status;
+        }, 1);
+    }
+}
+
+TEST_F(AudioSweep, MusicLoads)
+{
+    // Each music format the check takes and the mixer opens from these
+    // files: WAV, AIFF, MP3 (libmad), FLAC (libFLAC); MIDI below. Ogg
+    // Vorbis is not here: no encoder on this system makes a file.
+    for (const char* name : {"pcm16.wav", "mono.aiff", "frame.mp3", "header.flac"}) {
+        const std::string file = kAudioSeeds + name;
+        SCOPED_TRACE(file);
+        sweep([&] {
+            KOR_Music m;
+            int status = m.LoadMUS(file.c_str());
+            m.free();
+            return status;
+        }, 1);
+    }
+}
+
+TEST_F(AudioSweep, MidiMusicLoadsAsFarAsFluidSynthSurvives)
+{
+    // FluidSynth loads its sound font on every open (thousands of
+    // allocations, swept at 30 of them) and aborts through GLib when
+    // malloc fails.
+    const std::string file = kAudioSeeds + "tune.mid";
+    sweep([&] {
+        KOR_Music m;
+        int status = m.LoadMUS(file.c_str());
+        m.free();
+        return status;
+    }, 1, [] {}, false, "FluidSynth", 30);
+}
+
+TEST_F(AudioSweep, ModuleMusicLoadsAsFarAsLibmikmodSurvives)
+{
+    const std::string file = kAudioSeeds + "tiny.mod";
+    sweep([&] {
+        KOR_Music m;
+        int status = m.LoadMUS(file.c_str());
+        m.free();
+        return status;
+    }, 1, [] {}, true, "libmikmod");
+}
+
+TEST_F(AllocationSweep, KorSpriteCheckAndPreview)
+{
+    Image img = pattern(12, 9);
+    dir.mkdir("set");
+    ASSERT_TRUE(img.save_png(dir.file("set/a.png")));
+    ASSERT_TRUE(pattern(24, 9).save_png(dir.file("set/sheet.png")));
+    dir.write("set/info", "FILES: 3\na.png 10 255 0 255\nsheet.png@0,0,12,9 60 255 0 255\nsheet.png@12,0,12,9 70\n");
+    const std::string set_dir = dir.file("set");
+    const std::string out = dir.file("sheet.png");
+    const std::string font = kor_test::freesans_path();
+    // Their findings and reasons go to standard error; the status tells.
+    // As the program runs them (main.cpp: guarded); the commands are made
+    // outside the swept region.
+    // check's warnings about the set are its findings, not a failure.
+    const std::function<int()> check = [&] {
+        const int status = kor_sprite::check(set_dir);
+        return status == kor_sprite::kWarnings ? kor_sprite::kClean : status;
+    };
+    const std::function<int()> preview = [&] { return kor_sprite::preview(set_dir, out, 2, font); };
+    sweep([&] { return kor_sprite::guarded(check); }, kor_sprite::kFailed, [] {}, false);
+    // The labels' glyphs: FreeType's glyph loader (FT_Load_Glyph) crashes
+    // at some failed allocations, with or without the toolkit's checks.
+    sweep([&] { return kor_sprite::guarded(preview); }, kor_sprite::kFailed, [] {}, false, "FreeType");
 }

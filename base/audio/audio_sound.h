@@ -14,11 +14,21 @@
 // destructors do nothing.
 //
 // Formats: what SDL_mixer 1.2 decodes and KOR_AudioCheck (audio_check.h)
-// finds safe to hand it: sounds in WAV, AIFF or Ogg Vorbis files, music
-// also in FLAC, MP3, MIDI and module files. Only regular files are read,
+// finds safe to hand it: sounds in WAV, AIFF (8SVX) or Ogg Vorbis files,
+// music also in FLAC, MP3, MIDI and module (XM, S3M, IT, MOD) files. Only regular files are read,
 // sound files of at most KOR_SOUND_MAX_FILE bytes lasting less than
 // KOR_SOUND_MAX_SECONDS (longer sounds belong in music, which is streamed),
 // music files of at most KOR_MUSIC_MAX_FILE bytes.
+//
+// The mixer is given only what KOR_AudioExamine checked: for WAV, AIFF and
+// 8SVX a stream of the first format chunk and the samples chunk, then the
+// samples read from the file (docs/hostile-files.md lists every check).
+//
+// Out of memory: a failed allocation in the toolkit or SDL fails the load
+// with its ERROR line. Some libraries below the mixer do not survive one
+// (measured by tests/test_alloc_sweep.cpp): FluidSynth (MIDI) aborts the
+// process through GLib when malloc fails; libvorbis (Ogg music) was found to
+// crash at most failure points and libmikmod (modules) at a few.
 //
 // When initialize could not open the audio device, every load fails with
 // an ERROR line saying so and plays do nothing, so a game runs the same

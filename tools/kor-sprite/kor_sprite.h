@@ -38,6 +38,11 @@ int grid(const std::string& image, int w, int h, int pause);
 
 // Shared helpers (support.cpp).
 
+// Runs a command; when memory runs out in it (an exception), says "out of
+// memory" and returns kFailed instead of letting the exception end the
+// process.
+int guarded(const std::function<int()>& command);
+
 // Prints "kor-sprite: <text>" and a line end to standard error.
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -78,7 +78,7 @@ int main(int argc, char** argv)
     if (cmd == "check") {
         if (args.size() != 2) return usage("check takes one sprite directory%s", "");
         if (args[1].empty()) return usage("the sprite directory is an empty name%s", "");
-        return check(args[1]);
+        return guarded([&] { return check(args[1]); });
     }
 
     if (cmd == "preview") {
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
         }
         if (plain.size() != 2) return usage("preview takes a sprite directory and an output file%s", "");
         if (plain[0].empty() || plain[1].empty()) return usage("preview got an empty name%s", "");
-        return preview(plain[0], plain[1], scale, font);
+        return guarded([&] { return preview(plain[0], plain[1], scale, font); });
     }
 
     if (cmd == "grid") {
@@ -116,7 +116,7 @@ int main(int argc, char** argv)
         if (!number(args[3], 1, 65535, h)) return usage("H must be a whole number from 1 to 65535, not '%s'", args[3]);
         if (args.size() == 5 && !number(args[4], 0, INT_MAX, pause))
             return usage("PAUSE_MS must be a whole number of milliseconds, not '%s'", args[4]);
-        return grid(args[1], w, h, pause);
+        return guarded([&] { return grid(args[1], w, h, pause); });
     }
 
     return usage("unknown command '%s'", cmd);

@@ -150,4 +150,14 @@ long block_count(SDL_Surface* img, int x, int y, int w, int h, Uint32 value)
     return n;
 }
 
+int guarded(const std::function<int()>& command)
+{
+    try {
+        return command();
+    } catch (...) {
+        say("out of memory");
+        return kFailed;
+    }
+}
+
 }  // namespace kor_sprite
