@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/audio_check.h"
+#include "internal/audio_check.h"
 #include "bytes.h"
 
 namespace {

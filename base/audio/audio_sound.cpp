@@ -9,8 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "audio_check.h"
-#include "engine/engine_file.h"
+#include "internal/audio_check.h"
+#include "internal/engine_file.h"
 #include "engine/engine_log.h"
 
 namespace {

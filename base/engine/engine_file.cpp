@@ -1,4 +1,4 @@
-#include "engine_file.h"
+#include "internal/engine_file.h"
 
 #include <cerrno>
 

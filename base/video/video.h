@@ -3,15 +3,15 @@
 
 // The video toolkit: everything that loads and draws. Each part has its own
 // header, all included here:
-//   video_basic.h    KOR_Surface, KOR_SurfaceLoad, ZUL_SurfaceDraw: images and blits
+//   video_basic.h    KOR_Surface, ZUL_SurfaceDraw: images and blits
 //   video_colors.h   KOR_Colors: the palette of named colours
 //   video_fonts.h    KOR_Font: TrueType text
-//   video_image.h    KOR_SetImageLimits: which image files are read, and how large
+//   video_image.h    KOR_SurfaceLoad, KOR_SetImageLimits: which image files are read, and how large
 //   video_info.h     KOR_InfoReader: a sprite directory's info file read from memory
 //   video_png.h      KOR_SavePNG: a surface (a screenshot) saved as PNG
 //   video_sprites.h  KOR_SpriteBase, KOR_Sprite, Sprite_Collide, KOR_SpritePresent: animated sprites
-// and, used by the draws of these and not needed by games:
-//   video_blit.h     KOR_Block and the clipping, blits and row copies behind them
+// The clipping, blits and row copies behind these draws, the file checks and
+// the decoders are the toolkit's own (base/internal/, not installed).
 //
 // All of it draws onto surfaces the caller passes, as a rule the display
 // that KOR_Engine::initialize hands back, and needs that call first: frames

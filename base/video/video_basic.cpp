@@ -4,7 +4,8 @@
 
 #include "video_image.h"
 #include "engine/engine_log.h"
-#include "video_blit.h"
+#include "internal/video_blit.h"
+#include "internal/video_draw.h"
 
 // Clips the w by h block of src at (sx, sy), placed at (dx, dy) on dst,
 // against src's bounds and dst's clip rectangle in 64-bit arithmetic, so
@@ -64,8 +65,13 @@ int KOR_Surface::LoadIMG(const char* filename)
 
 void KOR_Surface::draw(SDL_Surface* surf)
 {
+    KOR_DrawImage(surf, surface, x, y);
+}
+
+void KOR_DrawImage(SDL_Surface* target, SDL_Surface* image, int x, int y)
+{
     KOR_Log("*KOR_Surface.draw: x=%i, y=%i\n", x, y);
-    ZUL_SurfaceDraw(surf, surface, x, y);  // the one whole-image path
+    ZUL_SurfaceDraw(target, image, x, y);  // the one whole-image path
 }
 
 int KOR_Surface::convert()

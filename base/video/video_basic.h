@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include "video_image.h"  // KOR_SurfaceLoad, which LoadIMG is built on
+
 // Images and blits, the lowest drawing layer: a positioned image record
 // (KOR_Surface) and free functions that load an image or copy an image or a
 // rectangle of it onto a target. Every blit clips to the target and honours
@@ -80,14 +82,6 @@ public:
 private:
     void swapWith(KOR_Surface& other) noexcept;  // every field, for the moves
 };
-
-// Loads a PNG, BMP, GIF or JPEG file without conversion, after the checks
-// of video_image.h (a regular file, a format read from its own header, a
-// size within the limits). Returns the image, or null when the file cannot
-// be loaded or file is null (SDL_GetError() says why). Logs nothing, but for
-// an image over the size limits (an ERROR line with its size and the
-// limits). The caller owns the result and releases it with SDL_FreeSurface.
-SDL_Surface* KOR_SurfaceLoad(const char* file);
 
 // Returns 1 when img has an alpha channel (Amask) in which at least one
 // pixel is not fully opaque, else 0 (also for a null img). Such an image is

@@ -5,8 +5,8 @@
 
 #include <unistd.h>
 
-#include "video_basic.h"
-#include "engine/engine_file.h"
+#include "internal/engine_file.h"
+#include "internal/video_draw.h"
 #include "engine/engine_log.h"
 
 static const SDL_Color kBlack = {0, 0, 0, 0};
@@ -160,18 +160,15 @@ int KOR_Font::LoadTTF()
 
 void KOR_Font::draw(std::string text, SDL_Surface* surf, int draw_x, int draw_y)
 {
-    KOR_Surface rendered;
-    rendered.x = draw_x;
-    rendered.y = draw_y;
+    SDL_Surface* image = NULL;  // kept by the font, borrowed here
     if (font != NULL && !text.empty()) {
-        rendered.surface = render(text);
+        image = render(text);
     }
-    if (rendered.surface == NULL && font != NULL && !text.empty() &&
+    if (image == NULL && font != NULL && !text.empty() &&
         (mode == TEXT_NONE || mode == TEXT_BLENDED || mode == TEXT_SHADED)) {
         KOR_LogError("*KOR_Font.draw: ERROR rendering a text of %zu characters: %s\n", text.size(), SDL_GetError());
     }
-    // The image stays kept: it is not freed here.
-    rendered.draw(surf);
+    KOR_DrawImage(surf, image, draw_x, draw_y);
 }
 
 void KOR_Font::draw(std::string text, SDL_Surface* scr)

@@ -12,8 +12,7 @@
 #include <SDL_image.h>
 #include <gif_lib.h>
 
-#include "video_basic.h"
-#include "engine/engine_file.h"
+#include "internal/engine_file.h"
 #include "engine/engine_log.h"
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-// How image files are read: KOR_SurfaceLoad (video_basic.h) and everything
+// How image files are read: KOR_SurfaceLoad and everything
 // built on it (KOR_Surface::LoadIMG, frame images of KOR_SpriteBase::init
 // and the sprite sheets their regions are cut from, the images kor-sprite
 // reads) check a file before any decoder sees it, and refuse what is not
@@ -38,6 +38,14 @@
 //   pixels wide), so that the image can be converted to any display format;
 // - after decoding: the surface has the size the header gave, and every
 //   pixel of a palette image indexes a colour of its palette.
+
+// Loads a PNG, BMP, GIF or JPEG file without conversion, after the checks
+// above (a regular file, a format read from its own header, a
+// size within the limits). Returns the image, or null when the file cannot
+// be loaded or file is null (SDL_GetError() says why). Logs nothing, but for
+// an image over the size limits (an ERROR line with its size and the
+// limits). The caller owns the result and releases it with SDL_FreeSurface.
+SDL_Surface* KOR_SurfaceLoad(const char* file);
 
 // The default limits: 16384 pixels per side and 2^25 pixels in all.
 #define KOR_IMAGE_MAX_SIDE 16384

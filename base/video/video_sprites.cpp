@@ -14,9 +14,9 @@
 #include <unistd.h>
 
 #include "video_basic.h"
-#include "video_blit.h"
+#include "internal/video_blit.h"
 #include "video_info.h"
-#include "engine/engine_file.h"
+#include "internal/engine_file.h"
 #include "engine/engine_log.h"
 
 // The limits of the load (video_sprites.h).

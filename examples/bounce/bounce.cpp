@@ -212,7 +212,7 @@ int main(int argc, char* argv[])
 
     std::string ball_dir = opt.data + "/ball";
     KOR_SpriteBase frames;
-    if (frames.init(ball_dir.c_str()) != 0 || frames.mNumframes < 1) {
+    if (frames.init(ball_dir.c_str()) != 0 || frames.frameCount() < 1) {
         printf("bounce: ERROR cannot load the ball frame set from %s\n", ball_dir.c_str());
         frames.free();
         return 1;

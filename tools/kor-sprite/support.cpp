@@ -8,8 +8,8 @@
 
 #include <unistd.h>
 
-#include "engine/engine_file.h"
-#include "video/video_blit.h"
+#include "internal/engine_file.h"
+#include "internal/video_blit.h"
 
 namespace kor_sprite {
 

@@ -5,7 +5,7 @@
 // sounds and music): without blocking, so that a pipe or a device in a
 // file's place never stalls a load, and only when it is a regular file of a
 // size the reader allows. Each reader words its own log line from the
-// failure.
+// failure. Internal: not installed, games do not include it.
 //
 //   unsigned long long size = 0;
 //   int failure = 0;
