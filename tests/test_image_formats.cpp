@@ -4,12 +4,14 @@
 // after decoding.
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "image_bytes.h"
+#include "internal/video_image_check.h"
 #include "kor_test.h"
 #include "video/video_basic.h"
 #include "video/video_image.h"
@@ -226,6 +228,63 @@ TEST_F(ImageFormats, ImagesOverTheLimitsAreRefusedBeforeDecoding)
         EXPECT_EQ(s->w, img.w);
         EXPECT_EQ(s->h, img.h);
         SDL_FreeSurface(s);
+    }
+}
+
+// The checks alone, from memory: the format and size each header gives,
+// against the limits the caller passes (not the process's), and never a
+// byte read outside what they are given, whatever prefix of a file they see.
+TEST(ImageChecks, ReadFormatAndSizeFromTheBytesTheyAreGiven)
+{
+    using namespace image_bytes;
+    struct Case {
+        std::string bytes;
+        KOR_ImageFormat format;
+        long long w, h;
+    };
+    const std::vector<Case> cases = {
+        {png_header(7, 5), KOR_IMAGE_PNG, 7, 5},
+        {bmp(4, -3, 24, 0, 0, std::string(36, '\0')), KOR_IMAGE_BMP, 4, 3},
+        {gif(3, 2), KOR_IMAGE_GIF, 3, 2},
+        {jpeg_header(9, 4), KOR_IMAGE_JPEG, 9, 4},
+    };
+    struct Reads {
+        const std::string* bytes;
+        unsigned long long size;
+        bool outside = false;
+    };
+    auto read = [](void* source, unsigned long long pos, void* buf, size_t n) {
+        Reads* r = (Reads*)source;
+        if (pos > r->size || n > r->size - pos) {
+            r->outside = true;
+            return false;
+        }
+        memcpy(buf, r->bytes->data() + pos, n);
+        return true;
+    };
+    const KOR_ImageLimits roomy = {16, 16, 256};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
+        KOR_ImageHeader h;
+        const KOR_ImageBytes whole = KOR_ImageMemory((const unsigned char*)c.bytes.data(), c.bytes.size());
+        ASSERT_TRUE(KOR_ImageCheck(whole, "mem", roomy, h)) << SDL_GetError();
+        EXPECT_EQ(h.format, c.format);
+        EXPECT_EQ(h.width, c.w);
+        EXPECT_EQ(h.height, c.h);
+        const KOR_ImageLimits over = {(int)c.w, (int)c.h, (long)(c.w * c.h - 1)};
+        StdoutCapture cap;
+        EXPECT_FALSE(KOR_ImageCheck(whole, "mem", over, h)) << "over the caller's limits";
+        EXPECT_EQ(cap.finish(), "*KOR_SurfaceLoad: ERROR image 'mem' is " + std::to_string(c.w) + "x" +
+                                    std::to_string(c.h) + " (" + std::to_string(c.w * c.h) +
+                                    " pixels), over the limit of " + std::to_string(c.w) + "x" +
+                                    std::to_string(c.h) + " and " + std::to_string(c.w * c.h - 1) + " pixels\n");
+        for (size_t n = 0; n < c.bytes.size(); n++) {
+            Reads r = {&c.bytes, n};
+            const KOR_ImageBytes prefix = {read, &r, n};
+            KOR_ImageHeader ph;
+            KOR_ImageCheck(prefix, "mem", roomy, ph);
+            EXPECT_FALSE(r.outside) << "a prefix of " << n << " bytes";
+        }
     }
 }
 

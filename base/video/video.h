@@ -5,6 +5,7 @@
 // header, all included here:
 //   video_basic.h    KOR_Surface, ZUL_SurfaceDraw: images and blits
 //   video_colors.h   KOR_Colors: the palette of named colours
+//   video_convert.h  KOR_SurfaceConvert, KOR_DisplayFormat: images in the display's format
 //   video_fonts.h    KOR_Font: TrueType text
 //   video_image.h    KOR_SurfaceLoad, KOR_SetImageLimits: which image files are read, and how large
 //   video_info.h     KOR_InfoReader: a sprite directory's info file read from memory
@@ -33,6 +34,7 @@
 
 #include "video_basic.h"
 #include "video_colors.h"
+#include "video_convert.h"
 #include "video_fonts.h"
 #include "video_image.h"
 #include "video_info.h"

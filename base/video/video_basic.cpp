@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "video_image.h"
 #include "engine/engine_log.h"
 #include "internal/video_blit.h"
 #include "internal/video_draw.h"
@@ -170,28 +169,4 @@ SDL_Surface* KOR_SurfaceCopy(SDL_Surface* img, int x, int y, int w, int h)
         return NULL;
     }
     return copy;
-}
-
-SDL_Surface* KOR_SurfaceConvert(SDL_Surface* img)
-{
-    if (img == NULL) {
-        SDL_SetError("No image given");
-        return NULL;
-    }
-    if (KOR_SurfaceHasAlpha(img)) {
-        SDL_Surface* converted = KOR_DisplayFormatAlpha(img);
-        if (converted != NULL) SDL_SetAlpha(converted, SDL_SRCALPHA | SDL_RLEACCEL, SDL_ALPHA_OPAQUE);
-        return converted;
-    }
-    // The colour key is read in the image's format and set again on the
-    // converted copy with RLE acceleration, so keyed images blit from
-    // run-length encoded spans.
-    bool keyed = (img->flags & SDL_SRCCOLORKEY) != 0;
-    Uint8 r = 0, g = 0, b = 0;
-    if (keyed) SDL_GetRGB(img->format->colorkey, img->format, &r, &g, &b);
-    SDL_Surface* converted = KOR_DisplayFormat(img);
-    if (converted != NULL && keyed) {
-        SDL_SetColorKey(converted, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(converted->format, r, g, b));
-    }
-    return converted;
 }

@@ -59,19 +59,4 @@ int KOR_SetImageLimits(int max_width, int max_height, long max_pixels);
 // The limits in force; any pointer may be null.
 void KOR_GetImageLimits(int* max_width, int* max_height, long* max_pixels);
 
-// A copy of image in the display's pixel format, as SDL_DisplayFormat makes
-// it (the colour key carries over; an alpha channel does not), made with a
-// new surface and a checked blit instead of SDL's conversion, which
-// sdl12-compat does not survive when memory runs out. Returns the copy,
-// owned by the caller, or null (SDL_GetError() says why) when image is null,
-// no display is open or memory runs out. image is left as it was.
-SDL_Surface* KOR_DisplayFormat(SDL_Surface* image);
-
-// A copy of image in a 32-bit format with alpha that blends fast onto the
-// display, as SDL_DisplayFormatAlpha makes it (the alpha channel carries
-// over; pixels of the colour key become transparent), made the same way and
-// for the same reason as KOR_DisplayFormat. The copy has SDL_SRCALPHA set.
-// Returns it, owned by the caller, or null as KOR_DisplayFormat does.
-SDL_Surface* KOR_DisplayFormatAlpha(SDL_Surface* image);
-
 #endif

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# stage: fuzzers (info reader, frame sets, images; both SDL implementations)
+# stage: fuzzers (info reader, frame sets, image checks, images; both SDL implementations)
 # Builds the libFuzzer targets with clang 14, AddressSanitizer and
 # UndefinedBehaviorSanitizer (from the toolkit's sources, not the gcc-built
 # library) and runs them side by side for the same wall-clock time: the
-# info-file reader in memory, the frame-set loader through files and the image
-# loader through its entry points, the last two on classic SDL 1.2 and on
+# info-file reader and the image checks in memory, the frame-set loader
+# through files and the image loader through its entry points, the last two on classic SDL 1.2 and on
 # sdl12-compat. Each run gets an equal share of the machine's cores as libFuzzer
 # fork-mode jobs, so the work done grows with nproc while the time stays put.
 # Fails on any crash, leak, hang (10 s an input) or out-of-memory (2 GiB).
@@ -52,6 +52,8 @@ link() {  # name objects...
   clang++-14 -fsanitize=fuzzer,address,undefined "$@" "${pkg_libs[@]}" -o "$out/$name" >>"$out/build.log" 2>&1
 }
 link fuzz_info_reader "$out/obj/video_video_info.o" "$out/obj/fuzz_fuzz_info_reader.o" || build_failed=1
+link fuzz_image_check "$out/obj/video_video_image_check.o" "$out/obj/engine_engine_log.o" \
+  "$out/obj/fuzz_fuzz_image_check.o" || build_failed=1
 link fuzz_info "${objs[@]}" "$out/obj/fuzz_fuzz_info.o" || build_failed=1
 link fuzz_image "${objs[@]}" "$out/obj/fuzz_fuzz_image.o" || build_failed=1
 if [ "$build_failed" -ne 0 ]; then
@@ -64,6 +66,7 @@ runs=(
   "info-reader|fuzz_info_reader|tests/fuzz/corpus|4096|"
   "info|fuzz_info|tests/fuzz/corpus|4096|"
   "info-compat|fuzz_info|tests/fuzz/corpus|4096|$compat_dir"
+  "image-check|fuzz_image_check|tests/fuzz/image-seeds tests/data/pngsuite tests/data/png-crashers tests/data/image-findings|65536|"
   "image|fuzz_image|tests/fuzz/image-seeds tests/data/pngsuite tests/data/png-crashers tests/data/image-findings|65536|"
   "image-compat|fuzz_image|tests/fuzz/image-seeds tests/data/pngsuite tests/data/png-crashers tests/data/image-findings|65536|$compat_dir"
 )
