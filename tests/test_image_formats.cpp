@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "image_bytes.h"
 #include "internal/video_image_check.h"
 #include "kor_test.h"
@@ -185,6 +188,23 @@ TEST_F(ImageFormats, OtherFormatsAndBrokenHeadersAreRefusedWithTheirReason)
         {dir.write("dnl.jpg", jpeg_header(8, 0)), "is 8x0 pixels"},
     };
     for (const Case& c : cases) expect_refused(c.file, c.reason);
+}
+
+// What the file gate refuses, each with the image loader's own words: no
+// file, a directory, a FIFO (which must not stall the load) and a file over
+// 256 MiB (sparse: nothing of it is read).
+TEST_F(ImageFormats, FilesTheGateRefusesAreNamedWithTheirReason)
+{
+    const std::string fifo = dir.file("pipe.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = dir.write("big.png", image_bytes::png_header(4, 4));
+    ASSERT_EQ(truncate(big.c_str(), (256ll << 20) + 1), 0);
+    const std::string missing = dir.file("missing.png");
+    expect_refused(missing, "Couldn't open " + missing);
+    const std::string folder = dir.mkdir("folder.png");
+    expect_refused(folder, folder + " is not a regular file");
+    expect_refused(fifo, fifo + " is not a regular file");
+    expect_refused(big, big + " is larger than 268435456 bytes");
 }
 
 TEST_F(ImageFormats, ImagesOverTheLimitsAreRefusedBeforeDecoding)

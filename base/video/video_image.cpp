@@ -101,25 +101,9 @@ private:
         return ((Source*)self)->read(pos, buf, n);
     }
 
-    bool pread_all(unsigned long long pos, void* buf, size_t n)
-    {
-        size_t done = 0;
-        while (done < n) {
-            ssize_t got = pread(fd, (char*)buf + done, n - done, (off_t)(pos + done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            done += (size_t)got;
-        }
-        return true;
-    }
+    bool pread_all(unsigned long long pos, void* buf, size_t n) { return KOR_ReadAt(fd, pos, buf, n) == n; }
 };
 
-// SDL 1.2's SDL_SetError knows only int-sized conversions: wider numbers
-// go into its messages as text.
-struct Num {
-    char text[24];
-    explicit Num(long long v) { snprintf(text, sizeof text, "%lld", v); }
-};
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -173,9 +157,9 @@ SDL_Surface* KOR_SurfaceLoad(const char* file)
     int failure = 0;
     int fd = KOR_OpenRegularFile(file, kMaxImageFile, &src.size, &failure);
     if (fd < 0) {
+        char why[96];
         if (failure == KOR_FILE_UNOPENED) SDL_SetError("Couldn't open %s", file);
-        else if (failure == KOR_FILE_TOO_LARGE) SDL_SetError("%s is larger than %s bytes", file, Num((long long)kMaxImageFile).text);
-        else SDL_SetError("%s is not a regular file", file);
+        else SDL_SetError("%s is %s", file, KOR_FileFailureText(failure, KOR_FILE_MEDIA, kMaxImageFile, why, sizeof why));
         return NULL;
     }
     src.fd = fd;
@@ -198,8 +182,9 @@ SDL_Surface* KOR_SurfaceLoad(const char* file)
     if (KOR_ImageCheck(src.bytes(), file, limits, h)) {
         image = decode(src, fd, h, file);
         if (image != NULL && (image->w != h.width || image->h != h.height)) {
-            SDL_SetError("Corrupt image file: '%s' decoded to %ix%i pixels, not %sx%s", file, image->w, image->h,
-                         Num(h.width).text, Num(h.height).text);
+            // The checks held the header's size within the limits, which are ints.
+            SDL_SetError("Corrupt image file: '%s' decoded to %ix%i pixels, not %ix%i", file, image->w, image->h,
+                         (int)h.width, (int)h.height);
             SDL_FreeSurface(image);
             image = NULL;
         }

@@ -1,4 +1,4 @@
-// bounce: a small game built on KOR. Six balls, all showing one animated
+// bounce: a small game built on KOR. Eight balls, all showing one animated
 // frame set, bounce around the screen at different speeds and off each
 // other, and a panel at the top counts their collisions.
 //

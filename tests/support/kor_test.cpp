@@ -18,6 +18,7 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 
+#include "internal/video_blit.h"
 #include "support/png_file.h"
 
 namespace kor_test {
@@ -301,16 +302,11 @@ SDL_Surface* open_display(int w, int h, int bpp)
     return s;
 }
 
+// The pixel value at (x, y) of a locked s, read as the toolkit reads it.
 static Uint32 read_pixel(SDL_Surface* s, int x, int y)
 {
-    int bpp = s->format->BytesPerPixel;
-    Uint8* p = (Uint8*)s->pixels + y * s->pitch + x * bpp;
-    switch (bpp) {
-    case 1: return *p;
-    case 2: return *(Uint16*)p;
-    case 3: return p[0] | (p[1] << 8) | (p[2] << 16);
-    default: return *(Uint32*)p;
-    }
+    const int bpp = s->format->BytesPerPixel;
+    return KOR_PixelValue((const Uint8*)s->pixels + (size_t)y * s->pitch + (size_t)x * bpp, bpp);
 }
 
 Uint32 pixel_at(SDL_Surface* s, int x, int y)
