@@ -15,12 +15,14 @@
 
 #include "image_bytes.h"
 #include "internal/video_image_check.h"
+#include "kor_expect.h"
 #include "kor_test.h"
 #include "video/video_basic.h"
 #include "video/video_image.h"
 
-using kor_test::near;
+using kor_test::HasSubstr;
 using kor_test::Image;
+using kor_test::near;
 using kor_test::RGB;
 using kor_test::rgb_at;
 using kor_test::StdoutCapture;
@@ -68,12 +70,12 @@ protected:
         std::string error = SDL_GetError();
         EXPECT_EQ(cap.finish(), extra + error_line(file));
         EXPECT_EQ(s.surface, nullptr);
-        EXPECT_NE(error.find(reason), std::string::npos) << error;
+        EXPECT_THAT(error, HasSubstr(reason)) << error;
 
         StdoutCapture quiet;
         EXPECT_EQ(KOR_SurfaceLoad(file.c_str()), nullptr);
         EXPECT_EQ(quiet.finish(), extra);
-        EXPECT_NE(std::string(SDL_GetError()).find(reason), std::string::npos) << SDL_GetError();
+        EXPECT_THAT(std::string(SDL_GetError()), HasSubstr(reason)) << SDL_GetError();
     }
 
     SDL_Surface* screen = nullptr;

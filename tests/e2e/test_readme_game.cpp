@@ -11,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "kor_expect.h"
 #include "kor_test.h"
 #include "preload.h"
 
+using kor_test::HasSubstr;
 using kor_test::Image;
 using kor_test::lines;
+using kor_test::Not;
 using kor_test::TempDir;
 
 namespace {
@@ -61,7 +64,7 @@ TEST(ReadmeGame, RunsAndItsBallStepsAtTheFramesPace)
     const std::vector<std::string> out = lines(run.out);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back(), "*KOR_Engine.finalize: KOR_MACHINE_GENERIC: Finalyzing the toolkit");
-    EXPECT_EQ(run.out.find("ERROR"), std::string::npos) << run.out;
+    EXPECT_THAT(run.out, Not(HasSubstr("ERROR"))) << run.out;
 
     // The ball's blits at y 200, in order, as frame indexes; the text's at 20,20.
     std::ifstream events(dir.file("capture/events"));

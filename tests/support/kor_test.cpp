@@ -364,24 +364,6 @@ std::vector<Uint32> snapshot(SDL_Surface* s)
     return out;
 }
 
-std::string first_difference(const std::vector<Uint32>& a, const std::vector<Uint32>& b, SDL_Surface* s,
-                             const char* a_label, const char* b_label)
-{
-    if (a.size() != b.size()) return "snapshots of different sizes";
-    for (size_t i = 0; i < a.size(); i++) {
-        if (a[i] != b[i]) {
-            Uint8 r1, g1, b1, r2, g2, b2;
-            SDL_GetRGB(a[i], s->format, &r1, &g1, &b1);
-            SDL_GetRGB(b[i], s->format, &r2, &g2, &b2);
-            char text[192];
-            snprintf(text, sizeof text, "pixel (%d, %d): %s (%d, %d, %d), %s (%d, %d, %d)", (int)(i % s->w),
-                     (int)(i / s->w), a_label, r1, g1, b1, b_label, r2, g2, b2);
-            return text;
-        }
-    }
-    return "";
-}
-
 RunResult run_program(const std::vector<std::string>& argv,
                       const std::vector<std::pair<std::string, std::string>>& env,
                       const std::string& cwd, bool capture_err)
