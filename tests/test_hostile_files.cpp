@@ -160,7 +160,7 @@ protected:
 
 TEST_F(HostileFiles, MeasuredImageCasesAreRefusedByEveryEntryPoint)
 {
-    using namespace image_bytes;
+    using namespace kor_test::bytes;
     // A 125-byte GIF with a broken LZW stream, named .png.
     std::string gif_bytes = gif(40, 30, 11, std::string(100, '\xff'));
     gif_bytes.resize(125, '\0');

@@ -145,7 +145,7 @@ TEST_F(ImageFormats, GifLoadsItsFirstImageWithItsPaletteAndTransparency)
 
 TEST_F(ImageFormats, OtherFormatsAndBrokenHeadersAreRefusedWithTheirReason)
 {
-    using namespace image_bytes;
+    using namespace kor_test::bytes;
     std::string tga = dir.file("real.tga");
     ASSERT_TRUE(quadrants().save_tga(tga));
     std::string tga_named_png = dir.write("tga.png", kor_test::read_file(tga));
@@ -199,7 +199,7 @@ TEST_F(ImageFormats, FilesTheGateRefusesAreNamedWithTheirReason)
 {
     const std::string fifo = dir.file("pipe.png");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string big = dir.write("big.png", image_bytes::png_header(4, 4));
+    const std::string big = dir.write("big.png", kor_test::bytes::png_header(4, 4));
     ASSERT_EQ(truncate(big.c_str(), (256ll << 20) + 1), 0);
     const std::string missing = dir.file("missing.png");
     expect_refused(missing, "Couldn't open " + missing);
@@ -213,7 +213,7 @@ TEST_F(ImageFormats, ImagesOverTheLimitsAreRefusedBeforeDecoding)
 {
     // Short headers claiming a size: nothing behind them would decode, so a
     // refusal for their size shows that no decoder saw them.
-    using namespace image_bytes;
+    using namespace kor_test::bytes;
     struct Case {
         std::string name;
         std::string bytes;
@@ -258,7 +258,7 @@ TEST_F(ImageFormats, ImagesOverTheLimitsAreRefusedBeforeDecoding)
 // byte read outside what they are given, whatever prefix of a file they see.
 TEST(ImageChecks, ReadFormatAndSizeFromTheBytesTheyAreGiven)
 {
-    using namespace image_bytes;
+    using namespace kor_test::bytes;
     struct Case {
         std::string bytes;
         KOR_ImageFormat format;
@@ -360,7 +360,7 @@ TEST_F(ImageFormats, PalettePixelsMustIndexTheirPalette)
 {
     // Two colours in the palette; SDL's blits of a pixel of index 200 would
     // read past the colour table.
-    using namespace image_bytes;
+    using namespace kor_test::bytes;
     std::string good = dir.write("good.bmp", bmp(4, 1, 8, 0, 2, std::string("\0\1\1\0", 4), 2));
     std::string bad = dir.write("bad.bmp", bmp(4, 1, 8, 0, 2, std::string("\0\1\xc8\0", 4), 2));
     SDL_Surface* s = KOR_SurfaceLoad(good.c_str());

@@ -16,7 +16,7 @@
 #include "sprite_fixture.h"
 #include "video/video_basic.h"
 
-using namespace sprite_fixture;
+using namespace kor_test::sprites;
 using kor_test::HasSubstr;
 using kor_test::lines;
 using kor_test::rgb_at;
@@ -411,7 +411,7 @@ TEST(KorSprite, BadArgumentsAndFilesGetClearErrors)
 // and end normally.
 TEST(KorSprite, HostileImagesAreRefusedWithTheirReason)
 {
-    using namespace image_bytes;
+    using namespace kor_test::bytes;
     TempDir d;
     std::string gif_bytes = gif(40, 30, 11, std::string(100, '\xff'));  // broken LZW data, named .png
     gif_bytes.resize(125, '\0');

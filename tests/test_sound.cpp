@@ -46,7 +46,7 @@ std::string failed_music(const std::string& path)
     return "*KOR_Music.LoadMUS: ERROR Loading music file: '" + path + "' - Reason: ";
 }
 
-using test_bytes::le32;
+using kor_test::bytes::le32;
 
 // The start of a WAV file up to its first chunk (the RIFF length is not
 // read by the loaders), and a format chunk.

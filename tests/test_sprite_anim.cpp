@@ -9,7 +9,7 @@
 #include "kor_expect.h"
 #include "sprite_fixture.h"
 
-using namespace sprite_fixture;
+using namespace kor_test::sprites;
 using kor_test::fill;
 using kor_test::rgb_at;
 using kor_test::snapshot;

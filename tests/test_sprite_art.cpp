@@ -11,7 +11,7 @@
 #include "sprite_fixture.h"
 #include "video/video_basic.h"
 
-using namespace sprite_fixture;
+using namespace kor_test::sprites;
 using kor_test::near;
 using kor_test::shown;
 using kor_test::fill;

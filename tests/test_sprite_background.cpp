@@ -16,7 +16,7 @@
 #include "kor_expect.h"
 #include "sprite_fixture.h"
 
-using namespace sprite_fixture;
+using namespace kor_test::sprites;
 using kor_test::snapshot;
 
 namespace {

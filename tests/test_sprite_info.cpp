@@ -13,7 +13,7 @@
 #include "sprite_fixture.h"
 #include "video/video_basic.h"
 
-using namespace sprite_fixture;
+using namespace kor_test::sprites;
 using kor_test::fill;
 using kor_test::lines;
 using kor_test::rgb_at;

@@ -264,7 +264,7 @@ DemoRun run_demo(const TempDir& dir, const DemoSetup& s, const char* flips = "al
         {"KOR_CAPTURE_CLOCK", "0"},
         {"KOR_CAPTURE_NO_VIDEO", s.display ? "" : "1"},
     };
-    std::string asan = preload_asan_options();
+    std::string asan = kor_test::preload_asan_options();
     if (!asan.empty()) env.push_back({"ASAN_OPTIONS", asan});
     DemoRun run;
     run.result = kor_test::run_program({dir.file("kor-demo")}, env, dir.path());

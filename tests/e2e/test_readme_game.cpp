@@ -56,7 +56,7 @@ TEST(ReadmeGame, RunsAndItsBallStepsAtTheFramesPace)
         {"KOR_CAPTURE_DIR", dir.file("capture")},
         {"KOR_CAPTURE_CLOCK", "0"},
     };
-    const std::string asan = preload_asan_options();
+    const std::string asan = kor_test::preload_asan_options();
     if (!asan.empty()) env.push_back({"ASAN_OPTIONS", asan});
     dir.mkdir("capture");
     kor_test::RunResult run = kor_test::run_program({KOR_README_GAME}, env, dir.path());

@@ -13,7 +13,8 @@
 #include "kor_test.h"
 #include "video/video_sprites.h"
 
-namespace sprite_fixture {
+namespace kor_test {
+namespace sprites {
 
 using kor_test::Image;
 using kor_test::RGB;
@@ -144,6 +145,7 @@ inline std::vector<std::string> want_lines(const std::vector<std::string>& want,
     return out;
 }
 
-}  // namespace sprite_fixture
+}  // namespace sprites
+}  // namespace kor_test
 
 #endif
