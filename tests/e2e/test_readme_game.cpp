@@ -1,4 +1,4 @@
-// The README's ten-line game, compiled from README.md by the build, run
+// The README's first game, compiled from README.md by the build, run
 // headless with the capture library: a virtual clock that only its
 // SDL_Delay moves, and a log of every blit onto the display. The ball's
 // frames have different widths, so the log shows which frame each draw
