@@ -131,7 +131,10 @@ void KOR_Sprite::draw()
         // values past 2^31 need no special case; the scaled pause in double.
         // A step restarts the clock at the same reading.
         Uint32 now = KOR_Ticks();
-        if (mScheduled == 1) {
+        if (mScheduled == 2) {
+            mScheduled = 1;
+            mLastupdate = now;
+        } else if (mScheduled == 1) {
             stepScheduled(now);
         } else if ((double)(Uint32)(now - mLastupdate) > (double)frames[mFrame].pause * (double)mSpeed) {
             mFrame = mFrame + 1 < mSpriteBase->mNumframes ? mFrame + 1 : 0;
@@ -245,8 +248,9 @@ void KOR_Sprite::show(int nr)
 
 void KOR_Sprite::setScheduled(int on)
 {
-    mScheduled = on == 1 ? 1 : 0;
-    mLastupdate = KOR_Ticks();
+    // The schedule starts at the next draw, so that it reads the clock only
+    // where draws do (within a frame loop's frame, at the frame's time).
+    mScheduled = on == 1 ? 2 : 0;
     mDueFrac = 0.0;
 }
 
@@ -261,11 +265,12 @@ void KOR_Sprite::stepScheduled(Uint32 now)
     double pause = (double)frames[mFrame].pause * (double)mSpeed;
     if (late < pause) return;
     double passed = 0.0;  // from the last deadline to the new one
+    const int from = mFrame;
     for (int steps = 0;; steps++) {
         if (pause <= 0.0 || steps >= count) {
             // Nothing to keep time by, or a whole loop missed: one step, the
             // schedule afresh from now.
-            if (steps == 0) mFrame = mFrame + 1 < count ? mFrame + 1 : 0;
+            mFrame = from + 1 < count ? from + 1 : 0;
             mLastupdate = now;
             mDueFrac = 0.0;
             return;

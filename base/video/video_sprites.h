@@ -121,7 +121,8 @@ public:
     // draws lie apart). A draw more than a whole loop late (a stall), and a
     // frame whose scaled pause is 0 or less, step one frame and start the
     // schedule afresh at that draw. Switching it on starts the schedule at
-    // the current tick (KOR_Ticks()); rewind() does too.
+    // the next draw (the current frame from then on), rewind() at once; the
+    // clock read is KOR_Ticks().
     void setScheduled(int on);
     int getw();               // width of frame 0, or 0 without a usable frame 0
     int geth();               // height of frame 0, or 0 without a usable frame 0
@@ -147,7 +148,7 @@ private:
     int mSaved;                      // 1 once updateBG has saved a background into the buffer
     int mChangedX0, mChangedY0;      // what draw and clearBG changed since changed(): from here
     int mChangedX1, mChangedY1;      // to here (exclusive); nothing when mChangedX1 <= mChangedX0
-    int mScheduled = 0;              // 1: deadlines follow the schedule (setScheduled)
+    int mScheduled = 0;              // 1: deadlines follow the schedule (setScheduled); 2: from the next draw
     double mDueFrac = 0.0;           // scheduled: the last deadline is mLastupdate plus this (0 to 1 ms)
 
     bool frameUsable(int nr) const;  // frame nr is loaded and may be read
