@@ -91,7 +91,9 @@ int KOR_Loop::init(int argc, char** argv, KOR_Engine& engine, SDL_Surface* scree
             else (arg == "--record" ? mRecordPath : mReplayPath) = value;
             i++;
         } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-            if (arg.find_first_of(" \t\n\v\f\r") != std::string::npos) bad = "a flag holds no white space";
+            for (unsigned char c : arg) {
+                if (c <= ' ' || c == 0x7F) bad = "a flag holds no white space or control character";
+            }
             mFlags.push_back(arg);
         } else {
             bad = "unknown argument";

@@ -41,6 +41,15 @@ static bool split(std::string_view line, std::string_view* fields, int n)
     return k == n;
 }
 
+// Whether text holds no control character, blank or NUL.
+static bool printable(std::string_view text)
+{
+    for (unsigned char c : text) {
+        if (c <= ' ' || c == 0x7F) return false;
+    }
+    return true;
+}
+
 // Parses the record's text; returns "" or what is wrong, with *line_no
 // set to the line it is wrong at.
 static const char* parse(std::string_view text, KOR_Replay& r, size_t* line_no)
@@ -72,8 +81,8 @@ static const char* parse(std::string_view text, KOR_Replay& r, size_t* line_no)
             while (!rest.empty()) {
                 size_t next = rest.find(' ', 1);
                 std::string_view flag = rest.substr(1, next == std::string_view::npos ? next : next - 1);
-                if (rest[0] != ' ' || flag.size() < 3 || flag.substr(0, 2) != "--") {
-                    return "malformed flags: each must be ' --NAME'";
+                if (rest[0] != ' ' || flag.size() < 3 || flag.substr(0, 2) != "--" || !printable(flag)) {
+                    return "malformed flags: each must be ' --NAME', NAME of printable characters";
                 }
                 r.flags.emplace_back(flag);
                 rest = next == std::string_view::npos ? std::string_view() : rest.substr(next);
