@@ -80,6 +80,24 @@ TEST_F(GameSetup, OpenGivesTheDisplayWithAudioDefaultsAndKeepsWhatWasSet)
     EXPECT_EQ(seams::state().audio_format, AUDIO_U8);
     EXPECT_EQ(seams::state().audio_chunksize, 256);
 
+    // The handheld in one call: its 320x240 display in hardware memory, its chunk size.
+    seams::reset();
+    KOR_Engine handheld;
+    {
+        StdoutCapture cap;
+        screen = handheld.openHandheld(16);
+        log = cap.finish();
+    }
+    ASSERT_NE(screen, nullptr) << log;
+    EXPECT_EQ(handheld.machine_target, KOR_MACHINE_GP2X);
+    EXPECT_EQ(seams::state().video_w, 320);
+    EXPECT_EQ(seams::state().video_h, 240);
+    EXPECT_EQ(seams::state().video_bpp, 16);
+    EXPECT_EQ(seams::state().video_flags, (Uint32)SDL_HWSURFACE);
+    EXPECT_EQ(seams::state().audio_chunksize, 128);
+    EXPECT_TRUE(has(log, "*KOR_Engine.initialize: Creating main GP2X SDL surface\n")) << log;
+    Mix_CloseAudio();
+
     // A display that cannot be made: null and initialize's own line.
     seams::reset();
     seams::state().video_mode_fails = true;

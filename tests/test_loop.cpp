@@ -118,6 +118,43 @@ GameRun play(SDL_Surface* screen, const std::vector<std::string>& args, const st
     return r;
 }
 
+// The test game with its sprite presented alone (presentSprites), the
+// whole display on the frames whole() names.
+struct Presented {
+    int frames = 0;
+    std::vector<int> rect_calls;  // SDL_UpdateRects calls made by each frame's present
+};
+
+Presented present_sprites(SDL_Surface* screen, const std::function<bool(long)>& whole)
+{
+    TempDir d;
+    KOR_SpriteBase set;
+    KOR_Engine engine;
+    KOR_Loop game;
+    char name[] = "game", frames[] = "--frames", six[] = "6";
+    char* argv[] = {name, frames, six, NULL};
+    StdoutCapture quiet;
+    solid_set(d, set, {30, 70, 50}, 6, 6);
+    game.init(3, argv, engine, screen);
+    KOR_Sprite spin;
+    spin.init(&set, screen, 10, 12);
+    game.presentSprites(&spin, 1);
+    Presented p;
+    int before = seams::state().update_rects_calls;
+    while (game.frame()) {
+        if (p.frames > 0) p.rect_calls.push_back(seams::state().update_rects_calls - before);
+        before = seams::state().update_rects_calls;
+        spin.draw();
+        if (whole(game.frameNumber())) game.presentWhole();
+        p.frames++;
+    }
+    p.rect_calls.push_back(seams::state().update_rects_calls - before);
+    game.end();
+    spin.free();
+    set.free();
+    return p;
+}
+
 // The pushed input of the recorded run.
 void script(long k)
 {
@@ -344,4 +381,18 @@ TEST(ReplayFile, WhatIsNoRecordIsRefusedWithALine)
     EXPECT_EQ(back.frames[0].input.held, 0x7FFFFu);
     EXPECT_EQ(back.frames[0].input.released, 0x40000u);
     EXPECT_EQ(back.frames[0].input.quit, 1);
+}
+
+TEST_F(LoopTest, PresentsOnlyWhatTheSpritesChangedUnlessTheFrameIsWhole)
+{
+    seams::state().updated_rects.clear();
+    Presented p = present_sprites(screen, [](long k) { return k == 2 || k == 4; });
+    EXPECT_EQ(p.frames, 6);
+    EXPECT_EQ(p.rect_calls, (std::vector<int>{1, 1, 0, 1, 0, 1}));
+    ASSERT_FALSE(seams::state().updated_rects.empty());
+    const SDL_Rect& r = seams::state().updated_rects[0];
+    EXPECT_EQ(r.x, 10);
+    EXPECT_EQ(r.y, 12);
+    EXPECT_EQ(r.w, 6);
+    EXPECT_EQ(r.h, 6);
 }

@@ -52,6 +52,11 @@ KOR_Loop::KOR_Loop(int argc, char** argv, KOR_Engine& engine, int fps) : KOR_Loo
     mPending = true;
 }
 
+KOR_Loop::~KOR_Loop()
+{
+    if (mStarted && !mDone) KOR_HoldTicks(0, 0);
+}
+
 int KOR_Loop::init(int argc, char** argv, KOR_Engine& engine, SDL_Surface* screen, int fps)
 {
     mPending = false;

@@ -63,6 +63,10 @@ public:
     // No SDL work.
     KOR_Loop(int argc, char** argv, KOR_Engine& engine, int fps = 60);
 
+    // Lets KOR_Ticks() follow the clock again if the loop still holds it (a
+    // game that left the loop without end()); writes nothing, no SDL work.
+    ~KOR_Loop();
+
     // Reads the harness arguments of argv (argv[0] is the program), takes
     // the engine's input (KOR_Input::init) and the display it opened, and
     // sets the clock to fps frames a second (--fps, or when replaying the
