@@ -175,6 +175,23 @@ TEST(FramesFromCode, EachLoaderGivesWhatItsInfoFileGives)
     }
 }
 
+TEST(FramesFromCode, EachImageIsDecodedOncePerLoad)
+{
+    ASSERT_NE(kor_test::open_display(320, 240, 32), nullptr);
+    TempDir d;
+    write_images(d);
+    KOR_SpriteBase s;
+    StdoutCapture quiet;
+    seams::state().image_decodes = 0;
+    ASSERT_EQ(s.initFiles({d.file("c.png"), d.file("a.png"), d.file("c.png"), d.file("c.png")}, 10), 0);
+    EXPECT_EQ(seams::state().image_decodes, 2);
+    seams::state().image_decodes = 0;
+    ASSERT_EQ(s.initSheet(d.file("keyed.png").c_str(), 12, 10, 10, 255, 0, 255), 0);
+    EXPECT_EQ(s.mNumframes, 5);
+    EXPECT_EQ(seams::state().image_decodes, 1);
+    s.free();
+}
+
 TEST(FramesFromCode, PathsAreTakenAsGivenWhiteSpaceIncluded)
 {
     ASSERT_NE(kor_test::open_display(320, 240, 32), nullptr);

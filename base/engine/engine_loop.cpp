@@ -157,7 +157,13 @@ bool KOR_Loop::begin()
     } else {
         input.poll();
         mTicks = SDL_GetTicks();
-        if (!mRecordPath.empty()) mRecord.frames.push_back({mTicks, input.state()});
+        if (!mRecordPath.empty() && mRecord.frames.size() < (size_t)KOR_REPLAY_MAX_FRAMES) {
+            mRecord.frames.push_back({mTicks, input.state()});
+            if (mRecord.frames.size() == (size_t)KOR_REPLAY_MAX_FRAMES) {
+                KOR_LogError("*KOR_Loop.frame: Warning: the record holds its most frames (%i); the frames after "
+                             "this one are not recorded\n", KOR_REPLAY_MAX_FRAMES);
+            }
+        }
     }
     KOR_HoldTicks(1, mTicks);
     mWhole = false;

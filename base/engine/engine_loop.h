@@ -10,7 +10,8 @@
 //   --screenshot FILE.png     save the last frame drawn when the loop ends
 //   --screenshot-every K DIR  save frames 0, K, 2K ... as DIR/frame000000.png ...
 //   --fps N                   pace at N frames a second (0: unpaced, for benchmarks)
-//   --record FILE             write every frame's buttons and time to FILE (engine_replay.h)
+//   --record FILE             write every frame's buttons and time to FILE (engine_replay.h;
+//                             the first KOR_REPLAY_MAX_FRAMES frames, a Warning past them)
 //   --replay FILE             play FILE's frames back instead of the input
 //   --NAME                    any other flag: the game's own, read with flag()
 // A replayed run sees the buttons and reads the clock (KOR_Ticks(), which

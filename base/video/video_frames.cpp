@@ -336,9 +336,11 @@ static std::string frame_name(const char* image, int x, int y, int w, int h)
 
 // Loads the frames of a list made in code, as the info loader loads the
 // lines of an info file: the same checks, limits, alpha rules, cache and
-// log lines, the paths as given. sheet, when not null, is the decoded
-// image that every frame's file names (handed to the cache, which frees it).
-static int load_code_frames(KOR_SpriteBase& set, const std::vector<CodeFrame>& frames, SDL_Surface* sheet)
+// log lines, the paths as given. sheet, when it holds one, is the decoded
+// image that every frame's file names: handed on to the cache, which frees it.
+using SurfaceOwner = std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)>;
+
+static int load_code_frames(KOR_SpriteBase& set, const std::vector<CodeFrame>& frames, SurfaceOwner& sheet)
 {
     ImageCache images;
     for (const CodeFrame& f : frames) {
@@ -346,14 +348,11 @@ static int load_code_frames(KOR_SpriteBase& set, const std::vector<CodeFrame>& f
         KOR_InfoSplit(f.name, im);
         images.use(im.file);
     }
-    if (sheet != NULL) {
-        if (frames.empty()) {
-            SDL_FreeSurface(sheet);
-        } else {
-            KOR_InfoImage im;
-            KOR_InfoSplit(frames[0].name, im);
-            images.entry(im.file).image = sheet;
-        }
+    if (sheet != NULL && !frames.empty()) {
+        KOR_InfoImage im;
+        KOR_InfoSplit(frames[0].name, im);
+        ImageCache::Entry& e = images.entry(im.file);
+        e.image = sheet.release();
     }
     if (start_frames(set, (long long)frames.size() > kMaxFrames ? -1 : (int)frames.size()) != 0) return -1;
     for (const CodeFrame& f : frames) {
@@ -375,7 +374,8 @@ try {
         const KOR_FrameSpec& f = frames[i];
         list.push_back({frame_name(f.image, f.x, f.y, f.w, f.h), f.pause, f.red, f.green, f.blue});
     }
-    return load_code_frames(*this, list, NULL);
+    SurfaceOwner none(NULL, SDL_FreeSurface);
+    return load_code_frames(*this, list, none);
 } catch (...) {
     KOR_LogError("*KOR_SpriteBase.init: ERROR out of memory\n");
     return -1;
@@ -388,7 +388,8 @@ try {
     for (size_t i = 0; i < files.size() && i <= (size_t)kMaxFrames; i++) {
         list.push_back({files[i], pause, red, green, blue});
     }
-    return load_code_frames(*this, list, NULL);
+    SurfaceOwner none(NULL, SDL_FreeSurface);
+    return load_code_frames(*this, list, none);
 } catch (...) {
     KOR_LogError("*KOR_SpriteBase.init: ERROR out of memory\n");
     return -1;
@@ -442,7 +443,8 @@ try {
         numbered_name(pattern, first + i, name);
         list.push_back({name, pause, red, green, blue});
     }
-    return load_code_frames(*this, list, NULL);
+    SurfaceOwner none(NULL, SDL_FreeSurface);
+    return load_code_frames(*this, list, none);
 } catch (...) {
     KOR_LogError("*KOR_SpriteBase.init: ERROR out of memory\n");
     return -1;
@@ -488,7 +490,7 @@ try {
         KOR_LogError("*KOR_SpriteBase.initSheet: ERROR cells of %ix%i in '%s': 1x1 or more\n", w, h, file);
         return -1;
     }
-    SDL_Surface* sheet = KOR_SurfaceLoad(file);
+    SurfaceOwner sheet(KOR_SurfaceLoad(file), SDL_FreeSurface);
     if (sheet == NULL) {
         KOR_LogError("*KOR_SpriteBase.initSheet: ERROR loading sheet '%s' - Reason: %s\n", file, SDL_GetError());
         return -1;
@@ -497,7 +499,7 @@ try {
     std::vector<CodeFrame> list;
     for (int r = 0; r < rows; r++) {
         for (int c = 0; c < cols; c++) {
-            if (cell_empty(sheet, c * w, r * h, w, h, red, green, blue)) continue;
+            if (cell_empty(sheet.get(), c * w, r * h, w, h, red, green, blue)) continue;
             list.push_back({frame_name(file, c * w, r * h, w, h), pause, red, green, blue});
         }
     }
