@@ -16,6 +16,12 @@
 #endif
 #define KOR_GP2X_MENU_PROGRAM KOR_GP2X_MENU_DIR "/gp2xmenu"
 
+// The audio settings open() gives a game that leaves them 0 (Hz, samples),
+// and the most mixing channels audio_mix_channels may ask for.
+#define KOR_AUDIO_FREQUENCY 22050
+#define KOR_AUDIO_BUFFER 1024
+#define KOR_MIX_CHANNELS_MAX 256
+
 // The engine: the settings SDL, SDL_mixer, the display and SDL_ttf are
 // started with, for one machine target. A program keeps one engine, writes
 // its public settings (there are no setters), calls initialize() once
@@ -48,6 +54,7 @@ public:
     int audio_buffer;         // mixer chunk size in samples (generic target only)
     int audio_mode;           // SDL audio format (AUDIO_S16LSB ...); only the low 16 bits are used
     int machine_target;       // KOR_MACHINE_GENERIC or KOR_MACHINE_GP2X
+    int audio_mix_channels = 0;  // mixing channels (sounds at once), 1 to KOR_MIX_CHANNELS_MAX; 0: SDL_mixer's 8
 
     // All settings start at 0 and the joystick at null. No SDL work.
     KOR_Engine();
@@ -74,6 +81,19 @@ public:
     // - any other machine_target: starts only SDL_ttf, surf is left as it was.
     // Call it once.
     void initialize(SDL_Surface*& surf);
+
+    // The one-call start of a game: sets video_res_w, video_res_h and
+    // video_bpp (keeping machine_target and every other setting written
+    // before), gives the audio settings still 0 their defaults (audio_frequency
+    // KOR_AUDIO_FREQUENCY, audio_mode AUDIO_S16SYS, audio_buffer
+    // KOR_AUDIO_BUFFER), runs initialize() and returns the display, or null
+    // when it could not be created (initialize's ERROR line says why).
+    //   SDL_Surface* screen = engine.open(320, 240, 16);
+    SDL_Surface* open(int w, int h, int bpp);
+
+    // The same for the handheld: machine_target KOR_MACHINE_GP2X, its
+    // 320 by 240 display at bpp bits per pixel.
+    SDL_Surface* openHandheld(int bpp);
 
     // Ends the toolkit's work. On the generic target it only logs; on the
     // GP2X it changes to the menu directory and replaces the process with

@@ -283,3 +283,25 @@ void KOR_Input::releaseAll()
         mHeld[b] = mPressed[b] = mReleased[b] = 0;
     }
 }
+
+KOR_InputState KOR_Input::state() const
+{
+    KOR_InputState s = {0, 0, 0, mQuit ? 1 : 0};
+    for (int b = 0; b < KOR_INPUT_BUTTONS; b++) {
+        if (mHeld[b]) s.held |= 1u << b;
+        if (mPressed[b]) s.pressed |= 1u << b;
+        if (mReleased[b]) s.released |= 1u << b;
+    }
+    return s;
+}
+
+void KOR_Input::setState(const KOR_InputState& s)
+{
+    releaseAll();
+    for (int b = 0; b < KOR_INPUT_BUTTONS; b++) {
+        mHeld[b] = (s.held >> b) & 1u;
+        mPressed[b] = (s.pressed >> b) & 1u;
+        mReleased[b] = (s.released >> b) & 1u;
+    }
+    if (s.quit) mQuit = true;
+}

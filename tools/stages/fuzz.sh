@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# stage: fuzzers (info reader, frame sets, image checks, images; both SDL implementations)
+# stage: fuzzers (info reader, frame sets, image checks, images, replay files; both SDL implementations)
 # Builds the libFuzzer targets with clang 14, AddressSanitizer and
 # UndefinedBehaviorSanitizer (from the toolkit's sources, not the gcc-built
 # library) and runs them side by side for the same wall-clock time: the
@@ -56,6 +56,7 @@ link fuzz_image_check "$out/obj/video_video_image_check.o" "$out/obj/engine_engi
   "$out/obj/fuzz_fuzz_image_check.o" || build_failed=1
 link fuzz_info "${objs[@]}" "$out/obj/fuzz_fuzz_info.o" || build_failed=1
 link fuzz_image "${objs[@]}" "$out/obj/fuzz_fuzz_image.o" || build_failed=1
+link fuzz_replay "${objs[@]}" "$out/obj/fuzz_fuzz_replay.o" || build_failed=1
 if [ "$build_failed" -ne 0 ]; then
   tail -n 30 "$out/build.log"
   fail "build"
@@ -69,6 +70,7 @@ runs=(
   "image-check|fuzz_image_check|tests/fuzz/image-seeds tests/data/pngsuite tests/data/png-crashers tests/data/image-findings|65536|"
   "image|fuzz_image|tests/fuzz/image-seeds tests/data/pngsuite tests/data/png-crashers tests/data/image-findings|65536|"
   "image-compat|fuzz_image|tests/fuzz/image-seeds tests/data/pngsuite tests/data/png-crashers tests/data/image-findings|65536|$compat_dir"
+  "replay|fuzz_replay|tests/fuzz/replay-seeds|65536|"
 )
 jobs_each=$((cores / ${#runs[@]}))
 [ "$jobs_each" -ge 1 ] || jobs_each=1
