@@ -4,8 +4,8 @@
 # UndefinedBehaviorSanitizer (from the toolkit's sources, not the gcc-built
 # library) and runs them side by side for the same wall-clock time: the
 # info-file reader and the image checks in memory, the frame-set loader
-# through files and the image loader through its entry points, the last two on classic SDL 1.2 and on
-# sdl12-compat. Each run gets an equal share of the machine's cores as libFuzzer
+# through files and the image loader through its entry points (these two on
+# classic SDL 1.2 and on sdl12-compat), and the replay files. Each run gets an equal share of the machine's cores as libFuzzer
 # fork-mode jobs, so the work done grows with nproc while the time stays put.
 # Fails on any crash, leak, hang (10 s an input) or out-of-memory (2 GiB).
 #   tools/stages/fuzz.sh ROOT [BUILD_DIR]
