@@ -15,6 +15,7 @@
 
 #include "video_basic.h"
 #include "video_blit.h"
+#include "video_display.h"
 #include "video_info.h"
 #include "engine/engine_file.h"
 #include "engine/engine_log.h"
@@ -543,7 +544,7 @@ void KOR_SpritePresent(SDL_Surface* screen, KOR_Sprite* sprites, int count)
     for (int i = 0; i < count; i++) {
         if (sprites[i].changed(&rects[n])) n++;
         if (n == 64 || (n > 0 && i == count - 1)) {
-            SDL_UpdateRects(screen, n, rects);
+            KOR_PresentRects(screen, n, rects);
             n = 0;
         }
     }
