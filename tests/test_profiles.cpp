@@ -252,3 +252,22 @@ TEST(Profiles, AltEnterUnderAProfileIsTwoButtons)
 }
 
 }  // namespace
+
+namespace {
+
+// tools/run-demo --help lists every profile; an unknown one is refused.
+TEST(Profiles, RunDemoListsEveryProfile)
+{
+    const std::string script = std::string(KOR_SOURCE_DIR) + "/tools/run-demo";
+    kor_test::RunResult help = kor_test::run_program({"bash", script, "--help"});
+    EXPECT_EQ(help.status, 0);
+    for (int i = 0; i < KOR_ProfileCount(); i++) {
+        const KOR_Profile* p = KOR_ProfileAt(i);
+        EXPECT_NE(help.out.find(std::string(" ") + p->name + "  "), std::string::npos) << p->name << "\n" << help.out;
+    }
+    kor_test::RunResult bad = kor_test::run_program({"bash", script, "--profile", "gp2x"}, {}, "", true);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("'gp2x' is not a profile"), std::string::npos) << bad.err;
+}
+
+}  // namespace
