@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/engine_base.h"
 #include "engine/engine_input.h"
@@ -259,13 +260,15 @@ namespace {
 TEST(Profiles, RunDemoListsEveryProfile)
 {
     const std::string script = std::string(KOR_SOURCE_DIR) + "/tools/run-demo";
-    kor_test::RunResult help = kor_test::run_program({"bash", script, "--help"});
+    if (access(script.c_str(), R_OK) != 0 || access("/bin/bash", X_OK) != 0)
+        GTEST_SKIP() << "the source tree's tools/run-demo or /bin/bash is not here";
+    kor_test::RunResult help = kor_test::run_program({"/bin/bash", script, "--help"});
     EXPECT_EQ(help.status, 0);
     for (int i = 0; i < KOR_ProfileCount(); i++) {
         const KOR_Profile* p = KOR_ProfileAt(i);
         EXPECT_NE(help.out.find(std::string(" ") + p->name + "  "), std::string::npos) << p->name << "\n" << help.out;
     }
-    kor_test::RunResult bad = kor_test::run_program({"bash", script, "--profile", "gp2x"}, {}, "", true);
+    kor_test::RunResult bad = kor_test::run_program({"/bin/bash", script, "--profile", "gp2x"}, {}, "", true);
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("'gp2x' is not a profile"), std::string::npos) << bad.err;
 }
