@@ -3,6 +3,7 @@
 // fullscreen by Alt+Enter and back, checking the picture after each step,
 // at 16 and 32 bits. Skipped, with the reason, when no X server can be
 // started here.
+#include <cstdlib>
 #include <string>
 
 #include <unistd.h>
@@ -23,8 +24,14 @@ TEST(DisplayX11, ResizeAndFullscreenKeepThePicture)
     kor_test::RunResult server = kor_test::run_program({kXvfbRun, "-a", "-s", kServer, "/bin/true"}, {}, "", true);
     if (server.status != 0) GTEST_SKIP() << "no X server can be started here: " << server.err;
     for (const char* bpp : {"16", "32"}) {
-        kor_test::RunResult r = kor_test::run_program({kXvfbRun, "-a", "-s", kServer, kProbe, bpp},
-                                                      {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}});
+        // The X libraries and their drivers keep allocations to the end of
+        // the process; leaks of the toolkit are checked under the dummy driver.
+        const char* asan = getenv("ASAN_OPTIONS");
+        std::string no_leaks = std::string(asan != NULL ? asan : "") + (asan != NULL && *asan ? ":" : "") +
+                               "detect_leaks=0";
+        kor_test::RunResult r = kor_test::run_program(
+            {kXvfbRun, "-a", "-s", kServer, kProbe, bpp},
+            {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", no_leaks}});
         EXPECT_EQ(r.status, 0) << bpp << " bits:\n" << r.out;
         std::vector<std::string> ok;
         for (const std::string& line : kor_test::lines(r.out))
