@@ -70,7 +70,7 @@ int main(int argc, char* argv[])
         player.draw();
         std::string text = "Caught: " + std::to_string(score); int w = 0;
         font.sizeText(text, &w, NULL); font.draw(text, screen, (W - w) / 2, 4);
-        SDL_Flip(screen); clock.tick();
+        KOR_Present(screen); clock.tick();  // SDL_Flip, or scaled onto a handheld profile's display
     }
     printf("catch: score %d\n", score);
     int status = !shot.empty() && KOR_SavePNG(screen, shot.c_str()) != 0;
