@@ -11,7 +11,8 @@
 //   video_png.h      KOR_SavePNG: a surface (a screenshot) saved as PNG
 //   video_scale.h    KOR_ScaleRect: nearest-neighbour scaling (1x to 4x, tall pixels, any ratio)
 //   video_display.h  KOR_DisplayOpen, KOR_Present, KOR_PresentRects: the game's size on any display
-//   video_sprites.h  KOR_SpriteBase, KOR_Sprite, Sprite_Collide, KOR_SpritePresent: animated sprites
+//   video_frames.h   KOR_SpriteBase: frame sets, the frames sprites show
+//   video_sprites.h  KOR_Sprite, Sprite_Collide, KOR_SpritePresent: animated sprites (includes video_frames.h)
 // and, used by the draws of these and not needed by games:
 //   video_blit.h     KOR_Block and the clipping, blits and row copies behind them
 //
@@ -41,6 +42,7 @@
 #include "video_png.h"
 #include "video_scale.h"
 #include "video_display.h"
+#include "video_frames.h"
 #include "video_sprites.h"
 
 #endif
