@@ -11,6 +11,7 @@
 #include "engine/engine_input.h"
 #include "engine/machine_gp2x.h"
 #include "kor_test.h"
+#include "sprite_fixture.h"
 #include "video/video_display.h"
 
 using kor_test::lines;
@@ -437,6 +438,46 @@ TEST_F(DisplayTest, AltEnterTogglesFullscreenAndIsNotAButton)
     EXPECT_EQ(d->display->w, 111);
     EXPECT_EQ(d->display->h, 69);
     EXPECT_EQ(check_display(*d, logical), "");
+}
+
+// KOR_SpritePresent on the logical display scales and shows only the
+// sprite's rectangle; the rest of the display keeps the frame before.
+TEST_F(DisplayTest, SpritePresentScalesOnlyTheSpritesRectangles)
+{
+    KOR_DisplaySettings s = settings(40, 30, 16);
+    s.display_w = 100;
+    s.display_h = 80;
+    s.border = 0x102030;
+    SDL_Surface* logical = KOR_DisplayOpen(s);
+    ASSERT_NE(logical, nullptr);
+    const KOR_Display* d = KOR_DisplayCurrent();
+    ASSERT_EQ(map_text(d->map), "80x60 at 10,10");
+    kor_test::TempDir dir;
+    KOR_SpriteBase set;
+    ASSERT_TRUE(sprite_fixture::solid_set(dir, set, {100}, 4, 4));
+    KOR_Sprite sprite;
+    sprite.init(&set, logical);
+    pattern(logical, 6);
+    KOR_Present(logical);
+    SDL_Surface* before = SDL_ConvertSurface(logical, logical->format, SDL_SWSURFACE);
+    sprite.set(5, 6);
+    sprite.updateBG();
+    sprite.draw();
+    pattern(logical, 7);  // drawn but not presented: only the sprite's rectangle may show it
+    SDL_Rect sprite_rect = {5, 6, 4, 4};
+    SDL_FillRect(logical, &sprite_rect, SDL_MapRGB(logical->format, 40, 200, 90));
+    seams::reset();
+    KOR_SpritePresent(logical, &sprite, 1);
+    ASSERT_EQ(seams::state().updated_rects.size(), 1u);
+    const SDL_Rect& u = seams::state().updated_rects[0];
+    EXPECT_EQ(u.x, 20);
+    EXPECT_EQ(u.y, 22);
+    EXPECT_EQ(u.w, 8);
+    EXPECT_EQ(u.h, 8);
+    EXPECT_EQ(check_display(*d, logical, before, {u}), "");
+    SDL_FreeSurface(before);
+    sprite.free();
+    set.free();
 }
 
 }  // namespace
