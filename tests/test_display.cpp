@@ -440,6 +440,36 @@ TEST_F(DisplayTest, AltEnterTogglesFullscreenAndIsNotAButton)
     EXPECT_EQ(check_display(*d, logical), "");
 }
 
+// The other depths go through the general path (8 and 24 bits) or as 16
+// bits (15); classic SDL's dummy driver holds no 15-bit display.
+TEST_F(DisplayTest, EveryOtherDepthPresentsToo)
+{
+    for (int bpp : {8, 15, 24}) {
+        SCOPED_TRACE(bpp);
+        KOR_DisplaySettings s = settings(37, 23, bpp);
+        s.scale = 2;
+        s.border = 0xFFFFFF;
+        s.display_w = 90;
+        s.display_h = 60;
+        kor_test::StdoutCapture out;
+        SDL_Surface* logical = KOR_DisplayOpen(s);
+        std::string log = out.finish();
+        if (logical == NULL && bpp == 15) {
+            // sdl12-compat opens no 15-bit display: a failure that says so.
+            EXPECT_NE(log.find("*KOR_Display.open: ERROR cannot open a 90x60x15 display: "), std::string::npos) << log;
+            EXPECT_EQ(KOR_DisplayCurrent(), nullptr);
+            continue;
+        }
+        ASSERT_NE(logical, nullptr) << log;
+        const KOR_Display* d = KOR_DisplayCurrent();
+        EXPECT_EQ(logical->format->BytesPerPixel, d->display->format->BytesPerPixel);
+        pattern(logical, 8);
+        EXPECT_EQ(KOR_Present(logical), 0);
+        EXPECT_EQ(check_display(*d, logical), "");
+        KOR_DisplayClose();
+    }
+}
+
 // KOR_SpritePresent on the logical display scales and shows only the
 // sprite's rectangle; the rest of the display keeps the frame before.
 TEST_F(DisplayTest, SpritePresentScalesOnlyTheSpritesRectangles)

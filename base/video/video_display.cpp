@@ -235,13 +235,21 @@ SDL_Surface* KOR_DisplayOpen(const KOR_DisplaySettings& settings)
     KOR_Display d;
     memset(&d, 0, sizeof d);
     d.settings = s;
+    // Classic SDL 1.2's dummy video driver gives a 15-bit display one byte a
+    // pixel and overruns it; 16 bits have the same pixel size.
+    char driver[32] = "";
+    if (s.bpp == 15 && SDL_Linked_Version()->patch < 50 && SDL_VideoDriverName(driver, sizeof driver) != NULL &&
+        strcmp(driver, "dummy") == 0) {
+        KOR_LogError("*KOR_Display.open: Warning: SDL's dummy video driver cannot hold 15 bits per pixel; using 16\n");
+        d.settings.bpp = 16;
+    }
     d.desktop_w = g_desktop_w;
     d.desktop_h = g_desktop_h;
     if (s.scales_itself == 1) {
-        SDL_Surface* display = SDL_SetVideoMode(s.logical_w, s.logical_h, s.bpp, s.flags);
+        SDL_Surface* display = SDL_SetVideoMode(s.logical_w, s.logical_h, d.settings.bpp, s.flags);
         if (display == NULL) {
             KOR_LogError("*KOR_Display.open: ERROR cannot open a %ix%ix%i display: %s\n", s.logical_w,
-                         s.logical_h, s.bpp, SDL_GetError());
+                         s.logical_h, d.settings.bpp, SDL_GetError());
             return NULL;
         }
         SDL_FillRect(display, NULL, 0);
@@ -255,9 +263,9 @@ SDL_Surface* KOR_DisplayOpen(const KOR_DisplaySettings& settings)
         if (s.fullscreen == 1) fullscreen_size(s, &w, &h);
         else window_size(s, &w, &h);
         window_size(s, &d.window_w, &d.window_h);
-        SDL_Surface* display = SDL_SetVideoMode(w, h, s.bpp, open_flags(s, s.fullscreen == 1));
+        SDL_Surface* display = SDL_SetVideoMode(w, h, d.settings.bpp, open_flags(s, s.fullscreen == 1));
         if (display == NULL) {
-            KOR_LogError("*KOR_Display.open: ERROR cannot open a %ix%ix%i display: %s\n", w, h, s.bpp,
+            KOR_LogError("*KOR_Display.open: ERROR cannot open a %ix%ix%i display: %s\n", w, h, d.settings.bpp,
                          SDL_GetError());
             return NULL;
         }
