@@ -145,8 +145,9 @@ Uint8 KOR_GetMouseState(int* x, int* y);
 int KOR_DisplayToLogical(int x, int y, int* lx, int* ly);
 
 // Re-opens the window at w by h and re-fits the picture onto it, showing it
-// again. Returns 0, or 1 with an ERROR line when SDL cannot open that size
-// (the display it had is opened again) or there is no scaled display.
+// again. Returns 0; 1 with a Warning line when SDL cannot open that size
+// (the display it had is opened again), or with an ERROR line for a size
+// outside 1 to 16383 or without a scaled logical display.
 int KOR_DisplayResize(int w, int h);
 
 // Switches between a window and fullscreen (the desktop's size, or
