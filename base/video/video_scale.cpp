@@ -61,7 +61,24 @@ void widen16x2(Uint8* d, const Uint8* s, int n)
 
 void widen16x3(Uint8* d, const Uint8* s, int n)
 {
-    for (int i = 0; i < n; i++) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Eight pixels make 24: each output vector takes the two 32-bit pairs
+    // it needs into each half, then spreads them within the halves.
+    for (; i + 8 <= n; i += 8) {
+        __m128i v = _mm_loadu_si128((const __m128i*)(s + 2 * i));
+        __m128i a = _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 1, 0));
+        __m128i b = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 2, 2, 1));
+        __m128i c = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2));
+        a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, _MM_SHUFFLE(1, 0, 0, 0)), _MM_SHUFFLE(2, 2, 1, 1));
+        b = _mm_shufflehi_epi16(_mm_shufflelo_epi16(b, _MM_SHUFFLE(1, 1, 1, 0)), _MM_SHUFFLE(1, 0, 0, 0));
+        c = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, _MM_SHUFFLE(2, 2, 1, 1)), _MM_SHUFFLE(1, 1, 1, 0));
+        _mm_storeu_si128((__m128i*)(d + 6 * i), a);
+        _mm_storeu_si128((__m128i*)(d + 6 * i + 16), b);
+        _mm_storeu_si128((__m128i*)(d + 6 * i + 32), c);
+    }
+#endif
+    for (; i < n; i++) {
         Uint16 p;
         memcpy(&p, s + 2 * i, 2);
         Uint16 three[3] = {p, p, p};
@@ -111,7 +128,16 @@ void widen32x2(Uint8* d, const Uint8* s, int n)
 
 void widen32x3(Uint8* d, const Uint8* s, int n)
 {
-    for (int i = 0; i < n; i++) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+        __m128i v = _mm_loadu_si128((const __m128i*)(s + 4 * i));
+        _mm_storeu_si128((__m128i*)(d + 12 * i), _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0)));
+        _mm_storeu_si128((__m128i*)(d + 12 * i + 16), _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)));
+        _mm_storeu_si128((__m128i*)(d + 12 * i + 32), _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2)));
+    }
+#endif
+    for (; i < n; i++) {
         Uint32 p;
         memcpy(&p, s + 4 * i, 4);
         Uint32 three[3] = {p, p, p};

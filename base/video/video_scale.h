@@ -16,7 +16,7 @@
 // multiple of src_h (1x, 2x, 3x, 4x, and tall pixels 1x2, 2x4 ...), at 2 or
 // 4 bytes per pixel, each destination row is built once from its source row
 // and copied with memcpy to the rows below that show the same source row;
-// on x86 the 2x and 4x rows are built with SSE2. Every other factor
+// on x86 the 2x, 3x and 4x rows are built with SSE2. Every other factor
 // (fit-with-aspect, downscaling) and 1 or 3 bytes per pixel take a general
 // path, built once per row as well. Nothing is allocated.
 //
