@@ -11,6 +11,7 @@
 #include <SDL_ttf.h>
 
 #include "engine_log.h"
+#include "internal/engine_display.h"
 
 KOR_Engine::KOR_Engine()
     : video_res_h(0), video_res_w(0), video_bpp(0), input_joy_enabled(0),
@@ -172,7 +173,9 @@ void KOR_Engine::initialize(SDL_Surface*& surf)
                    "*KOR_Engine.initialize: WARNING: Couldn't set GP2X audio mode - Reason: %s\n");
     }
 
-    if (machine_target == KOR_MACHINE_GENERIC) {
+    if (KOR_EngineDisplayWanted(*this)) {
+        surf = KOR_EngineDisplayOpen(*this);  // the logical display, scaled onto the real one
+    } else if (machine_target == KOR_MACHINE_GENERIC) {
         KOR_Log("*KOR_Engine.initialize: Creating main SDL surface\n");
         surf = open_display(video_res_w, video_res_h, video_bpp, SDL_DOUBLEBUF,
                             "*KOR_Engine.initialize: ERROR while creating main SDL Surface. \n");
