@@ -70,7 +70,12 @@ kor_stage(packages.install packages "packages installed in a fresh root" TIMEOUT
 # implementation, the demo and the handheld demo, and for armhf
 # examples/bounce built with the installed toolchain file. The
 # architectures go side by side, each with its share of the processors.
+# KOR_ARM_ARCHS and KOR_ARM_BUDGET in the environment when configuring
+# (tools/run-tests configures each time it runs) set them.
 set(KOR_ARM_ARCHS "armhf armel arm64" CACHE STRING "The architectures of the ARM stage")
+if(DEFINED ENV{KOR_ARM_ARCHS})
+  set(KOR_ARM_ARCHS "$ENV{KOR_ARM_ARCHS}" CACHE STRING "The architectures of the ARM stage" FORCE)
+endif()
 separate_arguments(kor_arm_archs UNIX_COMMAND "${KOR_ARM_ARCHS}")
 list(LENGTH kor_arm_archs kor_arm_count)
 math(EXPR kor_arm_jobs "(${KOR_STAGE_JOBS} + ${kor_arm_count} - 1) / ${kor_arm_count}")
@@ -82,6 +87,9 @@ endif()
 kor_stage(arm.root.base arm "ARM: the base Debian root" PROCESSORS 1 TIMEOUT ${kor_arm_budget}
   SETUP arm-root-base COMMAND arm-root.sh ${root} base)
 foreach(arch ${kor_arm_archs})
+  if(NOT arch MATCHES "^(armhf|armel|arm64)$")
+    message(FATAL_ERROR "KOR_ARM_ARCHS: unknown architecture '${arch}' (armhf, armel, arm64)")
+  endif()
   kor_stage(arm.root.${arch} arm "ARM ${arch}: its Debian root" PROCESSORS 1 TIMEOUT ${kor_arm_budget}
     REQUIRES arm-root-base SETUP arm-root-${arch} COMMAND arm-root.sh ${root} ${arch})
   kor_stage(arm.${arch}.build arm "ARM ${arch}: build" PROCESSORS ${kor_arm_jobs} TIMEOUT ${kor_arm_budget}

@@ -18,7 +18,7 @@ kor_record() {  # PASS|FAIL|SKIP name [detail]
 # Every test of a CTest log with its status: name, a tab, PASS, FAIL or
 # SKIP, a tab, CTest's word for it (Passed, Failed, Timeout, Not Run, ...).
 kor_ctest_statuses() {  # log
-  sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.* *(\*\*\*)?(.*[^ ]) +[0-9.]+ sec$/\1\t\3/p' "$1" |
+  sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: (.*[^ ]) \.+ *(\*\*\*)?(.*[^ ]) +[0-9.]+ sec$/\1\t\3/p' "$1" |
     while IFS=$'\t' read -r name word; do
       case "$word" in
         Passed) echo "$name	PASS	$word" ;;
@@ -28,13 +28,14 @@ kor_ctest_statuses() {  # log
     done
 }
 
-# The suite's results in a CTest log: one per SDL implementation, from the
-# tests of its label (names ending in .classic or .compat, and its check
-# sdl.classic or sdl.compat).
-kor_suite_results() {  # log what
+# The suite's results in a CTest log: one per SDL implementation named
+# (classic, compat), from the tests of its label (names ending in .classic
+# or .compat, and its check sdl.classic or sdl.compat).
+kor_suite_results() {  # log what variant...
   local log=$1 what=$2 variant name statuses
+  shift 2
   statuses=$(kor_ctest_statuses "$log")
-  for variant in classic compat; do
+  for variant in "$@"; do
     name="$what, classic SDL 1.2"
     [ "$variant" = classic ] || name="$what, sdl12-compat"
     local mine total failed
