@@ -23,6 +23,8 @@
 //   KOR_Sprite       one animated instance of a frame set (light; borrows it)
 //   Sprite_Collide   whether two sprites overlap
 //   KOR_SpritePresent  presents only what sprites changed (single-buffered display)
+//   KOR_Present      presents a frame: the game's own size scaled onto any display
+//   KOR_Profile      the Dingux and Miyoo handhelds' displays and keys (KOR_PROFILE)
 //
 // Conventions: records start empty (zero, null) and do no SDL work in their
 // constructors or destructors. Resources are taken by an explicit load or
@@ -102,6 +104,7 @@
 #include "engine/engine_replay.h"
 #include "engine/engine_input.h"
 #include "engine/engine_log.h"
+#include "engine/engine_profile.h"
 #include "engine/machine_gp2x.h"
 #include "video/video.h"
 

@@ -284,6 +284,9 @@ TEST_F(LoopTest, MalformedArgumentsEndTheLoopBeforeItsFirstFrame)
         {{"--screenshot-every", "0", "dir"}, "ERROR argument '--screenshot-every'"},
         {{"--screenshot-every", "2"}, "ERROR argument '--screenshot-every'"},
         {{"--record", "a", "--replay", "b"}, "--record and --replay do not go together"},
+        {{"--scale", "0"}, "ERROR argument '--scale': --scale takes a window factor from 1 to 16"},
+        {{"--scale", "17"}, "ERROR argument '--scale'"},
+        {{"--scale"}, "ERROR argument '--scale'"},
         {{"frames"}, "ERROR argument 'frames': unknown argument"},
         {{"--replay", d.file("missing")}, "*KOR_Replay.load: ERROR reading replay file '" + d.file("missing") + "'"},
     };
@@ -306,6 +309,25 @@ TEST_F(LoopTest, MalformedArgumentsEndTheLoopBeforeItsFirstFrame)
         EXPECT_FALSE(game.frame());
         EXPECT_EQ(game.end(), 1);
         EXPECT_THAT(cap.finish(), HasSubstr("*KOR_Loop.init: ERROR no display is open"));
+    }
+}
+
+// --scale N reaches the engine before the game opens its display, so the
+// window shows the game's own size N times larger.
+TEST(LoopScale, TheScaleArgumentSetsTheWindowFactorBeforeTheDisplayOpens)
+{
+    const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+        {{}, 0}, {{"--scale", "3"}, 3}, {{"--frames", "1", "--scale", "2"}, 2}, {{"--scale", "0"}, 0}, {{"--scale", "x"}, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"game"};
+        args.insert(args.end(), c.first.begin(), c.first.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(NULL);
+        KOR_Engine engine;
+        KOR_Loop game((int)args.size(), argv.data(), engine);
+        EXPECT_EQ(engine.video_scale, c.second) << args.size();
     }
 }
 

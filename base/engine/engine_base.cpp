@@ -11,6 +11,8 @@
 #include <SDL_ttf.h>
 
 #include "engine_log.h"
+#include "internal/engine_display.h"
+#include "kor_version.h"
 
 KOR_Engine::KOR_Engine()
     : video_res_h(0), video_res_w(0), video_bpp(0), input_joy_enabled(0),
@@ -143,7 +145,7 @@ SDL_Surface* KOR_Engine::openHandheld(int bpp)
 
 void KOR_Engine::initialize(SDL_Surface*& surf)
 {
-    version = "0.1.1";
+    version = KOR_VERSION;
     KOR_Log("\nUsing 'Corvantis Gaming Toolit' - %s\n", version.c_str());
     KOR_Log("Written by the KOR developers\n");
     KOR_Log("Free software under the GNU LGPL, version 2.1 or later\n\n");
@@ -172,7 +174,9 @@ void KOR_Engine::initialize(SDL_Surface*& surf)
                    "*KOR_Engine.initialize: WARNING: Couldn't set GP2X audio mode - Reason: %s\n");
     }
 
-    if (machine_target == KOR_MACHINE_GENERIC) {
+    if (KOR_EngineDisplayWanted(*this)) {
+        surf = KOR_EngineDisplayOpen(*this);  // the logical display, scaled onto the real one
+    } else if (machine_target == KOR_MACHINE_GENERIC) {
         KOR_Log("*KOR_Engine.initialize: Creating main SDL surface\n");
         surf = open_display(video_res_w, video_res_h, video_bpp, SDL_DOUBLEBUF,
                             "*KOR_Engine.initialize: ERROR while creating main SDL Surface. \n");

@@ -56,6 +56,23 @@ public:
     int machine_target;       // KOR_MACHINE_GENERIC or KOR_MACHINE_GP2X
     int audio_mix_channels = 0;  // mixing channels (sounds at once), 1 to KOR_MIX_CHANNELS_MAX; 0: SDL_mixer's 8
 
+    // Opt-in: a logical display. The game draws on a surface of its own
+    // size (video_res_w by video_res_h, 320 by 240 on the GP2X, at
+    // video_bpp), which initialize hands back as `surf`, and KOR_Present
+    // scales it onto the real display (video/video_display.h). Any of these
+    // but video_border, or a handheld profile (engine_profile.h; also the
+    // environment variable KOR_PROFILE), opens one; all 0 (the default)
+    // keeps the display described at initialize.
+    int video_scale = 0;          // the window's factor (0: 1), and KOR_SCALE_FIXED's
+    int video_scale_mode = 0;     // KOR_SCALE_INTEGER (largest whole fit), KOR_SCALE_FIXED, KOR_SCALE_ASPECT
+    int video_pixel_aspect = 0;   // KOR_PIXEL_SQUARE or KOR_PIXEL_TALL (1x2)
+    int video_display_w = 0;      // the real display's size; 0: from video_scale (a window)
+    int video_display_h = 0;      //   or the desktop's (fullscreen)
+    Uint32 video_border = 0;      // colour around the picture, 0xRRGGBB
+    int video_resizable = 0;      // 1: a window the player can resize; the picture re-fits
+    int video_fullscreen = 0;     // 1: starts fullscreen; Alt+Enter toggles in either case
+    int machine_profile = 0;      // KOR_PROFILE_NONE, KOR_PROFILE_DINGUX, KOR_PROFILE_MIYOO
+
     // All settings start at 0 and the joystick at null. No SDL work.
     KOR_Engine();
     // Does nothing with SDL: no library is shut down.

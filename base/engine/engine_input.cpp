@@ -1,7 +1,9 @@
 #include "engine_input.h"
 
 #include "engine_log.h"
+#include "engine_profile.h"
 #include "machine_gp2x.h"
+#include "video/video_display.h"
 
 namespace {
 
@@ -87,6 +89,11 @@ void KOR_Input::init(const KOR_Engine& engine)
     releaseAll();
     const bool gp2x = engine.machine_target == KOR_MACHINE_GP2X;
     setJoystickMap(gp2x);
+    const KOR_Profile* profile = KOR_ProfileGet(engine.machine_profile);
+    if (profile != NULL) {
+        KOR_ProfileMapKeys(profile, *this);
+        KOR_Log("*KOR_Input.init: The keys of the %s profile\n", profile->name);
+    }
     mJoystick = engine.joystick != NULL ? SDL_JoystickIndex(engine.joystick) : -1;
     if (mJoystick < 0) {
         if (gp2x || engine.input_joy_enabled == 1) {
@@ -107,6 +114,10 @@ int KOR_Input::poll()
     int count = 0;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (KOR_DisplayEvent(&event)) {  // a resize or Alt+Enter; mouse positions made logical
+            count++;
+            continue;
+        }
         handle(event);
         count++;
     }

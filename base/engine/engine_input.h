@@ -78,7 +78,8 @@ public:
     // initialize(), and sets the joystick map for the target: on the GP2X
     // each joystick button is the button of its own code, on the PC the pad
     // map applies (call mapJoystick() after init). The key map stays as it
-    // is. Borrows engine.joystick (the engine keeps it open). Releases every
+    // is, unless the engine runs a handheld profile (engine_profile.h):
+    // then the profile's key map replaces it. Borrows engine.joystick (the engine keeps it open). Releases every
     // button and logs what it reads ("*KOR_Input.init: ..."), with a Warning
     // when the engine was to open a joystick and has none: it then reads the
     // keyboard only. Call it again after another initialize().
@@ -86,8 +87,10 @@ public:
 
     // Reads every pending SDL event and updates the buttons; what was
     // pressed or released during the frame before is forgotten first
-    // (startFrame(), then handle() for each event). Returns the number of
-    // events read.
+    // (startFrame(), then handle() for each event). Each event goes to
+    // KOR_DisplayEvent (video/video_display.h) first: a window resize or
+    // Alt+Enter on a logical display is used up there. Returns the number
+    // of events read.
     int poll();
 
     // Forgets what was pressed and released during the frame before.

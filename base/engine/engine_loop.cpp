@@ -7,11 +7,13 @@
 #include <string_view>
 
 #include "engine_log.h"
+#include "video/video_display.h"
 #include "video/video_png.h"
 #include "video/video_sprites.h"
 
-// Shows the frame just drawn: the whole display (SDL_Flip), or only what
-// the sprites changed (KOR_SpritePresent). The loop's one way to the screen.
+// Shows the frame just drawn: the whole display (KOR_Present: a flip, or the
+// logical display scaled onto the real one), or only what the sprites
+// changed (KOR_SpritePresent). The loop's one way to the screen.
 static void present(SDL_Surface* screen, KOR_Sprite* sprites, int count, bool whole)
 {
     if (screen == NULL) return;
@@ -19,16 +21,19 @@ static void present(SDL_Surface* screen, KOR_Sprite* sprites, int count, bool wh
         KOR_SpritePresent(screen, sprites, count);
         return;
     }
-    SDL_Flip(screen);
+    KOR_Present(screen);
     // What the sprites changed is on screen with the rest.
     for (int i = 0; sprites != NULL && i < count; i++) sprites[i].changed(NULL);
 }
 
 static const char* const kUsage =
     "usage: %s [--frames N] [--screenshot FILE.png] [--screenshot-every K DIR] [--fps N] [--record FILE] "
-    "[--replay FILE] [--FLAG ...]\n";
+    "[--replay FILE] [--scale N] [--FLAG ...]\n";
 
 // A whole argument as a number from lo to hi.
+// The largest window factor --scale takes.
+static const long kMaxScale = 16;
+
 static bool read_number(const char* text, long lo, long hi, long& out)
 {
     std::string_view s = text != NULL ? text : "";
@@ -50,6 +55,13 @@ KOR_Loop::KOR_Loop(int argc, char** argv, KOR_Engine& engine, int fps) : KOR_Loo
     mFps = fps;
     mEngine = &engine;
     mPending = true;
+    // The window's scale must be set before the game opens the display.
+    for (int i = 1; argv != NULL && i + 1 < argc; i++) {
+        long n = 0;
+        if (argv[i] != NULL && strcmp(argv[i], "--scale") == 0 && read_number(argv[i + 1], 1, kMaxScale, n)) {
+            engine.video_scale = (int)n;
+        }
+    }
 }
 
 KOR_Loop::~KOR_Loop()
@@ -90,6 +102,9 @@ int KOR_Loop::init(int argc, char** argv, KOR_Engine& engine, SDL_Surface* scree
         } else if (arg == "--fps") {
             if (!read_number(value, 0, 1000, n)) bad = "--fps takes a rate from 0 (unpaced) to 1000";
             rate = n;
+            i++;
+        } else if (arg == "--scale") {
+            if (!read_number(value, 1, kMaxScale, n)) bad = "--scale takes a window factor from 1 to 16";
             i++;
         } else if (arg == "--record" || arg == "--replay") {
             if (value == NULL || *value == '\0') bad = arg == "--record" ? "--record takes a file name" : "--replay takes a file name";

@@ -13,6 +13,9 @@
 //   --record FILE             write every frame's buttons and time to FILE (engine_replay.h;
 //                             the first KOR_REPLAY_MAX_FRAMES frames, a Warning past them)
 //   --replay FILE             play FILE's frames back instead of the input
+//   --scale N                 show the display N times larger in its window (1 to 16;
+//                             sets engine.video_scale when the loop is made before
+//                             the display opens: video/video_display.h)
 //   --NAME                    any other flag: the game's own, read with flag()
 // A replayed run sees the buttons and reads the clock (KOR_Ticks(), which
 // sprites animate by) exactly as the recorded run did, so it draws the same
@@ -31,7 +34,8 @@
 //   }
 //   return game.end();                         // the status for main
 //
-// The loop presents with SDL_Flip, or, after presentSprites(), only what
+// The loop presents with KOR_Present (SDL_Flip without a logical display),
+// or, after presentSprites(), only what
 // the given sprites changed (KOR_SpritePresent) unless presentWhole() was
 // called for the frame.
 

@@ -5,6 +5,7 @@
 
 #include "internal/video_blit.h"
 #include "engine/engine_clock.h"
+#include "video_display.h"
 
 // ---------------------------------------------------------------------------
 // KOR_Sprite
@@ -326,7 +327,7 @@ void KOR_SpritePresent(SDL_Surface* screen, KOR_Sprite* sprites, int count)
     for (int i = 0; i < count; i++) {
         if (sprites[i].changed(&rects[n])) n++;
         if (n == 64 || (n > 0 && i == count - 1)) {
-            SDL_UpdateRects(screen, n, rects);
+            KOR_PresentRects(screen, n, rects);
             n = 0;
         }
     }
