@@ -20,10 +20,10 @@ using kor_test::Limited;
 using kor_test::lines;
 using kor_test::run_limited;
 using kor_test::TempDir;
-using test_bytes::be16;
-using test_bytes::be32;
-using test_bytes::le16;
-using test_bytes::le32;
+using kor_test::bytes::be16;
+using kor_test::bytes::be32;
+using kor_test::bytes::le16;
+using kor_test::bytes::le32;
 
 namespace {
 

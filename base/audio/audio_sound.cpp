@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "audio_check.h"
-#include "engine/engine_file.h"
+#include "internal/audio_check.h"
+#include "internal/engine_file.h"
 #include "engine/engine_log.h"
 
 namespace {
@@ -94,15 +94,7 @@ int spliced_close(SDL_RWops* rw)
 // Reads the file a LoadWAV or LoadMUS opened, for KOR_AudioExamine.
 size_t read_fd(void* source, unsigned long long pos, unsigned char* buf, size_t n)
 {
-    const int fd = *static_cast<int*>(source);
-    size_t got = 0;
-    while (got < n) {
-        ssize_t r = pread(fd, buf + got, n - got, (off_t)(pos + got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += (size_t)r;
-    }
-    return got;
+    return KOR_ReadAt(*static_cast<int*>(source), pos, buf, n);
 }
 
 // Opens an audio file for the mixer, when the mixer is open: the file is
@@ -125,9 +117,7 @@ SDL_RWops* open_audio(const char* path, unsigned long long max, int kind, char* 
     int failure = 0;
     int fd = KOR_OpenRegularFile(path, max, &size, &failure);
     if (fd < 0) {
-        if (failure == KOR_FILE_UNOPENED) snprintf(why, why_size, "%s", strerror(errno));
-        else if (failure == KOR_FILE_TOO_LARGE) snprintf(why, why_size, "larger than %llu bytes", max);
-        else snprintf(why, why_size, "not a regular file");
+        KOR_FileFailureText(failure, KOR_FILE_MEDIA, max, why, why_size);
         return NULL;
     }
     Spliced* s = new (std::nothrow) Spliced;
@@ -206,6 +196,7 @@ KOR_Sound& KOR_Sound::operator=(KOR_Sound&& other) noexcept
 void KOR_Sound::swapWith(KOR_Sound& other) noexcept
 {
     std::swap(chunk, other.chunk);
+    std::swap(mDropped, other.mDropped);
 }
 
 int KOR_Sound::LoadWAV(const char* path)
@@ -234,6 +225,18 @@ int KOR_Sound::play(int loops)
     int channel = Mix_PlayChannel(-1, chunk, extra_plays(loops));
     if (channel < 0) {
         KOR_LogError("*KOR_Sound.play: Warning: the sound does not play - Reason: %s\n", Mix_GetError());
+    }
+    return channel;
+}
+
+int KOR_Sound::play()
+{
+    if (chunk == NULL) return -1;
+    int channel = Mix_PlayChannel(-1, chunk, 0);
+    if (channel < 0 && mDropped == 0) {
+        mDropped = 1;
+        KOR_LogError("*KOR_Sound.play: Warning: the sound does not play - Reason: %s; "
+                     "further plays of it that find no channel are dropped quietly\n", Mix_GetError());
     }
     return channel;
 }

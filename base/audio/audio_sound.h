@@ -4,8 +4,6 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include "audio_check.h"
-
 // Sound effects and music on the mixer that KOR_Engine::initialize opens.
 // A sound (KOR_Sound) is decoded into memory when loaded and may play on
 // several of the mixer's channels at once; music (KOR_Music) is streamed
@@ -13,9 +11,10 @@
 // record that loaded one owns it until free(), which is safe to repeat;
 // destructors do nothing.
 //
-// Formats: what SDL_mixer 1.2 decodes and KOR_AudioCheck (audio_check.h)
-// finds safe to hand it: sounds in WAV, AIFF (8SVX) or Ogg Vorbis files,
-// music also in FLAC, MP3, MIDI and module (XM, S3M, IT, MOD) files. Only regular files are read,
+// Formats: what SDL_mixer 1.2 decodes and the toolkit's check of the
+// headers (docs/hostile-files.md) finds safe to hand it: sounds in WAV,
+// AIFF (8SVX) or Ogg Vorbis files, music also in FLAC, MP3, MIDI and module
+// (XM, S3M, IT, MOD) files. Only regular files are read,
 // sound files of at most KOR_SOUND_MAX_FILE bytes lasting less than
 // KOR_SOUND_MAX_SECONDS (longer sounds belong in music, which is streamed),
 // music files of at most KOR_MUSIC_MAX_FILE bytes.
@@ -49,6 +48,13 @@
 //   tune.stop();
 //   tune.free();
 //   ding.free();
+
+// Longest sound, in seconds, at the rate its file states: a sound is
+// decoded whole into memory (longer audio plays as music, streamed).
+#define KOR_SOUND_MAX_SECONDS 600
+// Longest music, in seconds (6 hours), where its header states its length
+// (WAV, AIFF).
+#define KOR_MUSIC_MAX_SECONDS 21600
 
 // Largest sound file LoadWAV reads, and largest music file LoadMUS reads.
 #define KOR_SOUND_MAX_FILE (32u << 20)
@@ -84,6 +90,12 @@ public:
     // busy (a Warning line with SDL's reason).
     int play(int loops);
 
+    // Plays the sound once (play(0)). With every mixing channel busy the
+    // sound is dropped quietly: one Warning line for the first such drop
+    // of this sound (KOR_Engine::audio_mix_channels gives more channels),
+    // none for the next. Returns the channel or -1, as play(0).
+    int play();
+
     // Stops every channel playing this sound. Nothing without a sound.
     void stop();
 
@@ -98,6 +110,7 @@ public:
 
 private:
     void swapWith(KOR_Sound& other) noexcept;  // every field, for the moves
+    int mDropped = 0;  // 1 once play() dropped the sound on a full mixer and said so
 };
 
 // A piece of music, streamed from its file while it plays. A new record

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "video_image.h"
 #include "engine/engine_log.h"
-#include "video_blit.h"
+#include "internal/video_blit.h"
+#include "internal/video_draw.h"
 
 // Clips the w by h block of src at (sx, sy), placed at (dx, dy) on dst,
 // against src's bounds and dst's clip rectangle in 64-bit arithmetic, so
@@ -64,8 +64,35 @@ int KOR_Surface::LoadIMG(const char* filename)
 
 void KOR_Surface::draw(SDL_Surface* surf)
 {
+    KOR_DrawImage(surf, surface, x, y);
+}
+
+void KOR_DrawImage(SDL_Surface* target, SDL_Surface* image, int x, int y)
+{
     KOR_Log("*KOR_Surface.draw: x=%i, y=%i\n", x, y);
-    ZUL_SurfaceDraw(surf, surface, x, y);  // the one whole-image path
+    ZUL_SurfaceDraw(target, image, x, y);  // the one whole-image path
+}
+
+void KOR_Surface::tile(SDL_Surface* surf, int x, int y, int w, int h)
+{
+    if (surface == NULL || surf == NULL || w <= 0 || h <= 0 || surface->w <= 0 || surface->h <= 0) return;
+    // The rectangle within the target and its clip rectangle, in int.
+    const SDL_Rect& c = surf->clip_rect;
+    long long x0 = x > c.x ? x : c.x, y0 = y > c.y ? y : c.y;
+    long long x1 = (long long)x + w, y1 = (long long)y + h;
+    if (x1 > c.x + c.w) x1 = c.x + c.w;
+    if (y1 > c.y + c.h) y1 = c.y + c.h;
+    if (x0 >= x1 || y0 >= y1) return;
+    SDL_Rect saved = c;
+    SDL_Rect area = {(Sint16)x0, (Sint16)y0, (Uint16)(x1 - x0), (Uint16)(y1 - y0)};
+    SDL_SetClipRect(surf, &area);
+    // The first copy that reaches the area, on the grid that starts at (x, y).
+    const int tw = surface->w, th = surface->h;
+    long long sx = x + (x0 - x) / tw * tw, sy = y + (y0 - y) / th * th;
+    for (long long ty = sy; ty < y1; ty += th) {
+        for (long long tx = sx; tx < x1; tx += tw) ZUL_SurfaceDraw(surf, surface, (int)tx, (int)ty);
+    }
+    SDL_SetClipRect(surf, &saved);
 }
 
 int KOR_Surface::convert()
@@ -164,28 +191,4 @@ SDL_Surface* KOR_SurfaceCopy(SDL_Surface* img, int x, int y, int w, int h)
         return NULL;
     }
     return copy;
-}
-
-SDL_Surface* KOR_SurfaceConvert(SDL_Surface* img)
-{
-    if (img == NULL) {
-        SDL_SetError("No image given");
-        return NULL;
-    }
-    if (KOR_SurfaceHasAlpha(img)) {
-        SDL_Surface* converted = KOR_DisplayFormatAlpha(img);
-        if (converted != NULL) SDL_SetAlpha(converted, SDL_SRCALPHA | SDL_RLEACCEL, SDL_ALPHA_OPAQUE);
-        return converted;
-    }
-    // The colour key is read in the image's format and set again on the
-    // converted copy with RLE acceleration, so keyed images blit from
-    // run-length encoded spans.
-    bool keyed = (img->flags & SDL_SRCCOLORKEY) != 0;
-    Uint8 r = 0, g = 0, b = 0;
-    if (keyed) SDL_GetRGB(img->format->colorkey, img->format, &r, &g, &b);
-    SDL_Surface* converted = KOR_DisplayFormat(img);
-    if (converted != NULL && keyed) {
-        SDL_SetColorKey(converted, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(converted->format, r, g, b));
-    }
-    return converted;
 }

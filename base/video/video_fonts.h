@@ -31,8 +31,8 @@
 #define KOR_FONT_CACHE 8
 
 // A TrueType font with its own size, mode, colour and default position.
-// A draw renders the text (one line, Latin-1) and blits it through a
-// KOR_Surface, which logs the position. The font keeps the last
+// A draw renders the text (one line, Latin-1) and blits it as
+// KOR_Surface::draw blits an image, logging the position as it does. The font keeps the last
 // KOR_FONT_CACHE texts it rendered: drawing a text again in the same mode
 // and colours blits the kept image without rendering, so a score drawn
 // every frame renders once per change. Any change of text, mode, colour or
@@ -118,6 +118,12 @@ public:
     // not open); a failed load leaves the font opened before as it was.
     // The filename and size fields are not written.
     int LoadTTF(std::string filename, int size);
+
+    // A font ready to draw in one statement: sets color and mode (smoothed
+    // edges, TEXT_BLENDED, unless told otherwise), then opens the file at
+    // size as LoadTTF(filename, size) does (same log lines, same status).
+    //   font.LoadTTF("fonts/FreeSans.ttf", 20, colors.white);
+    int LoadTTF(std::string filename, int size, SDL_Color color, int mode = TEXT_BLENDED);
 
     // Opens the file named by the filename field at the size field, logging
     // as the other LoadTTF. Always returns 0: only the log tells a failure.

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "video_blit.h"
+#include "internal/video_blit.h"
 #include "engine/engine_log.h"
 
 static int save_png(SDL_Surface* surface, const char* path);
@@ -187,4 +187,9 @@ static int save_png(SDL_Surface* surface, const char* path)
     }
     KOR_Log("*KOR_SavePNG: Saved image file: '%s'\n", name);
     return 0;
+}
+
+int KOR_SavePNG(SDL_Surface* surface, const std::string& path)
+{
+    return KOR_SavePNG(surface, path.c_str());
 }

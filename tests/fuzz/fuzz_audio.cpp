@@ -14,7 +14,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include "audio/audio_check.h"
+#include "internal/audio_check.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "kor_sprite.h"
 #include "video/video_basic.h"
+#include "video/video_image.h"
 #include "video/video_info.h"
 #include "video/video_sprites.h"
 
@@ -70,12 +71,12 @@ public:
         Entry& e = map_[file];
         if (e.image == NULL && !e.failed) {
             // The toolkit's own line for a refused image would break into
-            // the listing: the reason comes from SDL_GetError() instead.
+            // the listing: the reason comes from KOR_SurfaceLoadError() instead.
             const std::string path = dir_ + "/" + file;
             quietly([&] { e.image = KOR_SurfaceLoad(path.c_str()); });
             if (e.image == NULL) {
                 e.failed = true;
-                e.why = SDL_GetError();
+                e.why = KOR_SurfaceLoadError();
             }
         }
         why = e.why;
@@ -255,7 +256,7 @@ int check(const std::string& given)
     KOR_SpriteBase set;
     int rc = 0;
     std::string log = quietly([&] { rc = set.init(dir.c_str()); });
-    int loaded = set.mNumframes;
+    int loaded = set.frameCount();
     set.free();
     if (rc != 0 && out.errors() == 0) {
         std::string reason = last_error(log);
