@@ -707,6 +707,7 @@ void Loader::read_tileset(XmlFile& mf, const pugi::xml_node& tn)
                 m.images.push_back(ri.converted);
             }
             tile.image = ri.converted;
+            if (tile_raws.count({ts_index, tile.id}) != 0) fail(*f, t, "tile id %d appears twice", tile.id);
             tile_raws[{ts_index, tile.id}] = ri.raw;
             ri.raw->refcount++;
             ts.tilewidth = std::max(ts.tilewidth, ri.raw->w);

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# stage: fuzzers (info reader, frame sets, images; both SDL implementations)
+# stage: fuzzers (info reader, frame sets, images, maps; both SDL implementations)
 # Builds the libFuzzer targets with clang 14, AddressSanitizer and
 # UndefinedBehaviorSanitizer (from the toolkit's sources, not the gcc-built
 # library) and runs them side by side for the same wall-clock time: the
 # info-file reader in memory, the frame-set loader through files and the image
 # loader through its entry points, the last two on classic SDL 1.2 and on
-# sdl12-compat. Each run gets an equal share of the machine's cores as libFuzzer
+# sdl12-compat, and the map loader in memory. Each run gets an equal share of the machine's cores as libFuzzer
 # fork-mode jobs, so the work done grows with nproc while the time stays put.
 # Fails on any crash, leak, hang (10 s an input) or out-of-memory (2 GiB).
 #   tools/stages/fuzz.sh ROOT [BUILD_DIR]
@@ -33,8 +33,8 @@ mkdir -p "$out/obj"
 flags=(-std=c++17 -g -O1 -fno-omit-frame-pointer "-fsanitize=fuzzer-no-link,address,undefined"
        -fno-sanitize-recover=undefined -DKOR_GP2X_MENU_DIR='"/usr/gp2x"'
        -DKOR_TEST_DATA_DIR="\"$root/tests/data\"" -I"$root" -I"$root/base" -I"$root/tools" -I"$root/tests/support")
-read -r -a pkg_cflags <<<"$(pkg-config --cflags sdl SDL_image SDL_ttf SDL_mixer libpng libjpeg)"
-read -r -a pkg_libs <<<"$(pkg-config --libs sdl SDL_image SDL_ttf SDL_mixer libpng libjpeg) -lgif"
+read -r -a pkg_cflags <<<"$(pkg-config --cflags sdl SDL_image SDL_ttf SDL_mixer libpng libjpeg pugixml zlib libzstd)"
+read -r -a pkg_libs <<<"$(pkg-config --libs sdl SDL_image SDL_ttf SDL_mixer libpng libjpeg pugixml zlib libzstd) -lgif"
 mapfile -t sources < <(find "$root/base" -name '*.cpp' | sort)
 sources+=("$root/tools/support/png_file.cpp" "$root/tools/support/temp_dir.cpp" "$root/tests/support/kor_test.cpp")
 build_failed=0
@@ -54,6 +54,7 @@ link() {  # name objects...
 link fuzz_info_reader "$out/obj/video_video_info.o" "$out/obj/fuzz_fuzz_info_reader.o" || build_failed=1
 link fuzz_info "${objs[@]}" "$out/obj/fuzz_fuzz_info.o" || build_failed=1
 link fuzz_image "${objs[@]}" "$out/obj/fuzz_fuzz_image.o" || build_failed=1
+link fuzz_map "${objs[@]}" "$out/obj/fuzz_fuzz_map.o" || build_failed=1
 if [ "$build_failed" -ne 0 ]; then
   tail -n 30 "$out/build.log"
   fail "build"
@@ -66,6 +67,7 @@ runs=(
   "info-compat|fuzz_info|tests/fuzz/corpus|4096|$compat_dir"
   "image|fuzz_image|tests/fuzz/image-seeds tests/data/pngsuite tests/data/png-crashers tests/data/image-findings|65536|"
   "image-compat|fuzz_image|tests/fuzz/image-seeds tests/data/pngsuite tests/data/png-crashers tests/data/image-findings|65536|$compat_dir"
+  "map|fuzz_map|tests/fuzz/map-seeds|16384|"
 )
 jobs_each=$((cores / ${#runs[@]}))
 [ "$jobs_each" -ge 1 ] || jobs_each=1
