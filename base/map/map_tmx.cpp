@@ -1322,9 +1322,10 @@ int KOR_Map::LoadTMX(const char* path)
         KOR_LogError("*KOR_Map.LoadTMX: ERROR no map file given\n");
         return 1;
     }
-    std::string why;
+    std::string why, dir;
     std::vector<char> text;
     try {
+        dir = dir_of(path);
         XmlFile f;
         if (!read_file(f, path, &why)) {
             KOR_LogError("*KOR_Map.LoadTMX: ERROR map file '%s' %s\n", path, why.c_str());
@@ -1337,5 +1338,5 @@ int KOR_Map::LoadTMX(const char* path)
     } catch (const LoadFailed&) {
         return 1;
     }
-    return LoadTMXMemory(text.data(), text.size(), dir_of(path).c_str(), path);
+    return LoadTMXMemory(text.data(), text.size(), dir.c_str(), path);
 }
