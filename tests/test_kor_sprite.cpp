@@ -471,3 +471,67 @@ TEST(KorSprite, HelpVersionAndNoVideoDriverSet)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, d.path() + ": 1 frame, loads clean\n");
 }
+
+// ---------------------------------------------------------------------------
+// Maps
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::string tool_map(const std::string& extra_layer_attrs, const std::string& data)
+{
+    return "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" width=\"3\" height=\"2\" tilewidth=\"4\" "
+           "tileheight=\"4\" backgroundcolor=\"#203040\">\n"
+           " <tileset firstgid=\"1\" name=\"t\" tilewidth=\"4\" tileheight=\"4\"><image source=\"sheet.png\"/></tileset>\n"
+           " <layer id=\"1\" name=\"l\" width=\"3\" height=\"2\"" + extra_layer_attrs + ">\n  <data encoding=\"csv\">" + data +
+           "</data>\n </layer>\n</map>\n";
+}
+
+}  // namespace
+
+TEST(KorSprite, MapCheckListsProblemsWithTheirLines)
+{
+    TempDir d;
+    write_images(d);
+    std::string clean = d.write("clean.tmx", tool_map("", "1,2,0,\n2,1,1"));
+    std::string warned = d.write("warned.tmx", tool_map(" tintcolor=\"#ff0000\"", "1,2,0,2,1,1"));
+    std::string broken = d.write("broken.tmx", tool_map("", "1,2,0,\n2,9,1"));
+    RunResult r = kor_sprite({"map", "check", clean});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, clean + ": 3x2 cells of 4x4 pixels (12x8 pixels from 0,0), 1 tile layers, 0 object layers with 0 "
+                             "objects, 1 tilesets\n");
+    r = kor_sprite({"map", "check", warned});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(lines(r.out).at(0), "*KOR_Map.LoadTMX: Warning " + warned + ":4: the tint colour of layer 'l' is not drawn");
+    r = kor_sprite({"map", "check", broken});
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_EQ(r.out, "*KOR_Map.LoadTMX: ERROR " + broken +
+                         ":5: tile id 9 of layer 'l' (cell 1, 1) lies beyond every tileset\n");
+    EXPECT_EQ(kor_sprite({"map", "check"}).status, 2);
+    EXPECT_EQ(kor_sprite({"map", "paint", clean}).status, 2);
+}
+
+TEST(KorSprite, MapRenderDrawsTheWholeMapOverItsBackground)
+{
+    TempDir d;
+    write_images(d);
+    std::string map = d.write("m.tmx", tool_map("", "1,2,0,\n2,1,1"));
+    std::string png = d.file("m.png");
+    RunResult r = kor_sprite({"map", "render", map, png});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    SDL_Surface* img = IMG_Load(png.c_str());
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->w, 12);
+    EXPECT_EQ(img->h, 8);
+    // Tile 1 is the sheet's left half (red, magenta corner), tile 2 its right half.
+    EXPECT_EQ(rgb_at(img, 0, 0), kMagenta);
+    EXPECT_EQ(rgb_at(img, 1, 1), kRed);
+    EXPECT_EQ(rgb_at(img, 5, 1), kYellow);
+    EXPECT_EQ(rgb_at(img, 9, 2), (RGB{0x20, 0x30, 0x40})) << "an empty cell shows the background colour";
+    EXPECT_EQ(rgb_at(img, 1, 5), kYellow);
+    EXPECT_EQ(rgb_at(img, 4, 4), kMagenta);
+    SDL_FreeSurface(img);
+    r = kor_sprite({"map", "render", d.file("none.tmx"), png});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("does not load"), std::string::npos) << r.err;
+}

@@ -36,6 +36,13 @@ int preview(const std::string& dir, const std::string& out, int scale, const std
 // `kor-sprite grid IMAGE W H [PAUSE_MS]`: an info file of W x H cells.
 int grid(const std::string& image, int w, int h, int pause);
 
+// `kor-sprite map check MAP`: the map's problems, each with its file and
+// line, and a summary; kClean, kWarnings or kFailed.
+int map_check(const std::string& path);
+
+// `kor-sprite map render MAP OUT`: the whole map, drawn by the toolkit, as a PNG.
+int map_render(const std::string& path, const std::string& out);
+
 // Shared helpers (support.cpp).
 
 // Prints "kor-sprite: <text>" and a line end to standard error.

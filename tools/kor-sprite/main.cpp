@@ -20,6 +20,8 @@ const char kHelp[] =
     "Usage: kor-sprite check DIR\n"
     "       kor-sprite preview DIR OUT.png [--scale N] [--font FILE]\n"
     "       kor-sprite grid IMAGE W H [PAUSE_MS]\n"
+    "       kor-sprite map check MAP\n"
+    "       kor-sprite map render MAP OUT.png\n"
     "       kor-sprite --help | --version\n"
     "\n"
     "Checks, previews and makes sprite directories for the KOR toolkit.\n"
@@ -36,6 +38,11 @@ const char kHelp[] =
     "                 prints an info file for IMAGE cut into W x H cells, left to\n"
     "                 right, top to bottom, leaving out fully transparent cells;\n"
     "                 each frame shows PAUSE_MS milliseconds (default 100)\n"
+    "  map check MAP  loads a map made in Tiled (.tmx) as the toolkit does and\n"
+    "                 prints every problem with its file and line; exit 0 when it\n"
+    "                 loads clean, 1 with warnings only, 2 when it would fail\n"
+    "  map render MAP OUT.png\n"
+    "                 draws the whole map as the toolkit draws it into a PNG\n"
     "\n"
     "Exit status 2 also for bad arguments and files that cannot be read or written.\n"
     "See kor-sprite(1).\n";
@@ -117,6 +124,18 @@ int main(int argc, char** argv)
         if (args.size() == 5 && !number(args[4], 0, INT_MAX, pause))
             return usage("PAUSE_MS must be a whole number of milliseconds, not '%s'", args[4]);
         return grid(args[1], w, h, pause);
+    }
+
+    if (cmd == "map") {
+        if (args.size() == 3 && args[1] == "check") {
+            if (args[2].empty()) return usage("the map is an empty name%s", "");
+            return map_check(args[2]);
+        }
+        if (args.size() == 4 && args[1] == "render") {
+            if (args[2].empty() || args[3].empty()) return usage("map render got an empty name%s", "");
+            return map_render(args[2], args[3]);
+        }
+        return usage("map takes 'check MAP' or 'render MAP OUT.png'%s", "");
     }
 
     return usage("unknown command '%s'", cmd);
