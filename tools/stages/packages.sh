@@ -2,7 +2,7 @@
 # stage: Debian packages
 # Builds the Debian packages (tools/build-debs, lintian errors fail it),
 # installs them with apt into a fresh Debian 12 root, and there builds
-# examples/bounce and examples/catch from the installed sources in
+# examples/bounce, examples/catch and examples/level from the installed sources in
 # /usr/share/kor/examples, through pkg-config and through find_package(KOR),
 # and runs them headless: bounce must keep its background, catch must report
 # its score and save a drawn screenshot; kor-sprite checks the installed
@@ -65,6 +65,7 @@ has() {  # listing package pattern
 for want in /usr/include/kor/kor.h '/usr/lib/[^/]+/libkor\.a' '/usr/lib/[^/]+/pkgconfig/kor\.pc' \
             '/usr/lib/[^/]+/cmake/KOR/KORConfig\.cmake' '/usr/share/kor/toolchains/.+\.cmake' \
             /usr/share/kor/examples/bounce/bounce.cpp /usr/share/kor/examples/catch/catch.cpp \
+            /usr/share/kor/examples/level/level.cpp /usr/share/kor/examples/level/data/level.tmx \
             /usr/share/man/man7/kor.7.gz; do
   has "$dev" libkor-dev "$want"
 done
@@ -142,7 +143,7 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work"
 cp -R /usr/share/kor/examples/. "$work/"
 pkg-config --exists kor || { echo "pkg-config finds no kor"; exit 1; }
 g++ -std=c++17 -O2 /tmp/png_colours.cpp -o png_colours $(pkg-config --cflags --libs kor)
-for game in bounce catch; do
+for game in bounce catch level; do
   cmake -S "$game" -B "$game/build-cmake" -DCMAKE_CXX_FLAGS=-Werror >"$game-cmake.log" 2>&1 &&
     cmake --build "$game/build-cmake" >>"$game-cmake.log" 2>&1 || { tail -n 20 "$game-cmake.log"; exit 1; }
   grep -q '^KOR_DIR:PATH=/usr/lib/.*/cmake/KOR$' "$game/build-cmake/CMakeCache.txt" ||
@@ -156,6 +157,8 @@ for way in cmake make; do
   say "bounce ($way): 300 frames, $hits collisions, background intact"
   played=$(kor_check_catch "catch/build-$way/catch" 800x600 ./png_colours "$work/catch-$way.png" "catch-$way.log")
   say "catch ($way): $played"
+  played=$(kor_check_level "level/build-$way/level" ./png_colours "$work/level-$way.png" "level-$way.log")
+  say "level ($way): $played"
 done
 kor-sprite check /usr/share/kor/demo/2d/sprites/espiral | tail -n 1 | grep -q 'loads clean$'
 say "kor-sprite checks the packaged spiral clean"
@@ -167,5 +170,5 @@ if ! kor_root_chroot "$fresh" bash /tmp/use-packages.sh >"$work/use.log" 2>&1; t
   fail "packages installed in a fresh root" "building or running the examples against the packages failed (log: $work/use.log)"
 fi
 grep '^packages: ' "$work/use.log"
-kor_stage_record PASS "packages installed in a fresh root" "bounce and catch built with pkg-config and find_package, run headless"
+kor_stage_record PASS "packages installed in a fresh root" "bounce, catch and level built with pkg-config and find_package, run headless"
 echo "packages: PASS"
