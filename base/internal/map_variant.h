@@ -9,8 +9,17 @@
 
 #include <SDL.h>
 
+struct KOR_FrameRuns;
+
+// How a variant is drawn.
+#define KOR_MAP_DRAW_BLIT 0  // SDL's blit (keyed or alpha)
+#define KOR_MAP_DRAW_COPY 1  // row copies: opaque, in the target's format
+#define KOR_MAP_DRAW_RUNS 2  // the toolkit's runs of a keyed tile (video_blit.h)
+
 struct KOR_MapVariant {
     SDL_Surface* image = NULL;  // borrowed from the map's images; null: draws nothing
+    int how = KOR_MAP_DRAW_BLIT;
+    KOR_FrameRuns* runs = NULL;  // KOR_MAP_DRAW_RUNS: owned by the variant (released by KOR_Map::free)
     int sx = 0, sy = 0;         // the tile's top-left corner on image
     int w = 0, h = 0;           // its size
     int dx = 0, dy = 0;         // where it goes relative to its cell's top-left corner

@@ -1,6 +1,7 @@
 #include "map_draw.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "internal/map_variant.h"
 #include "map_tmx.h"
@@ -11,6 +12,38 @@ static long long floor_div(long long a, long long b)
     long long q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0))) q--;
     return q;
+}
+
+// Copies a clipped block of an opaque tile row by row; rows of the common
+// tile widths are copied with a size the compiler knows, which it does with
+// a few moves instead of a call.
+template <size_t N>
+static void copy_rows_of(Uint8* to, int to_pitch, const Uint8* from, int from_pitch, int rows)
+{
+    for (int y = rows; y > 0; y--) {
+        memcpy(to, from, N);
+        to += to_pitch;
+        from += from_pitch;
+    }
+}
+
+static void copy_tile(SDL_Surface* src, SDL_Surface* dst, const KOR_Block& b)
+{
+    const int bpp = dst->format->BytesPerPixel;
+    const size_t row = (size_t)b.w * bpp;
+    const Uint8* from = (const Uint8*)src->pixels + (size_t)b.sy * src->pitch + (size_t)b.sx * bpp;
+    Uint8* to = (Uint8*)dst->pixels + (size_t)b.dy * dst->pitch + (size_t)b.dx * bpp;
+    switch (row) {
+    case 32: copy_rows_of<32>(to, dst->pitch, from, src->pitch, b.h); return;
+    case 64: copy_rows_of<64>(to, dst->pitch, from, src->pitch, b.h); return;
+    case 128: copy_rows_of<128>(to, dst->pitch, from, src->pitch, b.h); return;
+    default:
+        for (int y = b.h; y > 0; y--) {
+            memcpy(to, from, row);
+            to += dst->pitch;
+            from += src->pitch;
+        }
+    }
 }
 
 void KOR_Map::draw(SDL_Surface* target, int camera_x, int camera_y)
@@ -51,6 +84,14 @@ void KOR_Map::drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, in
     if (c0 > c1 || r0 > r1) return;
 
     long now = anim_time >= 0 ? anim_time : (long)SDL_GetTicks();
+    // Opaque tiles are copied straight into the target's pixels while it is
+    // locked (when it must be) for the whole layer.
+    bool locked = false;
+    auto lock = [&]() {
+        if (!locked && SDL_MUSTLOCK(target) && SDL_LockSurface(target) < 0) return false;
+        locked = true;
+        return true;
+    };
     const bool up = renderorder == 1 || renderorder == 3, leftward = renderorder == 2 || renderorder == 3;
     const long long rows = r1 - r0 + 1, cols = c1 - c0 + 1;
     for (long long ri = 0; ri < rows; ri++) {
@@ -70,11 +111,30 @@ void KOR_Map::drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, in
             }
             if (v->image == NULL) continue;
             KOR_Block b;
-            if (KOR_ClipBlock(ox + c * tilewidth + v->dx, y + v->dy, v->w, v->h, v->sx, v->sy, v->image->w,
-                              v->image->h, clip, b))
-                KOR_BlitBlock(v->image, target, b);
+            if (!KOR_ClipBlock(ox + c * tilewidth + v->dx, y + v->dy, v->w, v->h, v->sx, v->sy, v->image->w,
+                               v->image->h, clip, b))
+                continue;
+            // Opaque tiles as row copies and keyed ones from their runs, when
+            // the target has the format they were made for; SDL's blit else.
+            bool same = target->format->BitsPerPixel == v->image->format->BitsPerPixel &&
+                        target->format->Rmask == v->image->format->Rmask &&
+                        target->format->Bmask == v->image->format->Bmask;
+            if (v->how == KOR_MAP_DRAW_COPY && same && (locked || !target->locked) && lock()) {
+                // A tile's own image is never RLE-encoded nor locked.
+                copy_tile(v->image, target, b);
+                continue;
+            }
+            if (locked) {
+                if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+                locked = false;
+            }
+            if (v->how == KOR_MAP_DRAW_RUNS && same && !target->locked) {
+                if (KOR_DrawRuns(v->runs, target, b)) continue;
+            }
+            KOR_BlitBlock(v->image, target, b);
         }
     }
+    if (locked && SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
 }
 
 bool KOR_Camera::clamp(const KOR_Map& map)

@@ -24,6 +24,7 @@
 #include "engine/engine_log.h"
 #include "internal/map_variant.h"
 #include "video/video_basic.h"
+#include "video/video_blit.h"
 #include "video/video_image.h"
 
 // ---------------------------------------------------------------- properties
@@ -129,7 +130,10 @@ void KOR_Map::swapWith(KOR_Map& o) noexcept
 
 void KOR_Map::free()
 {
-    for (KOR_MapVariant* v : variants) delete v;
+    for (KOR_MapVariant* v : variants) {
+        KOR_FreeRuns(v->runs);
+        delete v;
+    }
     for (SDL_Surface* s : images) SDL_FreeSurface(s);
     // Swapping with empty containers gives their memory back.
     std::vector<KOR_MapVariant*>().swap(variants);
@@ -1240,12 +1244,11 @@ uint32_t Loader::variant(uint32_t gid, int alpha, bool still)
         return index;
     }
     int w = ts->tilewidth, h = ts->tileheight;
-    if (flags == 0 && alpha == 255) {
-        if (ts->image != NULL) {
-            v->image = ts->image;
-            v->sx = ts->margin + (id % ts->columns) * (ts->tilewidth + ts->spacing);
-            v->sy = ts->margin + (id / ts->columns) * (ts->tileheight + ts->spacing);
-        } else if (info != NULL && info->image != NULL) {
+    // Every tile drawn gets an image of its own, so that a draw blits whole
+    // small images (an RLE blit from the middle of a large one scans its
+    // rows from their start).
+    if (flags == 0 && alpha == 255 && ts->image == NULL) {
+        if (info != NULL && info->image != NULL) {
             v->image = info->image;
             w = info->image->w;
             h = info->image->h;
@@ -1263,6 +1266,19 @@ uint32_t Loader::variant(uint32_t gid, int alpha, bool still)
     if (ts->image == NULL && v->image == NULL) w = h = 0;
     v->w = w;
     v->h = h;
+    if (v->image != NULL) {
+        SDL_Surface* screen = SDL_GetVideoSurface();
+        Uint32 fl = v->image->flags;
+        if ((fl & (SDL_SRCCOLORKEY | SDL_SRCALPHA)) == 0 && screen != NULL &&
+            v->image->format->BitsPerPixel == screen->format->BitsPerPixel &&
+            v->image->format->Rmask == screen->format->Rmask && v->image->format->Gmask == screen->format->Gmask &&
+            v->image->format->Bmask == screen->format->Bmask) {
+            v->how = KOR_MAP_DRAW_COPY;
+        } else if ((fl & SDL_SRCCOLORKEY) != 0 && (fl & SDL_SRCALPHA) == 0) {
+            v->runs = KOR_MakeRuns(v->image);
+            if (v->runs != NULL) v->how = KOR_MAP_DRAW_RUNS;
+        }
+    }
     // At the cell's bottom-left corner, moved by the tileset's offset.
     v->dx = ts->offset_x;
     v->dy = m.tileheight - h + ts->offset_y;
