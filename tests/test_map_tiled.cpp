@@ -306,6 +306,19 @@ std::vector<MapCase> cases()
                  0,
                  {"--advance-animations", "120"},
                  120});
+    c.push_back({"example_level",
+                 [](const TempDir& d) {
+                     // The level example's own map, as its generator made it.
+                     const std::string src = std::string(KOR_SOURCE_DIR) + "/examples/level/data/";
+                     for (const char* f : {"level.tmx", "tiles.png"}) {
+                         std::string bytes = kor_test::read_file(src + f);
+                         EXPECT_FALSE(bytes.empty()) << src + f;
+                         d.write(f, bytes);
+                     }
+                     return std::string("level.tmx");
+                 },
+                 2,
+                 {"--hide-layer", "objects"}});
     return c;
 }
 
