@@ -325,6 +325,37 @@ TEST_F(Maps, ClipRectangleAndFarCamerasAreHonoured)
     map.free();
 }
 
+TEST_F(Maps, MapsWiderThanSixteenBitRectanglesDrawTheirFarEnd)
+{
+    // 2100 cells of 16 pixels: 33600 pixels, beyond SDL's signed 16-bit x.
+    const int cols = 2100;
+    std::vector<uint32_t> g((size_t)cols * 2, 1);
+    g[(size_t)cols - 1] = 7;       // the last cell of the top row
+    g[(size_t)2 * cols - 2] = 12;  // the one before the last of the bottom row
+    KOR_Map map;
+    std::string out;
+    ASSERT_EQ(load(map, map_head(cols, 2, T, T) + tileset(1, "tiles", "tiles.png", 64, 48, 16, 16) +
+                            layer(1, "l", cols, 2, g, "base64", "zstd") + "</map>\n", &out), 0) << out;
+    EXPECT_EQ(map.bounds_w, 33600);
+    EXPECT_EQ(map.gidAt(0, 33599, 0), 7u);
+    EXPECT_EQ(map.gidAt(0, 33580, 31), 12u);
+    KOR_Camera cam;
+    cam.view_w = 64;
+    cam.view_h = 32;
+    cam.x = 40000;
+    cam.clamp(map);
+    EXPECT_EQ(cam.x, 33600 - 64);
+    SDL_Surface* t = new_target(64, 32);
+    SDL_FillRect(t, NULL, 0);
+    map.draw(t, cam.x, cam.y);
+    // Tile 6 (gid 7) at the view's right end, tile 11 (gid 12) below and left of it.
+    EXPECT_EQ(kor_test::rgb_at(t, 48 + 3, 5), kor_test::shown(t, tile_pixel(6, 3, 5)));
+    EXPECT_EQ(kor_test::rgb_at(t, 32 + 9, 16 + 2), kor_test::shown(t, tile_pixel(11, 9, 2)));
+    EXPECT_EQ(kor_test::rgb_at(t, 5, 3), kor_test::shown(t, tile_pixel(0, 5, 3)));
+    SDL_FreeSurface(t);
+    map.free();
+}
+
 TEST_F(Maps, OneLayerAtATimeEqualsAllLayers)
 {
     KOR_Map map;

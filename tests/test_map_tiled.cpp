@@ -241,6 +241,16 @@ std::vector<MapCase> cases()
                                       layer(1, "ground", W, H, gids(W, H, 1, 12, 23)) + layer(2, "big", W, H, big) +
                                       layer(3, "small", W, H, gids(W, H, 15, 3, 24, true, 2)) + "</map>\n");
                  }});
+    c.push_back({"flipped_large_tiles", [](const TempDir& d) {
+                     // Tall tiles in all eight flips, rows apart so that they do not overlap.
+                     std::vector<uint32_t> big(W * H, 0);
+                     for (int i = 0; i < 8; i++) big[(size_t)(i % 2 == 0 ? 2 : 6) * W + (size_t)(i / 2) * 2 + 1] =
+                         (uint32_t)(13 + i % 2) | (uint32_t)i << 29;
+                     return write(d, "m.tmx", map_head(W, H, T, T) + tiles_tileset() +
+                                                  tileset(13, "big", "big.png", 48, 32, 24, 32) +
+                                                  layer(1, "ground", W, H, gids(W, H, 1, 12, 28)) +
+                                                  layer(2, "big", W, H, big) + "</map>\n");
+                 }});
     c.push_back({"image_collection",
                  [](const TempDir& d) {
                      std::string coll =
