@@ -299,6 +299,7 @@ public:
     }
 
     void load(XmlFile& f);
+    void spend(long long n);
 
 private:
     KOR_Map& m;
@@ -306,6 +307,10 @@ private:
     std::map<std::pair<size_t, int>, SDL_Surface*> tile_raws;  // collection tiles' raw images, by tileset and id
     std::unordered_map<uint64_t, uint32_t> variant_index;   // key -> index + 1
     long all_cells = 0;
+    long long pixels = 0;  // of every image the load made (decoded, converted, copied)
+    std::string map_name;
+
+
     long objects = 0;
     int layer_count = 0;
     std::vector<std::unique_ptr<XmlFile>> tsx_files;
@@ -333,6 +338,17 @@ private:
     SDL_Surface* tile_surface(const KOR_MapTileset& ts, size_t ts_index, int id, uint32_t flags, int alpha,
                               int* w, int* h);
 };
+
+// Counts n more pixels of images against the map's limit.
+void Loader::spend(long long n)
+{
+    pixels += n;
+    if (pixels > KOR_MAP_MAX_PIXELS) {
+        KOR_LogError("*KOR_Map.LoadTMX: ERROR %s: its tiles' images come to more than %lld pixels\n", map_name.c_str(),
+                     (long long)KOR_MAP_MAX_PIXELS);
+        throw LoadFailed();
+    }
+}
 
 void Loader::fail(const XmlFile& f, const pugi::xml_node& n, const char* fmt, ...)
 {
@@ -469,6 +485,7 @@ static std::string dir_of(const std::string& path)
 
 void Loader::load(XmlFile& f)
 {
+    map_name = f.name;
     parse_xml(f, pugi::xml_node(), NULL);
     pugi::xml_node map = f.doc.child("map");
     if (!map) fail(f, f.doc.first_child(), "no <map> element: not a TMX map");
@@ -551,6 +568,7 @@ RawImage& Loader::image(const XmlFile& f, const pugi::xml_node& n, const std::st
     if (raw == NULL) fail(f, n, "image '%.200s' cannot be loaded: %s", path.c_str(), SDL_GetError());
     RawImage& ri = raw_images[key];
     ri.raw = raw;
+    spend((long long)raw->w * raw->h);
     if (trans != NULL && trans[0] != '\0') {
         const char* s = trans[0] == '#' ? trans + 1 : trans;
         char* end = NULL;
@@ -593,8 +611,9 @@ RawImage& Loader::image(const XmlFile& f, const pugi::xml_node& n, const std::st
     return ri;
 }
 
-static SDL_Surface* converted_or_fail(SDL_Surface* s)
+static SDL_Surface* converted_or_fail(SDL_Surface* s, Loader& l)
 {
+    l.spend((long long)s->w * s->h);
     return KOR_SurfaceConvert(s);
 }
 
@@ -648,7 +667,7 @@ void Loader::read_tileset(XmlFile& mf, const pugi::xml_node& tn)
         RawImage& ri = image(*f, img, path_of(*f, img.attribute("source").value()),
                              img.attribute("trans") ? img.attribute("trans").value() : NULL);
         if (ri.converted == NULL) {
-            ri.converted = converted_or_fail(ri.raw);
+            ri.converted = converted_or_fail(ri.raw, *this);
             if (ri.converted == NULL)
                 fail(*f, img, "image '%.200s' cannot be converted to the display format: %s",
                      img.attribute("source").value(), SDL_GetError());
@@ -704,7 +723,7 @@ void Loader::read_tileset(XmlFile& mf, const pugi::xml_node& tn)
                 fail(*f, ti, "a tile image of %dx%d pixels, over the limit of %d a side", ri.raw->w, ri.raw->h,
                      KOR_MAP_MAX_TILE_SIDE);
             if (ri.converted == NULL) {
-                ri.converted = converted_or_fail(ri.raw);
+                ri.converted = converted_or_fail(ri.raw, *this);
                 if (ri.converted == NULL)
                     fail(*f, ti, "image '%.200s' cannot be converted to the display format: %s",
                          ti.attribute("source").value(), SDL_GetError());
@@ -1185,6 +1204,7 @@ SDL_Surface* Loader::tile_surface(const KOR_MapTileset& ts, size_t ts_index, int
         th = raw->h;
     }
     if (raw == NULL) return NULL;
+    spend((long long)tw * th);
     SDL_Surface* block = flipped_copy(raw, x, y, tw, th, flags);
     if (block == NULL) return NULL;
     SDL_Surface* out = KOR_SurfaceConvert(block);

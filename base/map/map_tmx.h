@@ -68,6 +68,7 @@
 #define KOR_MAP_MAX_TILES (1L << 20)       // tiles of one tileset
 #define KOR_MAP_MAX_OBJECTS (1L << 20)     // objects of all object layers
 #define KOR_MAP_MAX_VARIANTS (1L << 16)    // distinct flipped or faded tiles the map draws
+#define KOR_MAP_MAX_PIXELS (1L << 25)      // pixels of all the images a load decodes, converts and copies
 
 // The flip flags in the top bits of a gid, as Tiled writes them.
 #define KOR_MAP_FLIP_H 0x80000000u
