@@ -18,6 +18,7 @@
 #include "map/map_draw.h"
 #include "map/map_tmx.h"
 #include "map_fixture.h"
+#include "video/video_sprites.h"
 
 using namespace map_fixture;
 using kor_test::Limited;
@@ -387,6 +388,59 @@ TEST_F(Maps, OneLayerAtATimeEqualsAllLayers)
     map.drawLayer(b, view, 99, 0, 0);
     SDL_FreeSurface(a);
     SDL_FreeSurface(b);
+    map.free();
+}
+
+TEST_F(Maps, SpritesOverAStillCameraPutTheMapBackUnderThem)
+{
+    KOR_Map map;
+    ASSERT_EQ(load(map, layered_map()), 0);
+    map.anim_time = 0;
+    Image ball(10, 10, {250, 250, 0});
+    ball.set(0, 0, kMagenta);
+    dir.mkdir("ball");
+    ASSERT_TRUE(ball.save_png(dir.file("ball/b.png")));
+    dir.write("ball/info", "FILES: 1\nb.png 100 255 0 255\n");
+    KOR_SpriteBase set;
+    kor_test::StdoutCapture quiet;
+    ASSERT_EQ(set.init(dir.file("ball").c_str()), 0);
+    quiet.finish();
+    KOR_Sprite hero;
+    hero.init(&set, screen);
+    KOR_Camera cam;
+    cam.view_w = 100;
+    cam.view_h = 80;
+    cam.dead_x = 30;
+    cam.dead_y = 20;
+    cam.dead_w = 40;
+    cam.dead_h = 40;
+    SDL_Rect view = {0, 0, 100, 80};
+    // The world positions of the sprite: a still camera for the first three.
+    const int path[][2] = {{40, 30}, {45, 35}, {50, 38}, {90, 60}, {130, 90}, {170, 120}};
+    SDL_FillRect(screen, NULL, 0);
+    cam.follow(map, path[0][0], path[0][1], 10, 10);
+    map.drawView(screen, view, cam.x, cam.y);
+    std::vector<Uint32> still = kor_test::snapshot(screen);
+    for (auto& p : path) {
+        hero.clearBG();
+        if (cam.follow(map, p[0], p[1], 10, 10)) {
+            map.drawView(screen, view, cam.x, cam.y);  // the camera moved: the whole view again
+            still = kor_test::snapshot(screen);
+        } else {
+            EXPECT_EQ(kor_test::first_difference(still, kor_test::snapshot(screen), screen, "map", "restored"), "")
+                << "at " << p[0] << ", " << p[1];
+        }
+        hero.set(cam.screenX(p[0]), cam.screenY(p[1]));
+        hero.updateBG();
+        hero.draw();
+        KOR_SpritePresent(screen, &hero, 1);
+        EXPECT_EQ(kor_test::rgb_at(screen, cam.screenX(p[0]) + 5, cam.screenY(p[1]) + 5), kor_test::shown(screen, {250, 250, 0}));
+    }
+    hero.clearBG();
+    EXPECT_EQ(kor_test::first_difference(still, kor_test::snapshot(screen), screen, "map", "restored"), "");
+    EXPECT_GT(cam.x, 0) << "the camera moved on the way";
+    hero.free();
+    set.free();
     map.free();
 }
 
