@@ -175,7 +175,8 @@ TEST_F(AllocationSweep, MapLoad)
 {
     // A map with a tileset file and an embedded one, layers in CSV, zlib and
     // zstd, flipped tiles, a faded layer, an image-collection tile, an
-    // animated tile and an object layer with properties; drawn once.
+    // animated tile, an object layer with properties and a faded image
+    // layer; drawn once.
     ASSERT_TRUE(pattern(32, 16).save_png(dir.file("tiles.png")));
     Image translucent = pattern(8, 8);
     translucent.set(2, 2, {10, 20, 30}, 128);
@@ -196,7 +197,8 @@ TEST_F(AllocationSweep, MapLoad)
                       kor_support::tmx_data(g, 4, "base64", "zlib") + "</layer>\n<layer id=\"3\" name=\"c\" width=\"4\" "
                       "height=\"3\">" + kor_support::tmx_data(g, 4, "base64", "zstd") + "</layer>\n"
                       "<objectgroup id=\"4\" name=\"o\"><object id=\"1\" name=\"start\" x=\"1\" y=\"2\">"
-                      "<properties><property name=\"hp\" type=\"int\" value=\"3\"/></properties></object></objectgroup></map>\n";
+                      "<properties><property name=\"hp\" type=\"int\" value=\"3\"/></properties></object></objectgroup>\n"
+                      "<imagelayer id=\"5\" name=\"i\" opacity=\"0.5\" offsetx=\"3\"><image source=\"one.png\"/></imagelayer></map>\n";
     std::string path = dir.write("m.tmx", map);
     SDL_Surface* target = screen;
     sweep([&] {

@@ -506,7 +506,7 @@ TEST_F(Maps, WhatIsNotDrawnIsNamedInAWarning)
     std::string text = map_head(W, H, T, T) + tileset(1, "tiles", "tiles.png", 64, 48, 16, 16) +
                        layer(1, "tinted", W, H, gids(W, H, 1, 12, 1), "csv", "", " tintcolor=\"#ff0000\"") +
                        layer(2, "far", W, H, gids(W, H, 1, 12, 2), "csv", "", " parallaxx=\"0.5\" offsetx=\"2.5\"") +
-                       " <imagelayer id=\"3\" name=\"sky\"><image source=\"tiles.png\"/></imagelayer>\n"
+                       " <imagelayer id=\"3\" name=\"sky\" repeatx=\"1\"><image source=\"tiles.png\"/></imagelayer>\n"
                        " <objectgroup id=\"4\" name=\"o\"><object id=\"1\" template=\"t.tx\" x=\"0\" y=\"0\"/></objectgroup>\n"
                        "</map>\n";
     KOR_Map map;
@@ -514,7 +514,8 @@ TEST_F(Maps, WhatIsNotDrawnIsNamedInAWarning)
     ASSERT_EQ(load(map, text, &out), 0) << out;
     std::string f = dir.file("m.tmx");
     for (const char* want : {"the tint colour of layer 'tinted' is not drawn", "the parallax factor of layer 'far'",
-                             "offsetx=2.5 of <layer> is drawn at whole pixels (3)", "image layer 'sky' is not drawn",
+                             "offsetx=2.5 of <layer> is drawn at whole pixels (3)",
+                             "image layer 'sky' is drawn once: repeating it is not read",
                              "object template 't.tx' is not read"})
         EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
     EXPECT_NE(out.find("*KOR_Map.LoadTMX: Warning " + f + ":"), std::string::npos) << out;

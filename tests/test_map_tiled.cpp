@@ -251,6 +251,22 @@ std::vector<MapCase> cases()
                                                   layer(1, "ground", W, H, gids(W, H, 1, 12, 28)) +
                                                   layer(2, "big", W, H, big) + "</map>\n");
                  }});
+    c.push_back({"image_layers",
+                 [](const TempDir& d) {
+                     return write(d, "m.tmx",
+                                  map_head(W, H, T, T) + tiles_tileset() +
+                                      " <imagelayer id=\"3\" name=\"back\" offsetx=\"20\" offsety=\"10\">\n"
+                                      "  <image source=\"c1.png\" width=\"24\" height=\"40\"/>\n </imagelayer>\n" +
+                                      layer(1, "ground", W, H, gids(W, H, 1, 12, 29, false, 2)) +
+                                      " <imagelayer id=\"4\" name=\"glass\" offsetx=\"-6\" offsety=\"70\">\n"
+                                      "  <image source=\"alpha.png\" width=\"32\" height=\"32\"/>\n </imagelayer>\n"
+                                      " <imagelayer id=\"5\" name=\"faded\" offsetx=\"100\" offsety=\"50\" opacity=\"0.5\">\n"
+                                      "  <image source=\"spaced.png\" width=\"54\" height=\"37\"/>\n </imagelayer>\n"
+                                      " <imagelayer id=\"6\" name=\"hidden\" visible=\"0\">\n"
+                                      "  <image source=\"tiles.png\" width=\"64\" height=\"48\"/>\n </imagelayer>\n"
+                                      "</map>\n");
+                 },
+                 2});
     c.push_back({"image_collection",
                  [](const TempDir& d) {
                      std::string coll =

@@ -63,6 +63,19 @@ void KOR_Map::drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, in
 {
     if (target == NULL || layer < 0 || (size_t)layer >= layers.size() || tilewidth <= 0 || tileheight <= 0) return;
     const KOR_MapLayer& l = layers[(size_t)layer];
+    if (l.kind == KOR_MAP_LAYER_IMAGE && l.image != NULL) {
+        // An image layer: its image with its top-left corner at the layer's offset.
+        const SDL_Rect& c = target->clip_rect;
+        int x0 = std::max<int>(view.x, c.x), y0 = std::max<int>(view.y, c.y);
+        int x1 = std::min<int>(view.x + view.w, c.x + c.w), y1 = std::min<int>(view.y + view.h, c.y + c.h);
+        if (x0 >= x1 || y0 >= y1) return;
+        SDL_Rect clip = { (Sint16)x0, (Sint16)y0, (Uint16)(x1 - x0), (Uint16)(y1 - y0) };
+        KOR_Block b;
+        if (KOR_ClipBlock((long long)view.x - camera_x + l.offset_x, (long long)view.y - camera_y + l.offset_y,
+                          l.image->w, l.image->h, 0, 0, l.image->w, l.image->h, clip, b))
+            KOR_BlitBlock(l.image, target, b);
+        return;
+    }
     if (l.kind != KOR_MAP_LAYER_TILES || l.width <= 0 || l.height <= 0 || l.cells.empty()) return;
 
     // The view, clipped to the target's clip rectangle.

@@ -333,6 +333,7 @@ private:
     void read_data(const XmlFile& f, const pugi::xml_node& data, const pugi::xml_node& where, const char* encoding,
                    const char* compression, uint32_t* out, size_t count);
     void read_objects(XmlFile& f, const pugi::xml_node& n, KOR_MapLayer& l);
+    void read_image_layer(XmlFile& f, const pugi::xml_node& n, KOR_MapLayer& l);
     void check_gids(const XmlFile& f, const pugi::xml_node& n, KOR_MapLayer& l);
     uint32_t variant(uint32_t gid, int alpha, bool still);
     SDL_Surface* tile_surface(const KOR_MapTileset& ts, size_t ts_index, int id, uint32_t flags, int alpha,
@@ -774,10 +775,6 @@ void Loader::read_layers(XmlFile& f, const pugi::xml_node& parent, const std::st
             (n.attribute("parallaxy") && get_double(f, n, "parallaxy", 1) != 1))
             warn(f, n, "the parallax factor of layer '%.60s' is not read: it scrolls with the map",
                  n.attribute("name").value());
-        if (imagelayer) {
-            warn(f, n, "image layer '%.60s' is not drawn", n.attribute("name").value());
-            continue;
-        }
         if (grp) {
             if (depth >= 32) fail(f, n, "group layers nested more than 32 deep");
             std::string name = n.attribute("name").value();
@@ -785,7 +782,7 @@ void Loader::read_layers(XmlFile& f, const pugi::xml_node& parent, const std::st
             continue;
         }
         KOR_MapLayer l;
-        l.kind = tiles ? KOR_MAP_LAYER_TILES : KOR_MAP_LAYER_OBJECTS;
+        l.kind = tiles ? KOR_MAP_LAYER_TILES : objs ? KOR_MAP_LAYER_OBJECTS : KOR_MAP_LAYER_IMAGE;
         l.id = (int)get_int(f, n, "id", 0, INT32_MIN, INT32_MAX);
         l.name = n.attribute("name").value();
         l.group = group;
@@ -795,7 +792,8 @@ void Loader::read_layers(XmlFile& f, const pugi::xml_node& parent, const std::st
         l.offset_y = ly;
         read_properties(f, n, l.properties);
         if (tiles) read_tile_layer(f, n, l);
-        else read_objects(f, n, l);
+        else if (objs) read_objects(f, n, l);
+        else read_image_layer(f, n, l);
         m.layers.push_back(std::move(l));
     }
 }
@@ -1056,6 +1054,40 @@ void Loader::check_gids(const XmlFile& f, const pugi::xml_node& n, KOR_MapLayer&
             if (i > 0 && l.gids[i - 1] == g && l.cells[i - 1] != 0) l.cells[i] = l.cells[i - 1];
             else l.cells[i] = variant(g, alpha, false);
         }
+    }
+}
+
+static SDL_Surface* faded_copy(SDL_Surface* img, int alpha);
+
+void Loader::read_image_layer(XmlFile& f, const pugi::xml_node& n, KOR_MapLayer& l)
+{
+    if (get_int(f, n, "repeatx", 0, 0, 1) == 1 || get_int(f, n, "repeaty", 0, 0, 1) == 1)
+        warn(f, n, "image layer '%.60s' is drawn once: repeating it is not read", l.name.c_str());
+    pugi::xml_node img = n.child("image");
+    if (!img) return;  // an image layer without an image shows nothing
+    if (!img.attribute("source") || img.child("data"))
+        fail(f, img, "an image embedded in the file is not read: only image files are");
+    if (img.attribute("source").value()[0] == '\0') return;
+    RawImage& ri = image(f, img, path_of(f, img.attribute("source").value()),
+                         img.attribute("trans") ? img.attribute("trans").value() : NULL);
+    if (ri.converted == NULL) {
+        ri.converted = converted_or_fail(ri.raw, *this);
+        if (ri.converted == NULL)
+            fail(f, img, "image '%.200s' cannot be converted to the display format: %s",
+                 img.attribute("source").value(), SDL_GetError());
+        m.images.push_back(ri.converted);
+    }
+    int alpha = (int)std::lround(l.opacity * 255);
+    l.image = ri.converted;
+    if (alpha <= 0) {
+        l.image = NULL;
+    } else if (alpha < 255) {
+        spend((long long)ri.raw->w * ri.raw->h);
+        SDL_Surface* faded = faded_copy(ri.converted, alpha);
+        if (faded == NULL) fail(f, img, "a faded copy of image '%.200s' cannot be made: %s",
+                                img.attribute("source").value(), SDL_GetError());
+        m.images.push_back(faded);
+        l.image = faded;
     }
 }
 

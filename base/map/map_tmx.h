@@ -26,7 +26,7 @@
 // vertical, diagonal); layer visibility, opacity and offsets, group layers
 // (their visibility, opacity and offset carry to the layers they hold, which
 // are listed in `layers` in drawing order, the groups themselves not);
-// animated tiles; object layers (rectangles, ellipses, points, polygons and
+// image layers (one image at the layer's offset); animated tiles; object layers (rectangles, ellipses, points, polygons and
 // polylines as their bounds, tile objects) with name, type or class and
 // properties; map, tileset, tile, layer and object properties (string, int,
 // float, bool, color, file, object).
@@ -35,7 +35,7 @@
 // and hexagonal maps; an unknown encoding or compression; a DTD (<!DOCTYPE>)
 // anywhere; a tileset whose image is embedded data; a tileset file that
 // names another tileset file. What is not drawn is named in a Warning line
-// and the rest loads: image layers, layer tint colours, parallax factors,
+// and the rest loads: repeated image layers (drawn once), layer tint colours, parallax factors,
 // object templates, tilesets' render size and fill mode; objects are never
 // drawn by the map (a game draws its own).
 //
@@ -161,8 +161,9 @@ struct KOR_MapObject {
 // Kinds of layer.
 #define KOR_MAP_LAYER_TILES 0
 #define KOR_MAP_LAYER_OBJECTS 1
+#define KOR_MAP_LAYER_IMAGE 2
 
-// A tile or object layer. Cells are held for the layer's bounds in cells
+// A tile, object or image layer. Cells are held for the layer's bounds in cells
 // (x, y, width, height): the map's size for a finite map, the chunks' union
 // for an infinite one (x and y may then be negative).
 struct KOR_MapLayer {
@@ -177,6 +178,7 @@ struct KOR_MapLayer {
     std::vector<uint32_t> gids;      // width * height gids, row by row, flip flags included; 0: no tile
     std::vector<uint32_t> cells;     // what draw() draws per cell (0: nothing); internal
     std::vector<KOR_MapObject> objects;  // object layers
+    SDL_Surface* image = NULL;       // image layers: the image in display format (its opacity applied), owned by the map; null: none
     KOR_MapProperties properties;
 
     // The gid (flip flags included) at cell (cx, cy) of the map's grid, 0
@@ -266,8 +268,9 @@ public:
     // it and to the target): world pixel (camera_x, camera_y) lies at the
     // view's top-left corner.
     void drawView(SDL_Surface* target, const SDL_Rect& view, int camera_x, int camera_y);
-    // One layer (by index) into the view, visible or not, with its opacity
-    // and offset; an object layer or an index out of range draws nothing.
+    // One tile or image layer (by index) into the view, visible or not, with
+    // its opacity and offset; an object layer or an index out of range draws
+    // nothing.
     void drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, int camera_x, int camera_y);
 
     // What draw() draws from (internal: made by the load).
