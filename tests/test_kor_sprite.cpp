@@ -495,7 +495,7 @@ TEST(KorSprite, MapCheckListsProblemsWithTheirLines)
     write_images(d);
     std::string clean = d.write("clean.tmx", tool_map("", "1,2,0,\n2,1,1"));
     std::string warned = d.write("warned.tmx", tool_map(" tintcolor=\"#ff0000\"", "1,2,0,2,1,1"));
-    std::string broken = d.write("broken.tmx", tool_map("", "1,2,0,\n2,9,1"));
+    std::string broken = d.write("broken.tmx", tool_map("", "1,2,0,\n2,9,3"));
     RunResult r = kor_sprite({"map", "check", clean});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, clean + ": 3x2 cells of 4x4 pixels (12x8 pixels from 0,0), 1 tile layers, 0 object layers with 0 "
@@ -505,8 +505,9 @@ TEST(KorSprite, MapCheckListsProblemsWithTheirLines)
     EXPECT_EQ(lines(r.out).at(0), "*KOR_Map.LoadTMX: Warning " + warned + ":4: the tint colour of layer 'l' is not drawn");
     r = kor_sprite({"map", "check", broken});
     EXPECT_EQ(r.status, 2) << r.out << r.err;
-    EXPECT_EQ(r.out, "*KOR_Map.LoadTMX: ERROR " + broken +
-                         ":5: tile id 9 of layer 'l' (cell 1, 1) lies beyond every tileset\n");
+    EXPECT_EQ(r.out, "*KOR_Map.LoadTMX: ERROR " + broken + ":5: tile id 9 of layer 'l' (cell 1, 1) lies beyond every tileset\n"
+                     "*KOR_Map.LoadTMX: ERROR " + broken + ":5: tile id 3 of layer 'l' (cell 2, 1) lies beyond every tileset\n")
+        << "every bad cell is named";
     EXPECT_EQ(kor_sprite({"map", "check"}).status, 2);
     EXPECT_EQ(kor_sprite({"map", "paint", clean}).status, 2);
 }

@@ -592,6 +592,11 @@ std::vector<Hostile> hostile_maps()
     h.push_back({"huge_number", huge, "is not a whole number"});
     h.push_back({"gid_beyond", small_map(raw_layer("<data encoding=\"csv\">1,2,3,4,5,6,7,8,9,10,11,12,13,1,1,1</data>")),
                  "tile id 13 of layer 'l' (cell 0, 3) lies beyond every tileset"});
+    std::string many_bad = "<data encoding=\"csv\">";
+    for (int i = 0; i < 16; i++) many_bad += std::string(i ? "," : "") + "99";
+    h.push_back({"gids_beyond_in_two_layers",
+                 small_map(raw_layer(many_bad + "</data>") + raw_layer(many_bad + "</data>").replace(12, 1, "2")),
+                 ": 12 more tile ids beyond every tileset or flagged hexagonal"});
     h.push_back({"gid_hex_flag", small_map(raw_layer("<data encoding=\"csv\">268435457,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1</data>")),
                  "carries the hexagonal rotation flag"});
     h.push_back({"csv_short", small_map(raw_layer("<data encoding=\"csv\">1,2,3</data>")), "CSV data holds 3 tile ids, the layer 16 cells"});

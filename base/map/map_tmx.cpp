@@ -308,6 +308,7 @@ private:
     std::unordered_map<uint64_t, uint32_t> variant_index;   // key -> index + 1
     long all_cells = 0;
     long long pixels = 0;  // of every image the load made (decoded, converted, copied)
+    long bad_gids = 0;     // tile ids beyond every tileset: each reported, the load fails at its end
     std::string map_name;
 
 
@@ -528,6 +529,10 @@ void Loader::load(XmlFile& f)
                  m.tilesets[i].name.c_str(), m.tilesets[i - 1].firstgid, m.tilesets[i].firstgid);
 
     read_layers(f, map, "", true, 1.0, 0, 0, 0);
+    if (bad_gids > 20)
+        KOR_LogError("*KOR_Map.LoadTMX: ERROR %s: %ld more tile ids beyond every tileset or flagged hexagonal\n",
+                     f.name.c_str(), bad_gids - 20);
+    if (bad_gids > 0) throw LoadFailed();
 
     // The world bounds: the map's size, or the chunks' union.
     if (!m.infinite) {
@@ -1045,10 +1050,23 @@ void Loader::check_gids(const XmlFile& f, const pugi::xml_node& n, KOR_MapLayer&
     for (size_t i = 0; i < l.gids.size(); i++) {
         uint32_t g = l.gids[i];
         if (g == 0) continue;
-        if (g & KOR_MAP_FLIP_HEX) fail(f, n, "gid %u carries the hexagonal rotation flag", g);
-        if (m.tilesetOf(g, NULL) == NULL)
-            fail(f, n, "tile id %u of layer '%.60s' (cell %zu, %zu) lies beyond every tileset", g & KOR_MAP_GID_MASK,
-                 l.name.c_str(), (size_t)l.x + i % (size_t)l.width, (size_t)l.y + i / (size_t)l.width);
+        bool hex = (g & KOR_MAP_FLIP_HEX) != 0, beyond = m.tilesetOf(g, NULL) == NULL;
+        if (hex || beyond) {
+            // Every such cell is a problem of its own: the first 20 are named,
+            // and the load goes on to find those of other layers before it fails.
+            if (++bad_gids <= 20) {
+                long long cx = (long long)l.x + (long long)(i % (size_t)l.width);
+                long long cy = (long long)l.y + (long long)(i / (size_t)l.width);
+                if (hex)
+                    KOR_LogError("*KOR_Map.LoadTMX: ERROR %s:%d: gid %u of layer '%.60s' (cell %lld, %lld) carries the "
+                                 "hexagonal rotation flag\n", f.name.c_str(), f.line_of(n), g, l.name.c_str(), cx, cy);
+                else
+                    KOR_LogError("*KOR_Map.LoadTMX: ERROR %s:%d: tile id %u of layer '%.60s' (cell %lld, %lld) lies "
+                                 "beyond every tileset\n", f.name.c_str(), f.line_of(n), g & KOR_MAP_GID_MASK,
+                                 l.name.c_str(), cx, cy);
+            }
+            continue;
+        }
         if (alpha > 0) {
             // Neighbouring cells often hold the same gid.
             if (i > 0 && l.gids[i - 1] == g && l.cells[i - 1] != 0) l.cells[i] = l.cells[i - 1];

@@ -49,7 +49,9 @@
 // every tileset, a size out of range, malformed CSV or base64, data that
 // decompresses to more or fewer bytes than the layer holds, a missing or
 // unreadable tileset or image: each ends the load with an ERROR line
-// naming the file and the line in it.
+// naming the file and the line in it. Tile ids beyond every tileset are
+// each named (the first 20, with their layer and cell) and the load goes on
+// through the other layers before it fails.
 
 #include <cstdint>
 #include <string>
