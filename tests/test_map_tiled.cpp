@@ -190,6 +190,12 @@ std::vector<MapCase> cases()
                                                   layer(2, "top", W, H, gids(W, H, 13, 6, 8, false, 2), "base64", "zlib") +
                                                   "</map>\n");
                  }});
+    c.push_back({"one_image_with_and_without_trans", [](const TempDir& d) {
+                     // Decoded once, keyed in one tileset and not in the other.
+                     return write(d, "m.tmx", map_head(W, H, T, T) + tiles_tileset(1, "ff00ff") + tiles_tileset(13) +
+                                                  layer(1, "ground", W, H, gids(W, H, 13, 12, 42, false, 0)) +
+                                                  layer(2, "keyed", W, H, gids(W, H, 1, 12, 43, true, 2)) + "</map>\n");
+                 }});
     c.push_back({"hidden_and_groups", [](const TempDir& d) {
                      return write(d, "m.tmx",
                                   map_head(W, H, T, T) + tiles_tileset() + layer(1, "ground", W, H, gids(W, H, 1, 12, 9)) +

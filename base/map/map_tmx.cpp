@@ -567,11 +567,20 @@ void Loader::load(XmlFile& f)
 
 RawImage& Loader::image(const XmlFile& f, const pugi::xml_node& n, const std::string& path, const char* trans)
 {
-    std::string key = path + '\n' + (trans != NULL ? trans : "");
+    // Each file is decoded once, as it is (the entry without a transparent
+    // colour); with one, the image is a copy of the decoded one.
+    RawImage& plain = raw_images[path + '\n'];
+    if (plain.raw == NULL) {
+        plain.raw = KOR_SurfaceLoad(path.c_str());
+        if (plain.raw == NULL) fail(f, n, "image '%.200s' cannot be loaded: %s", path.c_str(), SDL_GetError());
+        spend((long long)plain.raw->w * plain.raw->h);
+    }
+    if (trans == NULL || trans[0] == '\0') return plain;
+    std::string key = path + '\n' + trans;
     auto it = raw_images.find(key);
     if (it != raw_images.end()) return it->second;
-    SDL_Surface* raw = KOR_SurfaceLoad(path.c_str());
-    if (raw == NULL) fail(f, n, "image '%.200s' cannot be loaded: %s", path.c_str(), SDL_GetError());
+    SDL_Surface* raw = KOR_SurfaceCopy(plain.raw, 0, 0, plain.raw->w, plain.raw->h);
+    if (raw == NULL) fail(f, n, "image '%.200s' cannot be copied: %s", path.c_str(), SDL_GetError());
     RawImage& ri = raw_images[key];
     ri.raw = raw;
     spend((long long)raw->w * raw->h);
