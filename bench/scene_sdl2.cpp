@@ -20,6 +20,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "present_sdl2.h"
 #include "scene_art.h"
 
 namespace {
@@ -168,6 +169,7 @@ int main(int argc, char** argv)
                 });
             }
         }
+        kor_register_present_sdl2();
     }
     SDL_version v;
     SDL_GetVersion(&v);

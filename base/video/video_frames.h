@@ -10,6 +10,9 @@
 //   ...                                     // sprites show it (video_sprites.h)
 //   spin.free();                            // the frames, after every sprite using them
 
+#include <string>
+#include <vector>
+
 #include <SDL.h>
 
 // The limits of a frame set's load (KOR_SpriteBase::init):
@@ -24,6 +27,14 @@
 #define KOR_INFO_MAX_FILE (64u << 20)
 
 struct KOR_FrameRuns;
+
+// One frame of a frame set made in code (KOR_SpriteBase::initFrames).
+struct KOR_FrameSpec {
+    const char* image;  // path of the image file, as given (not relative to any directory)
+    int x, y, w, h;     // the region of the image the frame shows; all 0: the whole image
+    int pause;          // milliseconds on screen at speed 1.0
+    int red, green, blue;  // colour key; red -1: none (a key the file brings stays)
+};
 
 // One frame of a frame set.
 struct KOR_SpriteFrame {
@@ -110,6 +121,46 @@ public:
     // - memory runs out ("ERROR out of memory" or the step's own line; the
     //   frames loaded so far stay usable).
     int init(const char* dir);
+
+    // Frame sets made in code, beside init(dir): the frames and their log
+    // lines are those of the equivalent info file (the same checks, limits,
+    // alpha rules and decode-once cache, one "\tframe N: path" line a
+    // frame), but paths are taken as the caller gives them, relative to the
+    // working directory, and may hold white space. Each releases the set
+    // loaded before first, then returns 0 or -1 as init does; a failed frame
+    // logs its "\tframe N: ERROR ..." line and leaves frames 0 to N-1.
+    // red, green, blue: the colour key of every frame (red -1: none).
+    //
+    //   hero.initFiles({"art/hero0.png", "art/hero1.png"}, 120);
+    //   hero.initNumbered("art/hero%d.png", 0, 4, 120);         // hero0.png .. hero3.png
+    //   balls.initSheet("art/balls.png", 12, 12, 80, 255, 0, 255); // magenta keyed out
+    //   KOR_FrameSpec f[] = {{"art/a.png", 0, 0, 0, 0, 100, -1, 0, 0},
+    //                        {"art/b.png", 0, 0, 16, 16, 50, 0, 0, 0}};
+    //   mixed.initFrames(f, 2);
+
+    // One frame from each file, in order, each pause ms long.
+    int initFiles(const std::vector<std::string>& files, int pause, int red = -1, int green = 0, int blue = 0);
+
+    // count frames from the files that pattern names with the numbers first
+    // to first + count - 1 in place of its one "%d" (or "%0Wd", padded with
+    // zeros to W digits; "%%" is a '%'). A pattern with no number, two or
+    // another '%' form logs an ERROR line and gives -1, the set empty.
+    int initNumbered(const char* pattern, int first, int count, int pause, int red = -1, int green = 0,
+                     int blue = 0);
+
+    // The sheet image cut into w by h cells, left to right, top to bottom,
+    // leaving out the cells in which no pixel is visible (alpha 0 in an
+    // image with alpha; the key colour, or the file's own key, in one
+    // without), as `kor-sprite grid` does; pixels right of and below the
+    // last whole cell are not used. Frame N's path in the log is
+    // "image@x,y,w,h", as an info line naming the region would give it. A
+    // sheet that cannot be loaded or cells below 1x1 give an ERROR line with
+    // the reason and -1, the set empty; a sheet of only empty cells gives a
+    // built set of no frame.
+    int initSheet(const char* image, int w, int h, int pause, int red = -1, int green = 0, int blue = 0);
+
+    // count frames given one by one (KOR_FrameSpec above).
+    int initFrames(const KOR_FrameSpec* frames, int count);
 
     // Releases the frames and leaves the set empty and unbuilt; safe to call
     // again and on a new set. Sprites showing the set must not be drawn

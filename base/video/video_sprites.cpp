@@ -4,6 +4,8 @@
 #include <climits>
 
 #include "video_blit.h"
+#include "engine/engine_clock.h"
+#include "video_display.h"
 
 // ---------------------------------------------------------------------------
 // KOR_Sprite
@@ -55,6 +57,8 @@ void KOR_Sprite::swapWith(KOR_Sprite& other) noexcept
     std::swap(mChangedY0, other.mChangedY0);
     std::swap(mChangedX1, other.mChangedX1);
     std::swap(mChangedY1, other.mChangedY1);
+    std::swap(mScheduled, other.mScheduled);
+    std::swap(mDueFrac, other.mDueFrac);
 }
 
 // The frame set's frame 0, or null when the sprite has no usable frame 0.
@@ -127,8 +131,13 @@ void KOR_Sprite::draw()
         // Elapsed time by unsigned difference, so the tick counter's wrap and
         // values past 2^31 need no special case; the scaled pause in double.
         // A step restarts the clock at the same reading.
-        Uint32 now = SDL_GetTicks();
-        if ((double)(Uint32)(now - mLastupdate) > (double)frames[mFrame].pause * (double)mSpeed) {
+        Uint32 now = KOR_Ticks();
+        if (mScheduled == 2) {
+            mScheduled = 1;
+            mLastupdate = now;
+        } else if (mScheduled == 1) {
+            stepScheduled(now);
+        } else if ((double)(Uint32)(now - mLastupdate) > (double)frames[mFrame].pause * (double)mSpeed) {
             mFrame = mFrame + 1 < mSpriteBase->mNumframes ? mFrame + 1 : 0;
             mLastupdate = now;
         }
@@ -199,7 +208,8 @@ void KOR_Sprite::stopAnim() { mAnimating = 0; }
 void KOR_Sprite::rewind()
 {
     mFrame = 0;
-    mLastupdate = SDL_GetTicks();
+    mLastupdate = KOR_Ticks();
+    mDueFrac = 0.0;
 }
 
 // A position moved by nr, held at the int limits instead of overflowing.
@@ -218,6 +228,65 @@ void KOR_Sprite::set(int x, int y)
 {
     mX = x;
     mY = y;
+}
+
+int KOR_Sprite::init(KOR_SpriteBase* base, SDL_Surface* screen, int x, int y)
+{
+    init(base, screen);
+    set(x, y);
+    setSpeed(1.0f);
+    return 0;
+}
+
+int KOR_Sprite::xget() { return mX; }
+int KOR_Sprite::yget() { return mY; }
+
+void KOR_Sprite::show(int nr)
+{
+    setFrame(nr);
+    stopAnim();
+}
+
+void KOR_Sprite::setScheduled(int on)
+{
+    // The schedule starts at the next draw, so that it reads the clock only
+    // where draws do (within a frame loop's frame, at the frame's time).
+    mScheduled = on == 1 ? 2 : 0;
+    mDueFrac = 0.0;
+}
+
+// Steps over every deadline up to now. The last deadline is kept as the
+// tick mLastupdate plus the fraction mDueFrac, so pauses that are not whole
+// milliseconds once scaled keep their average too.
+void KOR_Sprite::stepScheduled(Uint32 now)
+{
+    const KOR_SpriteFrame* frames = mSpriteBase->mAnim;
+    const int count = mSpriteBase->mNumframes;
+    double late = (double)(Uint32)(now - mLastupdate) - mDueFrac;  // since the last deadline
+    double pause = (double)frames[mFrame].pause * (double)mSpeed;
+    if (late < pause) return;
+    double passed = 0.0;  // from the last deadline to the new one
+    const int from = mFrame;
+    for (int steps = 0;; steps++) {
+        if (pause <= 0.0 || steps >= count) {
+            // Nothing to keep time by, or a whole loop missed: one step, the
+            // schedule afresh from now.
+            mFrame = from + 1 < count ? from + 1 : 0;
+            mLastupdate = now;
+            mDueFrac = 0.0;
+            return;
+        }
+        passed += pause;
+        late -= pause;
+        mFrame = mFrame + 1 < count ? mFrame + 1 : 0;
+        if (!frameUsable(mFrame)) break;
+        pause = (double)frames[mFrame].pause * (double)mSpeed;
+        if (late < pause) break;
+    }
+    double due = mDueFrac + passed;
+    double whole = (double)(Uint32)due;
+    mLastupdate += (Uint32)whole;
+    mDueFrac = due - whole;
 }
 
 float KOR_Sprite::getx() { return (float)mX; }
@@ -258,7 +327,7 @@ void KOR_SpritePresent(SDL_Surface* screen, KOR_Sprite* sprites, int count)
     for (int i = 0; i < count; i++) {
         if (sprites[i].changed(&rects[n])) n++;
         if (n == 64 || (n > 0 && i == count - 1)) {
-            SDL_UpdateRects(screen, n, rects);
+            KOR_PresentRects(screen, n, rects);
             n = 0;
         }
     }

@@ -59,6 +59,12 @@ public:
     // it has no buffer either.
     int init(KOR_SpriteBase* base, SDL_Surface* screen);
 
+    // The same in one statement for a game: binds base and screen as
+    // init(base, screen) does, puts the sprite at (x, y) and plays it at the
+    // set's own pauses (speed 1.0). Returns 0.
+    //   ball.init(&balls, screen, 100, 50);
+    int init(KOR_SpriteBase* base, SDL_Surface* screen, int x, int y);
+
     // When the animation runs and more than the current frame's pause times
     // the speed has passed since the last frame change, steps to the next
     // frame (after the last one: frame 0) and restarts the clock; at most one
@@ -102,6 +108,22 @@ public:
     void set(int x, int y);   // both edges
     float getx();             // left edge
     float gety();             // top edge
+    int xget();               // left edge, as xset takes it
+    int yget();               // top edge, as yset takes it
+    void show(int nr);        // shows frame nr still: setFrame(nr) and stopAnim()
+
+    // Opt-in animation that keeps its schedule (on 1, off 0; off is the
+    // default stepping above). Frame k's deadline is the last deadline
+    // plus its pause times the speed, not the draw that noticed the last
+    // one, so a 120 ms pause averages 120 ms at any frame rate: a draw at or
+    // after the deadline steps, and steps on over every deadline that has
+    // passed (several frames a draw when the pauses are shorter than the
+    // draws lie apart). A draw more than a whole loop late (a stall), and a
+    // frame whose scaled pause is 0 or less, step one frame and start the
+    // schedule afresh at that draw. Switching it on starts the schedule at
+    // the next draw (the current frame from then on), rewind() at once; the
+    // clock read is KOR_Ticks().
+    void setScheduled(int on);
     int getw();               // width of frame 0, or 0 without a usable frame 0
     int geth();               // height of frame 0, or 0 without a usable frame 0
 
@@ -126,14 +148,19 @@ private:
     int mSaved;                      // 1 once updateBG has saved a background into the buffer
     int mChangedX0, mChangedY0;      // what draw and clearBG changed since changed(): from here
     int mChangedX1, mChangedY1;      // to here (exclusive); nothing when mChangedX1 <= mChangedX0
+    int mScheduled = 0;              // 1: deadlines follow the schedule (setScheduled); 2: from the next draw
+    double mDueFrac = 0.0;           // scheduled: the last deadline is mLastupdate plus this (0 to 1 ms)
 
     bool frameUsable(int nr) const;  // frame nr is loaded and may be read
     void touch(const KOR_Block& b);  // adds a block written on the target to what changed
+    void stepScheduled(Uint32 now);  // the scheduled animation's steps for a draw at now
 };
 
 // Presents on screen only what the count sprites of the array changed since
-// the last present (each one's changed() rectangle), with SDL_UpdateRects,
-// and forgets it. For a single-buffered display (no SDL_DOUBLEBUF) on which
+// the last present (each one's changed() rectangle), with KOR_PresentRects
+// (SDL_UpdateRects; on a logical display only those rectangles are scaled
+// and shown, video_display.h), and forgets it. For a single-buffered
+// display (no SDL_DOUBLEBUF), or the logical display, on which
 // only the sprites change from frame to frame: everything else drawn there
 // the caller presents itself (SDL_UpdateRect), or uses SDL_Flip. With a few
 // sprites on a large display this costs a fraction of SDL_Flip where a flip

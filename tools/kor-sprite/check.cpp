@@ -11,6 +11,7 @@
 
 #include "kor_sprite.h"
 #include "video/video_basic.h"
+#include "video/video_image.h"
 #include "video/video_info.h"
 #include "video/video_sprites.h"
 
@@ -70,12 +71,12 @@ public:
         Entry& e = map_[file];
         if (e.image == NULL && !e.failed) {
             // The toolkit's own line for a refused image would break into
-            // the listing: the reason comes from SDL_GetError() instead.
+            // the listing: the reason comes from KOR_SurfaceLoadError() instead.
             const std::string path = dir_ + "/" + file;
             quietly([&] { e.image = KOR_SurfaceLoad(path.c_str()); });
             if (e.image == NULL) {
                 e.failed = true;
-                e.why = SDL_GetError();
+                e.why = KOR_SurfaceLoadError();
             }
         }
         why = e.why;
