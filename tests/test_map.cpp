@@ -503,7 +503,9 @@ TEST_F(Maps, CameraFollowsWithADeadZoneAndStopsAtTheEdges)
 
 TEST_F(Maps, WhatIsNotDrawnIsNamedInAWarning)
 {
-    std::string text = map_head(W, H, T, T) + tileset(1, "tiles", "tiles.png", 64, 48, 16, 16) +
+    std::string shapes = "<tile id=\"1\"><objectgroup><object id=\"1\" x=\"0\" y=\"0\" width=\"4\" height=\"4\"/>"
+                         "</objectgroup></tile><tile id=\"2\"><objectgroup/></tile>";
+    std::string text = map_head(W, H, T, T) + tileset(1, "tiles", "tiles.png", 64, 48, 16, 16, 0, 0, "", shapes) +
                        layer(1, "tinted", W, H, gids(W, H, 1, 12, 1), "csv", "", " tintcolor=\"#ff0000\"") +
                        layer(2, "far", W, H, gids(W, H, 1, 12, 2), "csv", "", " parallaxx=\"0.5\" offsetx=\"2.5\"") +
                        " <imagelayer id=\"3\" name=\"sky\" repeatx=\"1\"><image source=\"tiles.png\"/></imagelayer>\n"
@@ -516,7 +518,8 @@ TEST_F(Maps, WhatIsNotDrawnIsNamedInAWarning)
     for (const char* want : {"the tint colour of layer 'tinted' is not drawn", "the parallax factor of layer 'far'",
                              "offsetx=2.5 of <layer> is drawn at whole pixels (3)",
                              "image layer 'sky' is drawn once: repeating it is not read",
-                             "object template 't.tx' is not read"})
+                             "object template 't.tx' is not read",
+                             "the collision shapes of tileset 'tiles' are not read: mark solid tiles with a property"})
         EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
     EXPECT_NE(out.find("*KOR_Map.LoadTMX: Warning " + f + ":"), std::string::npos) << out;
     map.free();

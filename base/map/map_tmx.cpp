@@ -707,7 +707,13 @@ void Loader::read_tileset(XmlFile& mf, const pugi::xml_node& tn)
     }
     long max_id = -1;
     size_t tile_elements = 0;
+    bool shapes_named = false;
     for (pugi::xml_node t : n.children("tile")) {
+        if (t.child("objectgroup") && !shapes_named) {
+            warn(*f, t, "the collision shapes of tileset '%.60s' are not read: mark solid tiles with a property",
+                 ts.name.c_str());
+            shapes_named = true;
+        }
         if (++tile_elements > (size_t)KOR_MAP_MAX_TILES) fail(*f, t, "more than %ld tiles in the tileset", KOR_MAP_MAX_TILES);
         KOR_MapTile tile;
         tile.id = (int)get_int(*f, t, "id", -1, 0, KOR_MAP_MAX_TILES - 1);

@@ -36,7 +36,8 @@
 // anywhere; a tileset whose image is embedded data; a tileset file that
 // names another tileset file. What is not drawn is named in a Warning line
 // and the rest loads: repeated image layers (drawn once), layer tint colours, parallax factors,
-// object templates, tilesets' render size and fill mode; objects are never
+// object templates, tilesets' render size and fill mode, tiles' collision
+// shapes (one line a tileset); objects are never
 // drawn by the map (a game draws its own).
 //
 // Map files are data from anyone, so every file (the map, its tilesets and
