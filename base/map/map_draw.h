@@ -4,13 +4,13 @@
 // Drawing a map (map_tmx.h) through a camera, and the camera itself.
 // KOR_Map's draws put world pixel (camera_x, camera_y) at the top-left
 // corner of the target or of a view rectangle on it, and draw only the tiles
-// in view, clipped to the view and to the target's clip rectangle. Tiles are
-// blitted from the images the load converted to the display's format: an
-// opaque tile is a same-format copy, a keyed tile a colour-key blit, an
-// alpha tile a blend, as frames of a frame set are. Flipped tiles and tiles
-// of a layer whose opacity is between 0 and 1 were drawn into copies of
-// their own at load (the layer's opacity as alpha), so a draw does no
-// per-pixel work of its own. Animated tiles show the frame due at the map's
+// in view, clipped to the view and to the target's clip rectangle. Every
+// tile a map shows was copied at load into an image of its own in the
+// display's format, its flips and its layer's opacity (as alpha) applied:
+// on a target of that format an opaque tile is drawn as row copies, a keyed
+// tile from its runs or by SDL's RLE colour-key blit, an alpha tile by SDL's
+// blend, as the frames of a frame set are; on a target of another format
+// SDL's blit converts. A draw allocates nothing. Animated tiles show the frame due at the map's
 // anim_time (the tick clock by default). Sprites are placed in world
 // positions and drawn at world minus camera; a game that draws a sprite
 // between two layers draws the layers one by one.
