@@ -37,9 +37,15 @@ TEST(DisplayX11, ResizeAndFullscreenKeepThePicture)
         const char* asan = getenv("ASAN_OPTIONS");
         std::string no_leaks = std::string(asan != NULL ? asan : "") + (asan != NULL && *asan ? ":" : "") +
                                "detect_leaks=0";
-        kor_test::RunResult r = kor_test::run_program(
-            {kXvfbRun, "-a", "-n", first_display(), "-s", kServer, kProbe, bpp},
-            {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", no_leaks}});
+        // A server that another test's xvfb-run took over as it started
+        // leaves the probe without a display: that run says nothing of the
+        // toolkit and is tried again.
+        kor_test::RunResult r;
+        for (int attempt = 0; attempt < 3; attempt++) {
+            r = kor_test::run_program({kXvfbRun, "-a", "-n", first_display(), "-s", kServer, kProbe, bpp},
+                                      {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", no_leaks}});
+            if (r.out.find("Couldn't open X11 display") == std::string::npos) break;
+        }
         EXPECT_EQ(r.status, 0) << bpp << " bits:\n" << r.out;
         std::vector<std::string> ok;
         for (const std::string& line : kor_test::lines(r.out))
