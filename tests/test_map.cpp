@@ -525,6 +525,30 @@ TEST_F(Maps, WhatIsNotDrawnIsNamedInAWarning)
     map.free();
 }
 
+TEST_F(Maps, AWarningRepeatedThroughTheFileIsWrittenFiftyTimes)
+{
+    // 200000 objects made from a template, one a line from line 7: the first 50
+    // Warnings, then how many more, in a bounded time.
+    std::string text = map_head(W, H, T, T) + tileset(1, "tiles", "tiles.png", 64, 48, 16, 16) + " <objectgroup id=\"1\" name=\"o\">\n";
+    for (int i = 0; i < 200000; i++) text += "  <object id=\"" + std::to_string(i + 1) + "\" template=\"t.tx\" x=\"1\" y=\"2\"/>\n";
+    text += " </objectgroup>\n</map>\n";
+    std::string path = dir.write("m.tmx", text);
+    Limited r = run_limited([&] {
+        KOR_Map map;
+        int status = map.LoadTMX(path.c_str());
+        size_t n = map.layers.empty() ? 0 : map.layers[0].objects.size();
+        map.free();
+        return status == 0 && n == 200000 ? 0 : 1;
+    }, 20);
+    EXPECT_EQ(r.signal, 0) << "the load did not end in time";
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> out = kor_test::lines(r.out);
+    ASSERT_EQ(out.size(), 52u);
+    EXPECT_EQ(out[0], "*KOR_Map.LoadTMX: Warning " + path + ":7: object template 't.tx' is not read");
+    EXPECT_EQ(out[49], "*KOR_Map.LoadTMX: Warning " + path + ":56: object template 't.tx' is not read");
+    EXPECT_EQ(out[50], "*KOR_Map.LoadTMX: Warning " + path + ": 199950 more warnings like those above");
+}
+
 // ---------------------------------------------------------------------------
 // Hostile maps
 // ---------------------------------------------------------------------------

@@ -267,12 +267,23 @@ struct XmlFile {
     std::vector<char> text;
     pugi::xml_document doc;
 
+    // The line of node, counted on from the last line asked for when node
+    // lies after it (as it does when the loader walks the file in order),
+    // so that a file's lines are counted about once however many are asked.
     int line_of(const pugi::xml_node& node) const
     {
         ptrdiff_t at = node.offset_debug();
         if (at < 0 || (size_t)at > text.size()) return 0;
-        return 1 + (int)std::count(text.begin(), text.begin() + at, '\n');
+        if ((size_t)at < counted_to) {
+            counted_to = 0;
+            counted_lines = 1;
+        }
+        counted_lines += (int)std::count(text.begin() + (ptrdiff_t)counted_to, text.begin() + at, '\n');
+        counted_to = (size_t)at;
+        return counted_lines;
     }
+    mutable size_t counted_to = 0;
+    mutable int counted_lines = 1;
 };
 
 struct RawImage {
@@ -309,6 +320,7 @@ private:
     long all_cells = 0;
     long long pixels = 0;  // of every image the load made (decoded, converted, copied)
     long bad_gids = 0;     // tile ids beyond every tileset: each reported, the load fails at its end
+    long warnings = 0;     // Warning lines asked for (the first 50 are written)
     std::string map_name;
 
 
@@ -365,6 +377,8 @@ void Loader::fail(const XmlFile& f, const pugi::xml_node& n, const char* fmt, ..
 
 void Loader::warn(const XmlFile& f, const pugi::xml_node& n, const char* fmt, ...)
 {
+    // A map may repeat what is not read many times: the first 50 are named.
+    if (++warnings > 50) return;
     char what[512];
     va_list ap;
     va_start(ap, fmt);
@@ -529,6 +543,8 @@ void Loader::load(XmlFile& f)
                  m.tilesets[i].name.c_str(), m.tilesets[i - 1].firstgid, m.tilesets[i].firstgid);
 
     read_layers(f, map, "", true, 1.0, 0, 0, 0);
+    if (warnings > 50)
+        KOR_LogError("*KOR_Map.LoadTMX: Warning %s: %ld more warnings like those above\n", f.name.c_str(), warnings - 50);
     if (bad_gids > 20)
         KOR_LogError("*KOR_Map.LoadTMX: ERROR %s: %ld more tile ids beyond every tileset or flagged hexagonal\n",
                      f.name.c_str(), bad_gids - 20);
