@@ -290,6 +290,21 @@ std::vector<MapCase> cases()
                                                   layer(2, "things", W, H, g) + "</map>\n");
                  },
                  2});
+    c.push_back({"tilesets_out_of_order",
+                 [](const TempDir& d) {
+                     // A collection written before the grid tileset whose gids come first,
+                     // its tiles flipped (copies cut from its raw images).
+                     std::string coll = " <tileset firstgid=\"13\" name=\"things\" tilewidth=\"24\" tileheight=\"40\">\n"
+                                        "  <tile id=\"0\"><image source=\"c1.png\"/></tile>\n"
+                                        "  <tile id=\"1\"><image source=\"c2.png\"/></tile>\n </tileset>\n";
+                     std::vector<uint32_t> g(W * H, 0);
+                     for (int i = 0; i < W * H; i++)
+                         if ((i / W) % 3 == 2 && i % 3 == 0) g[i] = (13 + (i / 3) % 2) | (i % 2 ? KOR_MAP_FLIP_H : 0);
+                     return write(d, "m.tmx", map_head(W, H, T, T) + coll + tiles_tileset() +
+                                                  layer(1, "ground", W, H, gids(W, H, 1, 12, 44, true)) +
+                                                  layer(2, "things", W, H, g) + "</map>\n");
+                 },
+                 2});
     c.push_back({"render_order_left_up", [](const TempDir& d) {
                      std::string text = map_head(W, H, T, T) + tiles_tileset() + tileset(13, "big", "big.png", 48, 32, 24, 32) +
                                         layer(1, "ground", W, H, gids(W, H, 1, 12, 26)) +

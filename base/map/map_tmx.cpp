@@ -315,7 +315,11 @@ public:
 private:
     KOR_Map& m;
     std::map<std::string, RawImage> raw_images;           // by path and trans
-    std::map<std::pair<size_t, int>, SDL_Surface*> tile_raws;  // collection tiles' raw images, by tileset and id
+    // The raw images of the tiles, by their tileset's firstgid (tilesets are
+    // sorted by it after they are read): collection tiles' by id too, grid
+    // tilesets' borrowed from raw_images.
+    std::map<std::pair<int, int>, SDL_Surface*> tile_raws;
+    std::map<int, SDL_Surface*> grid_raws;
     std::unordered_map<uint64_t, uint32_t> variant_index;   // key -> index + 1
     long all_cells = 0;
     long long pixels = 0;  // of every image the load made (decoded, converted, copied)
@@ -349,7 +353,7 @@ private:
     void read_image_layer(XmlFile& f, const pugi::xml_node& n, KOR_MapLayer& l);
     void check_gids(const XmlFile& f, const pugi::xml_node& n, KOR_MapLayer& l);
     uint32_t variant(uint32_t gid, int alpha, bool still);
-    SDL_Surface* tile_surface(const KOR_MapTileset& ts, size_t ts_index, int id, uint32_t flags, int alpha,
+    SDL_Surface* tile_surface(const KOR_MapTileset& ts, int id, uint32_t flags, int alpha,
                               int* w, int* h);
 };
 
@@ -687,7 +691,6 @@ void Loader::read_tileset(XmlFile& mf, const pugi::xml_node& tn)
         ts.offset_y = (int)get_int(*f, off, "y", 0, -KOR_MAP_MAX_TILE_SIDE * 16, KOR_MAP_MAX_TILE_SIDE * 16);
     }
     read_properties(*f, n, ts.properties);
-    size_t ts_index = m.tilesets.size();
 
     pugi::xml_node img = n.child("image");
     if (img) {
@@ -705,6 +708,7 @@ void Loader::read_tileset(XmlFile& mf, const pugi::xml_node& tn)
             m.images.push_back(ri.converted);
         }
         ts.image = ri.converted;
+        grid_raws[ts.firstgid] = ri.raw;
         int iw = ri.raw->w, ih = ri.raw->h;
         long cols = (iw - ts.margin + ts.spacing) / (ts.tilewidth + ts.spacing);
         long rows = (ih - ts.margin + ts.spacing) / (ts.tileheight + ts.spacing);
@@ -767,8 +771,8 @@ void Loader::read_tileset(XmlFile& mf, const pugi::xml_node& tn)
                 m.images.push_back(ri.converted);
             }
             tile.image = ri.converted;
-            if (tile_raws.count({ts_index, tile.id}) != 0) fail(*f, t, "tile id %d appears twice", tile.id);
-            tile_raws[{ts_index, tile.id}] = ri.raw;
+            if (tile_raws.count({ts.firstgid, tile.id}) != 0) fail(*f, t, "tile id %d appears twice", tile.id);
+            tile_raws[{ts.firstgid, tile.id}] = ri.raw;
             ri.raw->refcount++;
             ts.tilewidth = std::max(ts.tilewidth, ri.raw->w);
             ts.tileheight = std::max(ts.tileheight, ri.raw->h);
@@ -1266,19 +1270,19 @@ static SDL_Surface* faded_copy(SDL_Surface* img, int alpha)
     return out;
 }
 
-SDL_Surface* Loader::tile_surface(const KOR_MapTileset& ts, size_t ts_index, int id, uint32_t flags, int alpha,
+SDL_Surface* Loader::tile_surface(const KOR_MapTileset& ts, int id, uint32_t flags, int alpha,
                                   int* w, int* h)
 {
     SDL_Surface* raw = NULL;
     int x = 0, y = 0, tw = ts.tilewidth, th = ts.tileheight;
     if (ts.image != NULL) {
         // The grid's raw image: the one converted into ts.image.
-        for (auto& it : raw_images)
-            if (it.second.converted == ts.image) raw = it.second.raw;
+        auto it = grid_raws.find(ts.firstgid);
+        if (it != grid_raws.end()) raw = it->second;
         x = ts.margin + (id % ts.columns) * (ts.tilewidth + ts.spacing);
         y = ts.margin + (id / ts.columns) * (ts.tileheight + ts.spacing);
     } else {
-        auto it = tile_raws.find({ts_index, id});
+        auto it = tile_raws.find({ts.firstgid, id});
         if (it == tile_raws.end()) return NULL;
         raw = it->second;
         tw = raw->w;
@@ -1310,7 +1314,6 @@ uint32_t Loader::variant(uint32_t gid, int alpha, bool still)
     int id = 0;
     const KOR_MapTileset* ts = m.tilesetOf(gid, &id);
     if (ts == NULL) return 0;
-    size_t ts_index = (size_t)(ts - m.tilesets.data());
     if ((long)m.variants.size() >= KOR_MAP_MAX_VARIANTS) {
         KOR_LogError("*KOR_Map.LoadTMX: ERROR more than %ld distinct flipped, faded or animated tiles\n",
                      KOR_MAP_MAX_VARIANTS);
@@ -1355,7 +1358,7 @@ uint32_t Loader::variant(uint32_t gid, int alpha, bool still)
             h = info->image->h;
         }
     } else {
-        SDL_Surface* s = tile_surface(*ts, ts_index, id, flags, alpha, &w, &h);
+        SDL_Surface* s = tile_surface(*ts, id, flags, alpha, &w, &h);
         if (s == NULL && (ts->image != NULL || (info != NULL && info->image != NULL))) {
             KOR_LogError("*KOR_Map.LoadTMX: ERROR a flipped or faded copy of tile %d of tileset '%.60s' cannot be "
                          "made: %s\n", id, ts->name.c_str(), SDL_GetError());
