@@ -706,15 +706,16 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileMaps, ::testing::ValuesIn(hostile_maps())
 
 TEST_F(Maps, TheImagesOfALoadAreHeldToAPixelBudget)
 {
-    // One 1024 x 1024 tile shown in all eight flips on four layers of
-    // different opacity: 32 copies of a million pixels, over the budget.
+    // One 1024 x 1024 tile shown in all eight flips on sixteen layers of
+    // different opacity: 128 copies of a million pixels (512 MiB at 32 bits),
+    // four times the budget.
     ASSERT_TRUE(tileset_image(1, 1, 1024, 1024, 0, 0).save_png(dir.file("huge.png")));
     std::vector<uint32_t> g(8);
     for (uint32_t i = 0; i < 8; i++) g[i] = 1 | i << 29;
     std::string text = map_head(8, 1, 16, 16) + tileset(1, "huge", "huge.png", 1024, 1024, 1024, 1024);
-    const char* opacities[] = {"1", "0.9", "0.8", "0.7"};
-    for (int i = 0; i < 4; i++)
-        text += layer(i + 1, "l" + std::to_string(i), 8, 1, g, "csv", "", std::string(" opacity=\"") + opacities[i] + "\"");
+    for (int i = 0; i < 16; i++)
+        text += layer(i + 1, "l" + std::to_string(i), 8, 1, g, "csv", "",
+                      " opacity=\"" + std::to_string(1.0 - i * 0.05) + "\"");
     text += "</map>\n";
     std::string path = dir.write("m.tmx", text);
     Limited r = run_limited([&] {
@@ -726,8 +727,10 @@ TEST_F(Maps, TheImagesOfALoadAreHeldToAPixelBudget)
     EXPECT_EQ(r.signal, 0) << r.out;
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(r.out, "*KOR_Map.LoadTMX: ERROR " + path + ": its tiles' images come to more than 33554432 pixels\n");
-    // The budget (at 4 bytes a pixel), and what the decoders need on top.
-    EXPECT_LT(r.grown_kb, (long)(KOR_MAP_MAX_PIXELS / 1024 * 4) + 64 * 1024);
+    // Well under what the copies would take: the budget at 4 bytes a pixel,
+    // the copies made and freed on the way, which the sanitizers' allocator
+    // holds back for a while, and the decoders.
+    EXPECT_LT(r.grown_kb, 400 * 1024);
 }
 
 TEST_F(Maps, FilesThatAreNotMapFilesAreRefusedWithoutBlocking)
