@@ -26,7 +26,7 @@ using kor_scene::kSize;
 KOR_SpriteBase* scene_set()
 {
     static KOR_SpriteBase set;
-    if (!set.mBuilt) {
+    if (set.frameCount() == 0) {
         display();
         kor_bench::QuietStdout quiet;
         set.init(kor_bench::scene_dir().c_str());
@@ -40,7 +40,7 @@ KOR_SpriteBase* start(benchmark::State& state)
 {
     SDL_Surface* screen = display();
     KOR_SpriteBase* set = scene_set();
-    if (set->mNumframes != kor_scene::kFrames) {
+    if (set->frameCount() != kor_scene::kFrames) {
         state.SkipWithError("scene frame set did not load");
         return NULL;
     }
@@ -113,6 +113,9 @@ void BM_Scene_Raw(benchmark::State& state, int count)
     std::vector<SDL_Surface*> saved((size_t)count);
     std::vector<SDL_Rect> at((size_t)count);
     std::vector<kor_scene::Animation> anim((size_t)count);
+    // The frames as raw SDL code would hold them: an array of images.
+    std::vector<SDL_Surface*> frames((size_t)kor_scene::kFrames);
+    for (int i = 0; i < kor_scene::kFrames; i++) frames[(size_t)i] = set->frame(i)->image;
     SDL_PixelFormat* f = screen->format;
     Uint32 now = SDL_GetTicks();
     for (int i = 0; i < count; i++) {
@@ -123,7 +126,7 @@ void BM_Scene_Raw(benchmark::State& state, int count)
         SDL_Rect r = at[i];
         SDL_BlitSurface(screen, &r, saved[i], NULL);
         r = at[i];
-        SDL_BlitSurface(set->mAnim[anim[i].frame].image, NULL, screen, &r);
+        SDL_BlitSurface(frames[(size_t)anim[i].frame], NULL, screen, &r);
     }
     SDL_Flip(screen);
     for (auto _ : state) {
@@ -139,7 +142,7 @@ void BM_Scene_Raw(benchmark::State& state, int count)
             SDL_BlitSurface(screen, &r, saved[i], NULL);
             anim[i].step(now);
             r = at[i];
-            SDL_BlitSurface(set->mAnim[anim[i].frame].image, NULL, screen, &r);
+            SDL_BlitSurface(frames[(size_t)anim[i].frame], NULL, screen, &r);
         }
         SDL_Flip(screen);
     }

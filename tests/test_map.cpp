@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kor_expect.h"
 #include "kor_test.h"
 #include "map/map_draw.h"
 #include "map/map_tmx.h"
@@ -371,8 +372,7 @@ TEST_F(Maps, OneLayerAtATimeEqualsAllLayers)
         SDL_FillRect(b, NULL, 0);
         map.drawView(a, view, c[0], c[1]);
         for (size_t i = 0; i < map.layers.size(); i++) map.drawLayer(b, view, (int)i, c[0], c[1]);
-        EXPECT_EQ(kor_test::first_difference(kor_test::snapshot(a), kor_test::snapshot(b), a, "all", "one by one"), "")
-            << "camera " << c[0] << ", " << c[1];
+        EXPECT_SAME_PIXELS(kor_test::snapshot(a), kor_test::snapshot(b), a) << "all layers against one by one, camera " << c[0] << ", " << c[1];
     }
     // A hidden layer is left out of draw() but drawLayer() still draws it.
     map.layers[1].visible = false;
@@ -381,9 +381,9 @@ TEST_F(Maps, OneLayerAtATimeEqualsAllLayers)
     map.drawView(a, view, 0, 0);
     map.drawLayer(b, view, 0, 0, 0);
     map.drawLayer(b, view, 2, 0, 0);
-    EXPECT_EQ(kor_test::first_difference(kor_test::snapshot(a), kor_test::snapshot(b), a, "draw", "layers 0 and 2"), "");
+    EXPECT_SAME_PIXELS(kor_test::snapshot(a), kor_test::snapshot(b), a) << "draw against layers 0 and 2";
     map.drawLayer(b, view, 1, 0, 0);
-    EXPECT_NE(kor_test::first_difference(kor_test::snapshot(a), kor_test::snapshot(b), a, "draw", "with layer 1"), "");
+    EXPECT_NE(kor_test::snapshot(a), kor_test::snapshot(b)) << "the hidden layer drawn on its own";
     map.drawLayer(b, view, -1, 0, 0);
     map.drawLayer(b, view, 99, 0, 0);
     SDL_FreeSurface(a);
@@ -427,8 +427,7 @@ TEST_F(Maps, SpritesOverAStillCameraPutTheMapBackUnderThem)
             map.drawView(screen, view, cam.x, cam.y);  // the camera moved: the whole view again
             still = kor_test::snapshot(screen);
         } else {
-            EXPECT_EQ(kor_test::first_difference(still, kor_test::snapshot(screen), screen, "map", "restored"), "")
-                << "at " << p[0] << ", " << p[1];
+            EXPECT_SAME_PIXELS(still, kor_test::snapshot(screen), screen) << "the map restored, at " << p[0] << ", " << p[1];
         }
         hero.set(cam.screenX(p[0]), cam.screenY(p[1]));
         hero.updateBG();
@@ -437,7 +436,7 @@ TEST_F(Maps, SpritesOverAStillCameraPutTheMapBackUnderThem)
         EXPECT_EQ(kor_test::rgb_at(screen, cam.screenX(p[0]) + 5, cam.screenY(p[1]) + 5), kor_test::shown(screen, {250, 250, 0}));
     }
     hero.clearBG();
-    EXPECT_EQ(kor_test::first_difference(still, kor_test::snapshot(screen), screen, "map", "restored"), "");
+    EXPECT_SAME_PIXELS(still, kor_test::snapshot(screen), screen) << "the map restored at the end";
     EXPECT_GT(cam.x, 0) << "the camera moved on the way";
     hero.free();
     set.free();

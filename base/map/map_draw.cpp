@@ -5,7 +5,7 @@
 
 #include "internal/map_variant.h"
 #include "map_tmx.h"
-#include "video/video_blit.h"
+#include "internal/video_blit.h"
 
 static long long floor_div(long long a, long long b)
 {

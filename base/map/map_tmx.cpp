@@ -20,11 +20,12 @@
 #include <zlib.h>
 #include <zstd.h>
 
-#include "engine/engine_file.h"
+#include "internal/engine_file.h"
 #include "engine/engine_log.h"
 #include "internal/map_variant.h"
 #include "video/video_basic.h"
-#include "video/video_blit.h"
+#include "internal/video_blit.h"
+#include "video/video_convert.h"
 #include "video/video_image.h"
 
 // ---------------------------------------------------------------- properties

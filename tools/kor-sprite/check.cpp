@@ -256,7 +256,7 @@ int check(const std::string& given)
     KOR_SpriteBase set;
     int rc = 0;
     std::string log = quietly([&] { rc = set.init(dir.c_str()); });
-    int loaded = set.mNumframes;
+    int loaded = set.frameCount();
     set.free();
     if (rc != 0 && out.errors() == 0) {
         std::string reason = last_error(log);
