@@ -19,7 +19,8 @@ static void blit_block(SDL_Surface* dst, SDL_Surface* src, long long dx, long lo
     }
     KOR_Block b;
     if (KOR_ClipBlock(dx, dy, w, h, sx, sy, src->w, src->h, dst->clip_rect, b)) {
-        KOR_BlitBlock(src, dst, b);
+        // An image with alpha blended exactly where it can be (video_alpha.h).
+        if (!KOR_BlendBlock(src, dst, b)) KOR_BlitBlock(src, dst, b);
     }
 }
 
@@ -78,6 +79,13 @@ int KOR_Surface::convert()
     if (converted == NULL) {
         KOR_LogError("*KOR_Surface.convert: ERROR converting the image to the display format: %s\n", SDL_GetError());
         return 1;
+    }
+    // An image with alpha keeps its pixels at hand (no RLE) and is marked
+    // as converted here, so that every draw blends it exactly, straight from
+    // them (video_alpha.h).
+    if (converted->flags & SDL_SRCALPHA) {
+        SDL_SetAlpha(converted, SDL_SRCALPHA, SDL_ALPHA_OPAQUE);
+        KOR_MarkBlended(converted);
     }
     SDL_FreeSurface(surface);
     surface = converted;

@@ -28,7 +28,10 @@
 // Alpha: an image whose alpha channel has at least one pixel that is not
 // fully opaque (KOR_SurfaceHasAlpha) is drawn blended over the target; an
 // image without one, or with an alpha channel that is opaque everywhere, is
-// copied, its colour key (if any) left out.
+// copied, its colour key (if any) left out. Images with alpha that convert()
+// made for the display are blended exactly onto 16- and 32-bit targets,
+// faint pixels left out at 16 bits (video_alpha.h); images as loaded, and
+// text, go through SDL's blend as before.
 
 // A positioned image: loads an image file, draws it at (x, y) onto a target
 // and releases it. The record owns its image between a successful LoadIMG
@@ -67,7 +70,9 @@ public:
 
     // Puts the image into the display's pixel format (KOR_SurfaceConvert),
     // so that it blits at display speed: alpha kept when the image has real
-    // alpha, its colour key kept otherwise. The display must be open.
+    // alpha, its colour key kept otherwise. The display must be open. An
+    // image with alpha is left without RLE acceleration, so that each draw
+    // blends it exactly from its pixels (video_alpha.h).
     // Returns 0, or 1 when the record has no image or the conversion fails:
     // an ERROR line says why (with SDL's reason) and the image stays as it
     // was. Prints nothing on success.

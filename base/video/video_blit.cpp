@@ -2,20 +2,148 @@
 
 #include <new>
 
+// ---------------------------------------------------------------------------
+// Display formats the alpha draws know
+// ---------------------------------------------------------------------------
+
+// Set by KOR_SetAlphaThreshold (video_alpha.cpp).
+extern int kor_alpha_threshold;
+
+// A target format the exact blend writes: 2 bytes a pixel with channels of
+// 4 to 8 bits (565, 555), or 4 bytes with channels of 8 bits, no palette and
+// no alpha. For 2-byte formats, per channel, the 8-bit colour each channel
+// value stands for (as SDL reads it back: the value's bits repeated) and,
+// for each 8-bit colour, the nearest channel value, shifted into place.
+struct KOR_BlendFormat {
+    int bpp;
+    Uint32 rmask, gmask, bmask;
+    int rshift, gshift, bshift;
+    Uint8 rdec[256], gdec[256], bdec[256];
+    Uint16 renc[256], genc[256], benc[256];
+};
+
+// Channel bits of a contiguous mask, 0 when the mask is not contiguous.
+static int mask_bits(Uint32 mask, int shift)
+{
+    Uint32 v = mask >> shift;
+    int bits = 0;
+    while (v & 1) { v >>= 1; bits++; }
+    return v == 0 ? bits : 0;
+}
+
+static void channel_tables(int bits, int shift, Uint8* dec, Uint16* enc)
+{
+    const int loss = 8 - bits, values = 1 << bits;
+    for (int v = 0; v < values; v++) dec[v] = (Uint8)((v << loss) + (v >> (8 - (loss << 1))));
+    for (int c = 0; c < 256; c++) {
+        int best = 0;
+        for (int v = 1; v < values; v++) {
+            int d = dec[v] - c, e = dec[best] - c;
+            if (d * d < e * e) best = v;
+        }
+        enc[c] = (Uint16)(best << shift);
+    }
+}
+
+// The format record for f, made once per format in static storage, or null
+// for a format the blend does not write. A game has one display, so a few
+// slots are plenty; no draw ever allocates.
+static const KOR_BlendFormat* blend_format(const SDL_PixelFormat* f)
+{
+    static KOR_BlendFormat slots[4];
+    static int used = 0;
+    if (f == NULL || f->palette != NULL || f->Amask != 0) return NULL;
+    const int bpp = f->BytesPerPixel;
+    if (bpp != 2 && bpp != 4) return NULL;
+    for (int i = 0; i < used; i++) {
+        const KOR_BlendFormat& s = slots[i];
+        if (s.bpp == bpp && s.rmask == f->Rmask && s.gmask == f->Gmask && s.bmask == f->Bmask) return &s;
+    }
+    int rbits = mask_bits(f->Rmask, f->Rshift), gbits = mask_bits(f->Gmask, f->Gshift),
+        bbits = mask_bits(f->Bmask, f->Bshift);
+    if (bpp == 4 && (rbits != 8 || gbits != 8 || bbits != 8)) return NULL;
+    if (bpp == 2 && (rbits < 4 || gbits < 4 || bbits < 4 || rbits > 8 || gbits > 8 || bbits > 8)) return NULL;
+    if (used == 4) return NULL;
+    KOR_BlendFormat& s = slots[used++];
+    s.bpp = bpp;
+    s.rmask = f->Rmask; s.gmask = f->Gmask; s.bmask = f->Bmask;
+    s.rshift = f->Rshift; s.gshift = f->Gshift; s.bshift = f->Bshift;
+    channel_tables(rbits, f->Rshift, s.rdec, s.renc);
+    channel_tables(gbits, f->Gshift, s.gdec, s.genc);
+    channel_tables(bbits, f->Bshift, s.bdec, s.benc);
+    return &s;
+}
+
+// A translucent pixel made ready for the blend: each channel's s * a + 128
+// and 255 - a, so that a channel over d is (t + (t >> 8)) >> 8 with
+// t = s * a + 128 + d * (255 - a): d + (s - d) * a / 255 rounded to nearest
+// (exact for every t up to 65535, and no result lies halfway, 255 being odd).
+struct KOR_Tint {
+    Uint16 r, g, b, inv;
+};
+
+static inline int blend_channel(int pre, int d, int inv)
+{
+    int t = pre + d * inv;
+    return (t + (t >> 8)) >> 8;
+}
+
+static inline KOR_Tint make_tint(int r, int g, int b, int a)
+{
+    return {(Uint16)(r * a + 128), (Uint16)(g * a + 128), (Uint16)(b * a + 128), (Uint16)(255 - a)};
+}
+
+// Blends one translucent pixel over the target pixel at p.
+static inline void blend16(const KOR_BlendFormat& f, Uint16* p, const KOR_Tint& t)
+{
+    const Uint32 d = *p;
+    const int r = blend_channel(t.r, f.rdec[(d & f.rmask) >> f.rshift], t.inv);
+    const int g = blend_channel(t.g, f.gdec[(d & f.gmask) >> f.gshift], t.inv);
+    const int b = blend_channel(t.b, f.bdec[(d & f.bmask) >> f.bshift], t.inv);
+    *p = (Uint16)(f.renc[r] | f.genc[g] | f.benc[b]);
+}
+
+static inline void blend32(const KOR_BlendFormat& f, Uint32* p, const KOR_Tint& t)
+{
+    const Uint32 d = *p;
+    const Uint32 r = (Uint32)blend_channel(t.r, (d >> f.rshift) & 0xFF, t.inv);
+    const Uint32 g = (Uint32)blend_channel(t.g, (d >> f.gshift) & 0xFF, t.inv);
+    const Uint32 b = (Uint32)blend_channel(t.b, (d >> f.bshift) & 0xFF, t.inv);
+    *p = (r << f.rshift) | (g << f.gshift) | (b << f.bshift);
+}
+
+// ---------------------------------------------------------------------------
+// Runs
+// ---------------------------------------------------------------------------
+
 // Row y's runs are runs[first[y]] to runs[first[y + 1] - 1], in order from
-// left to right; a run's pixels start at pixels + offset.
+// left to right. An opaque run's pixels start at pixels + offset (bytes), a
+// translucent run's at tints[offset].
 struct KOR_Run {
     Uint16 x;       // first column
     Uint16 length;  // pixels
-    Uint32 offset;  // bytes into pixels
+    Uint32 offset;
 };
 
+// How a frame's opaque runs are copied, chosen at load from their lengths:
+// runs of a few pixels cost more in the call to memcpy than in the copy, so
+// they are copied in place, 8 bytes at a time; long runs go to memcpy.
+enum KOR_CopyKind { KOR_COPY_INLINE, KOR_COPY_MEMCPY, KOR_COPY_MIXED };
+
+// Runs up to this many bytes are copied in place.
+static const size_t kInlineBytes = 64;
+
 struct KOR_FrameRuns {
-    int w, h, bpp;                        // the frame's size and bytes per pixel
-    Uint32 rmask, gmask, bmask, amask;    // its format, which a target must have
-    Uint32* first;                        // h + 1 entries
+    int w, h, bpp;                        // the frame's size; bytes per pixel of what it draws
+    Uint32 rmask, gmask, bmask, amask;    // the format a target must have
+    int copy;                             // KOR_CopyKind of the opaque runs
+    Uint32* first;                        // h + 1 entries: opaque runs
     KOR_Run* runs;
     Uint8* pixels;
+    const KOR_BlendFormat* blend;         // alpha frames: the target's format; null for keyed frames
+    Uint32* tfirst;                       // h + 1 entries: translucent runs (alpha frames)
+    KOR_Run* truns;
+    KOR_Tint* tints;
 };
 
 // Whether SDL's own RLE blit copies 4-byte pixels as fast as the runs do:
@@ -34,19 +162,28 @@ void KOR_FreeRuns(KOR_FrameRuns* runs)
     delete[] runs->first;
     delete[] runs->runs;
     delete[] runs->pixels;
+    delete[] runs->tfirst;
+    delete[] runs->truns;
+    delete[] runs->tints;
     delete runs;
 }
 
-KOR_FrameRuns* KOR_MakeRuns(SDL_Surface* frame)
+// The copy kind for runs of these lengths (in bytes).
+static int copy_kind(const KOR_Run* runs, size_t count, int bpp)
 {
-    if (frame == NULL || (frame->flags & SDL_SRCCOLORKEY) == 0 || (frame->flags & SDL_SRCALPHA) != 0 ||
-        frame->format->Amask != 0 || frame->w < 1 || frame->h < 1 || frame->w > 65535) {
-        return NULL;
+    size_t shorter = 0;
+    for (size_t i = 0; i < count; i++) {
+        if ((size_t)runs[i].length * bpp <= kInlineBytes) shorter++;
     }
-    int bpp = frame->format->BytesPerPixel;
-    if (bpp < 2 || bpp > 4 || (bpp == 4 && rle_copies_fast())) return NULL;
-    if (SDL_MUSTLOCK(frame) && SDL_LockSurface(frame) < 0) return NULL;
+    if (shorter == count) return KOR_COPY_INLINE;
+    if (shorter == 0) return KOR_COPY_MEMCPY;
+    return KOR_COPY_MIXED;
+}
 
+// A keyed frame: its pixels that are not the key, as they are.
+static KOR_FrameRuns* keyed_runs(SDL_Surface* frame)
+{
+    const int bpp = frame->format->BytesPerPixel;
     const Uint32 key = frame->format->colorkey;
     const int w = frame->w, h = frame->h;
     // Count first, then fill: one pass for the sizes, one for the data.
@@ -61,46 +198,270 @@ KOR_FrameRuns* KOR_MakeRuns(SDL_Surface* frame)
             in_run = keep;
         }
     }
-    KOR_FrameRuns* out = NULL;
-    if (opaque * bpp <= 0xFFFFFFFFu) out = new (std::nothrow) KOR_FrameRuns();
-    if (out != NULL) {
-        out->first = new (std::nothrow) Uint32[(size_t)h + 1];
-        out->runs = new (std::nothrow) KOR_Run[count > 0 ? count : 1];
-        out->pixels = new (std::nothrow) Uint8[opaque > 0 ? opaque * bpp : 1];
-        if (out->first == NULL || out->runs == NULL || out->pixels == NULL) {
-            KOR_FreeRuns(out);
-            out = NULL;
+    if (opaque * bpp > 0xFFFFFFFFu) return NULL;
+    KOR_FrameRuns* out = new (std::nothrow) KOR_FrameRuns();
+    if (out == NULL) return NULL;
+    out->first = new (std::nothrow) Uint32[(size_t)h + 1];
+    out->runs = new (std::nothrow) KOR_Run[count > 0 ? count : 1];
+    out->pixels = new (std::nothrow) Uint8[opaque > 0 ? opaque * bpp : 1];
+    if (out->first == NULL || out->runs == NULL || out->pixels == NULL) {
+        KOR_FreeRuns(out);
+        return NULL;
+    }
+    out->w = w;
+    out->h = h;
+    out->bpp = bpp;
+    out->rmask = frame->format->Rmask;
+    out->gmask = frame->format->Gmask;
+    out->bmask = frame->format->Bmask;
+    out->amask = frame->format->Amask;
+    Uint32 n = 0, offset = 0;
+    for (int y = 0; y < h; y++) {
+        out->first[y] = n;
+        const Uint8* row = (const Uint8*)frame->pixels + (size_t)y * frame->pitch;
+        int x = 0;
+        while (x < w) {
+            while (x < w && KOR_PixelValue(row + (size_t)x * bpp, bpp) == key) x++;
+            int start = x;
+            while (x < w && KOR_PixelValue(row + (size_t)x * bpp, bpp) != key) x++;
+            if (x > start) {
+                size_t bytes = (size_t)(x - start) * bpp;
+                memcpy(out->pixels + offset, row + (size_t)start * bpp, bytes);
+                out->runs[n++] = {(Uint16)start, (Uint16)(x - start), offset};
+                offset += (Uint32)bytes;
+            }
         }
     }
-    if (out != NULL) {
-        out->w = w;
-        out->h = h;
-        out->bpp = bpp;
-        out->rmask = frame->format->Rmask;
-        out->gmask = frame->format->Gmask;
-        out->bmask = frame->format->Bmask;
-        out->amask = frame->format->Amask;
-        Uint32 n = 0, offset = 0;
-        for (int y = 0; y < h; y++) {
-            out->first[y] = n;
-            const Uint8* row = (const Uint8*)frame->pixels + (size_t)y * frame->pitch;
-            int x = 0;
-            while (x < w) {
-                while (x < w && KOR_PixelValue(row + (size_t)x * bpp, bpp) == key) x++;
-                int start = x;
-                while (x < w && KOR_PixelValue(row + (size_t)x * bpp, bpp) != key) x++;
-                if (x > start) {
-                    size_t bytes = (size_t)(x - start) * bpp;
-                    memcpy(out->pixels + offset, row + (size_t)start * bpp, bytes);
-                    out->runs[n++] = {(Uint16)start, (Uint16)(x - start), offset};
-                    offset += (Uint32)bytes;
+    out->first[h] = n;
+    out->copy = copy_kind(out->runs, n, bpp);
+    return out;
+}
+
+// Whether a 4-byte format with alpha has 8-bit channels.
+static bool rgba8888(const SDL_PixelFormat* f)
+{
+    return f->BytesPerPixel == 4 && f->palette == NULL && mask_bits(f->Rmask, f->Rshift) == 8 &&
+           mask_bits(f->Gmask, f->Gshift) == 8 && mask_bits(f->Bmask, f->Bshift) == 8 &&
+           mask_bits(f->Amask, f->Ashift) == 8;
+}
+
+// An alpha frame, for a target of format target: its opaque pixels as
+// that format holds them (SDL_MapRGB, as SDL converts an opaque image), its
+// translucent pixels as tints, its transparent pixels left out.
+static KOR_FrameRuns* alpha_runs(SDL_Surface* frame, const SDL_PixelFormat* target)
+{
+    const KOR_BlendFormat* blend = blend_format(target);
+    if (blend == NULL) return NULL;
+    const SDL_PixelFormat* f = frame->format;
+    const int w = frame->w, h = frame->h, bpp = blend->bpp;
+    // The kind of each pixel: 0 transparent, 1 translucent, 2 opaque.
+    auto kind = [&](int x, int y) {
+        Uint32 p = *(const Uint32*)((const Uint8*)frame->pixels + (size_t)y * frame->pitch + (size_t)x * 4);
+        Uint32 a = (p & f->Amask) >> f->Ashift;
+        return a == 0 ? 0 : a == 255 ? 2 : 1;
+    };
+    size_t counts[3] = {0, 0, 0}, pixels[3] = {0, 0, 0};
+    for (int y = 0; y < h; y++) {
+        int before = 0;
+        for (int x = 0; x < w; x++) {
+            int k = kind(x, y);
+            if (k != 0 && k != before) counts[k]++;
+            pixels[k]++;
+            before = k;
+        }
+    }
+    if (pixels[2] * bpp > 0xFFFFFFFFu) return NULL;
+    KOR_FrameRuns* out = new (std::nothrow) KOR_FrameRuns();
+    if (out == NULL) return NULL;
+    out->first = new (std::nothrow) Uint32[(size_t)h + 1];
+    out->runs = new (std::nothrow) KOR_Run[counts[2] > 0 ? counts[2] : 1];
+    out->pixels = new (std::nothrow) Uint8[pixels[2] > 0 ? pixels[2] * bpp : 1];
+    out->tfirst = new (std::nothrow) Uint32[(size_t)h + 1];
+    out->truns = new (std::nothrow) KOR_Run[counts[1] > 0 ? counts[1] : 1];
+    out->tints = new (std::nothrow) KOR_Tint[pixels[1] > 0 ? pixels[1] : 1];
+    if (out->first == NULL || out->runs == NULL || out->pixels == NULL || out->tfirst == NULL ||
+        out->truns == NULL || out->tints == NULL) {
+        KOR_FreeRuns(out);
+        return NULL;
+    }
+    out->w = w;
+    out->h = h;
+    out->bpp = bpp;
+    out->rmask = blend->rmask;
+    out->gmask = blend->gmask;
+    out->bmask = blend->bmask;
+    out->amask = 0;
+    out->blend = blend;
+    SDL_PixelFormat* mapped = const_cast<SDL_PixelFormat*>(target);
+    Uint32 n = 0, tn = 0, offset = 0, tint = 0;
+    for (int y = 0; y < h; y++) {
+        out->first[y] = n;
+        out->tfirst[y] = tn;
+        int x = 0;
+        while (x < w) {
+            int k = kind(x, y), start = x;
+            while (x < w && kind(x, y) == k) x++;
+            if (k == 0) continue;
+            for (int i = start; i < x; i++) {
+                Uint8 r, g, b, a;
+                Uint32 p = *(const Uint32*)((const Uint8*)frame->pixels + (size_t)y * frame->pitch + (size_t)i * 4);
+                SDL_GetRGBA(p, frame->format, &r, &g, &b, &a);
+                if (k == 2) {
+                    Uint32 v = SDL_MapRGB(mapped, r, g, b);
+                    if (bpp == 2) {
+                        Uint16 v16 = (Uint16)v;
+                        memcpy(out->pixels + offset + (size_t)(i - start) * 2, &v16, 2);
+                    } else {
+                        memcpy(out->pixels + offset + (size_t)(i - start) * 4, &v, 4);
+                    }
+                } else {
+                    out->tints[tint + (i - start)] = make_tint(r, g, b, a);
+                }
+            }
+            if (k == 2) {
+                out->runs[n++] = {(Uint16)start, (Uint16)(x - start), offset};
+                offset += (Uint32)((x - start) * bpp);
+            } else {
+                out->truns[tn++] = {(Uint16)start, (Uint16)(x - start), tint};
+                tint += (Uint32)(x - start);
+            }
+        }
+    }
+    out->first[h] = n;
+    out->tfirst[h] = tn;
+    out->copy = copy_kind(out->runs, n, bpp);
+    return out;
+}
+
+KOR_FrameRuns* KOR_MakeRuns(SDL_Surface* frame)
+{
+    if (frame == NULL || frame->w < 1 || frame->h < 1 || frame->w > 65535) return NULL;
+    const SDL_PixelFormat* f = frame->format;
+    const bool alpha = (frame->flags & SDL_SRCALPHA) != 0 && f->Amask != 0;
+    if (alpha) {
+        // Drawn onto the display, whose format the runs are made for.
+        SDL_Surface* display = SDL_GetVideoSurface();
+        if (display == NULL || !rgba8888(f) || f->alpha != SDL_ALPHA_OPAQUE) return NULL;
+    } else {
+        if ((frame->flags & SDL_SRCCOLORKEY) == 0 || (frame->flags & SDL_SRCALPHA) != 0 || f->Amask != 0) {
+            return NULL;
+        }
+        int bpp = f->BytesPerPixel;
+        if (bpp < 2 || bpp > 4 || (bpp == 4 && rle_copies_fast())) return NULL;
+    }
+    if (SDL_MUSTLOCK(frame) && SDL_LockSurface(frame) < 0) return NULL;
+    KOR_FrameRuns* out = alpha ? alpha_runs(frame, SDL_GetVideoSurface()->format) : keyed_runs(frame);
+    if (SDL_MUSTLOCK(frame)) SDL_UnlockSurface(frame);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing runs
+// ---------------------------------------------------------------------------
+
+// Copies n bytes in place: 8 at a time, then what is left.
+static inline void copy_inline(Uint8* to, const Uint8* from, size_t n)
+{
+    for (; n >= 8; n -= 8, to += 8, from += 8) {
+        Uint64 v;
+        memcpy(&v, from, 8);
+        memcpy(to, &v, 8);
+        __asm__("" ::: "memory");  // keeps the loop a loop, not a call to memcpy
+    }
+    if (n & 4) {
+        Uint32 v;
+        memcpy(&v, from, 4);
+        memcpy(to, &v, 4);
+        to += 4;
+        from += 4;
+    }
+    if (n & 2) {
+        Uint16 v;
+        memcpy(&v, from, 2);
+        memcpy(to, &v, 2);
+        to += 2;
+        from += 2;
+    }
+    if (n & 1) *to = *from;
+}
+
+template <int Copy>
+static inline void copy_run(Uint8* to, const Uint8* from, size_t n)
+{
+    if (Copy == KOR_COPY_INLINE || (Copy == KOR_COPY_MIXED && n <= kInlineBytes)) {
+        copy_inline(to, from, n);
+    } else {
+        memcpy(to, from, n);
+    }
+}
+
+// The opaque runs of rows b.sy to b.sy + b.h - 1, clipped to columns b.sx
+// to b.sx + b.w - 1, onto row (the target's pixel under the block's top-left
+// corner). Everything the loop reads is held locally, as memcpy could write
+// anywhere as far as the compiler knows.
+template <int Copy>
+static void copy_runs(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KOR_Block& b)
+{
+    const int bpp = runs->bpp;
+    const int left = b.sx, right = b.sx + b.w;
+    const Uint8* pixels = runs->pixels;
+    const KOR_Run* all = runs->runs;
+    const Uint32* first = runs->first;
+    const KOR_Run* run = all + first[b.sy];
+    if (left == 0 && right == runs->w) {
+        // Whole rows: no run needs clipping.
+        for (int y = b.sy + 1; y <= b.sy + b.h; y++, row += pitch) {
+            for (const KOR_Run* end = all + first[y]; run < end; run++) {
+                copy_run<Copy>(row + (size_t)run->x * bpp, pixels + run->offset, (size_t)run->length * bpp);
+            }
+        }
+        return;
+    }
+    for (int y = b.sy + 1; y <= b.sy + b.h; y++, row += pitch) {
+        for (const KOR_Run* end = all + first[y]; run < end; run++) {
+            int x0 = run->x, x1 = x0 + run->length;
+            Uint32 offset = run->offset;
+            if (x0 < left) {
+                offset += (Uint32)((left - x0) * bpp);
+                x0 = left;
+            }
+            if (x1 > right) x1 = right;
+            if (x0 < x1) copy_run<Copy>(row + (size_t)(x0 - left) * bpp, pixels + offset, (size_t)(x1 - x0) * bpp);
+        }
+    }
+}
+
+// The translucent runs of the block, blended over the target; at a format
+// with narrow channels, pixels fainter than the threshold are left out.
+template <int Bpp>
+static void blend_runs(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KOR_Block& b)
+{
+    const KOR_BlendFormat& f = *runs->blend;
+    const int left = b.sx, right = b.sx + b.w;
+    const KOR_Tint* tints = runs->tints;
+    const KOR_Run* all = runs->truns;
+    const Uint32* first = runs->tfirst;
+    // 255 - a must be at most this for the pixel to be drawn.
+    const int most = Bpp == 2 ? 255 - kor_alpha_threshold : 255;
+    const KOR_Run* run = all + first[b.sy];
+    for (int y = b.sy + 1; y <= b.sy + b.h; y++, row += pitch) {
+        for (const KOR_Run* end = all + first[y]; run < end; run++) {
+            int x0 = run->x, x1 = x0 + run->length;
+            const KOR_Tint* t = tints + run->offset;
+            if (x0 < left) {
+                t += left - x0;
+                x0 = left;
+            }
+            if (x1 > right) x1 = right;
+            for (int x = x0; x < x1; x++, t++) {
+                if (Bpp == 2) {
+                    if (t->inv <= most) blend16(f, (Uint16*)(row + (size_t)(x - left) * 2), *t);
+                } else {
+                    blend32(f, (Uint32*)(row + (size_t)(x - left) * 4), *t);
                 }
             }
         }
-        out->first[h] = n;
     }
-    if (SDL_MUSTLOCK(frame)) SDL_UnlockSurface(frame);
-    return out;
 }
 
 bool KOR_DrawRuns(const KOR_FrameRuns* runs, SDL_Surface* dst, const KOR_Block& b)
@@ -112,38 +473,82 @@ bool KOR_DrawRuns(const KOR_FrameRuns* runs, SDL_Surface* dst, const KOR_Block& 
     }
     bool lock = SDL_MUSTLOCK(dst);
     if (lock && SDL_LockSurface(dst) < 0) return false;
-    // Everything the loop reads is held locally, as memcpy could write
-    // anywhere as far as the compiler knows.
-    const int bpp = runs->bpp, pitch = dst->pitch;
-    const int left = b.sx, right = b.sx + b.w;
-    const Uint8* pixels = runs->pixels;
-    const KOR_Run* all = runs->runs;
-    const Uint32* first = runs->first;
-    // The target's pixel under the block's top-left corner, row by row.
-    Uint8* row = (Uint8*)dst->pixels + (size_t)b.dy * pitch + (size_t)b.dx * bpp;
-    const KOR_Run* run = all + first[b.sy];
-    if (left == 0 && right == runs->w) {
-        // Whole rows: no run needs clipping.
-        for (int y = b.sy + 1; y <= b.sy + b.h; y++, row += pitch) {
-            for (const KOR_Run* end = all + first[y]; run < end; run++) {
-                memcpy(row + (size_t)run->x * bpp, pixels + run->offset, (size_t)run->length * bpp);
-            }
-        }
-        if (lock) SDL_UnlockSurface(dst);
-        return true;
+    const int pitch = dst->pitch;
+    // The target's pixel under the block's top-left corner.
+    Uint8* row = (Uint8*)dst->pixels + (size_t)b.dy * pitch + (size_t)b.dx * runs->bpp;
+    switch (runs->copy) {
+    case KOR_COPY_INLINE: copy_runs<KOR_COPY_INLINE>(runs, row, pitch, b); break;
+    case KOR_COPY_MEMCPY: copy_runs<KOR_COPY_MEMCPY>(runs, row, pitch, b); break;
+    default: copy_runs<KOR_COPY_MIXED>(runs, row, pitch, b); break;
     }
-    for (int y = b.sy + 1; y <= b.sy + b.h; y++, row += pitch) {
-        for (const KOR_Run* end = all + first[y]; run < end; run++) {
-            int x0 = run->x, x1 = x0 + run->length;
-            Uint32 offset = run->offset;
-            if (x0 < left) {
-                offset += (Uint32)((left - x0) * bpp);
-                x0 = left;
+    if (runs->blend != NULL) {
+        if (runs->bpp == 2) blend_runs<2>(runs, row, pitch, b);
+        else blend_runs<4>(runs, row, pitch, b);
+    }
+    if (lock) SDL_UnlockSurface(dst);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Images with alpha, pixel by pixel
+// ---------------------------------------------------------------------------
+
+template <int Bpp>
+static void blend_block(const SDL_PixelFormat* sf, const Uint8* from, int src_pitch, const KOR_BlendFormat& f,
+                        Uint8* to, int dst_pitch, int w, int h)
+{
+    const int rs = sf->Rshift, gs = sf->Gshift, bs = sf->Bshift, as = sf->Ashift;
+    const int rloss = 8 - mask_bits(f.rmask, f.rshift), gloss = 8 - mask_bits(f.gmask, f.gshift),
+              bloss = 8 - mask_bits(f.bmask, f.bshift);
+    const int least = Bpp == 2 ? kor_alpha_threshold : 0;
+    for (int y = 0; y < h; y++, from += src_pitch, to += dst_pitch) {
+        const Uint32* s = (const Uint32*)from;
+        for (int x = 0; x < w; x++) {
+            const Uint32 p = s[x];
+            const int a = (int)((p >> as) & 0xFF);
+            if (a == 0 || a < least) continue;
+            const int r = (int)((p >> rs) & 0xFF), g = (int)((p >> gs) & 0xFF), b = (int)((p >> bs) & 0xFF);
+            if (a == 255) {
+                // As SDL_MapRGB puts the colour into the target's format.
+                Uint32 v = ((Uint32)(r >> rloss) << f.rshift) | ((Uint32)(g >> gloss) << f.gshift) |
+                           ((Uint32)(b >> bloss) << f.bshift);
+                if (Bpp == 2) ((Uint16*)to)[x] = (Uint16)v;
+                else ((Uint32*)to)[x] = v;
+                continue;
             }
-            if (x1 > right) x1 = right;
-            if (x0 < x1) memcpy(row + (size_t)(x0 - left) * bpp, pixels + offset, (size_t)(x1 - x0) * bpp);
+            const KOR_Tint t = make_tint(r, g, b, a);
+            if (Bpp == 2) blend16(f, (Uint16*)to + x, t);
+            else blend32(f, (Uint32*)to + x, t);
         }
     }
+}
+
+// The mark of KOR_MarkBlended: "KORA".
+static const Uint32 kBlendedMark = 0x4B4F5241u;
+
+void KOR_MarkBlended(SDL_Surface* image)
+{
+    if (image != NULL) image->unused1 = kBlendedMark;
+}
+
+bool KOR_BlendBlock(SDL_Surface* src, SDL_Surface* dst, const KOR_Block& b)
+{
+    if (src->unused1 != kBlendedMark) return false;
+    const SDL_PixelFormat* sf = src->format;
+    // Pixels at hand (no RLE, no lock), 8-bit channels with alpha, the
+    // image's own alpha opaque; a target whose format the blend writes.
+    if ((src->flags & SDL_SRCALPHA) == 0 || sf->Amask == 0 || !rgba8888(sf) || sf->alpha != SDL_ALPHA_OPAQUE ||
+        SDL_MUSTLOCK(src) || src->locked || dst->locked || src->pixels == NULL) {
+        return false;
+    }
+    const KOR_BlendFormat* f = blend_format(dst->format);
+    if (f == NULL) return false;
+    bool lock = SDL_MUSTLOCK(dst);
+    if (lock && SDL_LockSurface(dst) < 0) return false;
+    const Uint8* from = (const Uint8*)src->pixels + (size_t)b.sy * src->pitch + (size_t)b.sx * 4;
+    Uint8* to = (Uint8*)dst->pixels + (size_t)b.dy * dst->pitch + (size_t)b.dx * f->bpp;
+    if (f->bpp == 2) blend_block<2>(sf, from, src->pitch, *f, to, dst->pitch, b.w, b.h);
+    else blend_block<4>(sf, from, src->pitch, *f, to, dst->pitch, b.w, b.h);
     if (lock) SDL_UnlockSurface(dst);
     return true;
 }
