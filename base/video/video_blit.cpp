@@ -127,11 +127,11 @@ struct KOR_Run {
 
 // How a frame's opaque runs are copied, chosen at load from their lengths:
 // runs of a few pixels cost more in the call to memcpy than in the copy, so
-// they are copied in place, 8 bytes at a time; long runs go to memcpy.
+// they are copied in place (KOR_CopyBytes); long runs go to memcpy.
 enum KOR_CopyKind { KOR_COPY_INLINE, KOR_COPY_MEMCPY, KOR_COPY_MIXED };
 
 // Runs up to this many bytes are copied in place.
-static const size_t kInlineBytes = 64;
+static const size_t kInlineBytes = KOR_COPY_BYTES_INLINE;
 
 struct KOR_FrameRuns {
     int w, h, bpp;                        // the frame's size; bytes per pixel of what it draws
@@ -359,37 +359,11 @@ KOR_FrameRuns* KOR_MakeRuns(SDL_Surface* frame)
 // Drawing runs
 // ---------------------------------------------------------------------------
 
-// Copies n bytes in place: 8 at a time, then what is left.
-static inline void copy_inline(Uint8* to, const Uint8* from, size_t n)
-{
-    for (; n >= 8; n -= 8, to += 8, from += 8) {
-        Uint64 v;
-        memcpy(&v, from, 8);
-        memcpy(to, &v, 8);
-        __asm__("" ::: "memory");  // keeps the loop a loop, not a call to memcpy
-    }
-    if (n & 4) {
-        Uint32 v;
-        memcpy(&v, from, 4);
-        memcpy(to, &v, 4);
-        to += 4;
-        from += 4;
-    }
-    if (n & 2) {
-        Uint16 v;
-        memcpy(&v, from, 2);
-        memcpy(to, &v, 2);
-        to += 2;
-        from += 2;
-    }
-    if (n & 1) *to = *from;
-}
-
 template <int Copy>
 static inline void copy_run(Uint8* to, const Uint8* from, size_t n)
 {
     if (Copy == KOR_COPY_INLINE || (Copy == KOR_COPY_MIXED && n <= kInlineBytes)) {
-        copy_inline(to, from, n);
+        KOR_CopyBytes(to, from, n);
     } else {
         memcpy(to, from, n);
     }

@@ -77,6 +77,44 @@ inline void KOR_BlitBlock(SDL_Surface* src, SDL_Surface* dst, const KOR_Block& b
     SDL_LowerBlit(src, &from, dst, &to);
 }
 
+// Rows and runs up to this many bytes are copied by KOR_CopyBytes, longer
+// ones by memcpy.
+#define KOR_COPY_BYTES_INLINE 64
+
+// Copies n bytes, 2 to KOR_COPY_BYTES_INLINE of them, between buffers that
+// do not overlap, in place: two (or four) moves of a fixed size, the first
+// from the first byte, the last ending at the last byte, overlapping in the
+// middle; every load comes before its store. What memcpy does inside,
+// without the call and its dispatch, which cost more than the copy for
+// rows this short.
+template <size_t Size>
+inline void KOR_MovePair(Uint8* to, const Uint8* from, size_t n)
+{
+    Uint8 head[Size], tail[Size];
+    memcpy(head, from, Size);
+    memcpy(tail, from + n - Size, Size);
+    memcpy(to, head, Size);
+    memcpy(to + n - Size, tail, Size);
+}
+
+inline void KOR_CopyBytes(Uint8* to, const Uint8* from, size_t n)
+{
+    if (n >= 32) {
+        KOR_MovePair<16>(to, from, 32);
+        KOR_MovePair<16>(to + n - 32, from + n - 32, 32);
+    } else if (n >= 16) {
+        KOR_MovePair<16>(to, from, n);
+    } else if (n >= 8) {
+        KOR_MovePair<8>(to, from, n);
+    } else if (n >= 4) {
+        KOR_MovePair<4>(to, from, n);
+    } else if (n >= 2) {
+        KOR_MovePair<2>(to, from, n);
+    } else if (n == 1) {
+        *to = *from;
+    }
+}
+
 // Copies a clipped block from src to dst row by row, pixel values as they
 // are (no key, no alpha, no conversion): both surfaces must have the same
 // bytes per pixel. Locks each surface that needs it. Returns false, having
@@ -96,10 +134,18 @@ inline bool KOR_CopyBlock(SDL_Surface* src, SDL_Surface* dst, const KOR_Block& b
     const size_t row = (size_t)b.w * bpp;
     const Uint8* from = (const Uint8*)src->pixels + (size_t)b.sy * src_pitch + (size_t)b.sx * bpp;
     Uint8* to = (Uint8*)dst->pixels + (size_t)b.dy * dst_pitch + (size_t)b.dx * bpp;
-    for (int y = b.h; y > 0; y--) {
-        memcpy(to, from, row);
-        from += src_pitch;
-        to += dst_pitch;
+    if (row <= KOR_COPY_BYTES_INLINE) {
+        for (int y = b.h; y > 0; y--) {
+            KOR_CopyBytes(to, from, row);
+            from += src_pitch;
+            to += dst_pitch;
+        }
+    } else {
+        for (int y = b.h; y > 0; y--) {
+            memcpy(to, from, row);
+            from += src_pitch;
+            to += dst_pitch;
+        }
     }
     if (lock_dst) SDL_UnlockSurface(dst);
     if (lock_src) SDL_UnlockSurface(src);
