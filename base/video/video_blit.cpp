@@ -18,6 +18,7 @@ struct KOR_BlendFormat {
     int bpp;
     Uint32 rmask, gmask, bmask;
     int rshift, gshift, bshift;
+    int rloss, gloss, bloss;   // 8 less each channel's bits
     Uint8 rdec[256], gdec[256], bdec[256];
     Uint16 renc[256], genc[256], benc[256];
 };
@@ -68,6 +69,7 @@ static const KOR_BlendFormat* blend_format(const SDL_PixelFormat* f)
     s.bpp = bpp;
     s.rmask = f->Rmask; s.gmask = f->Gmask; s.bmask = f->Bmask;
     s.rshift = f->Rshift; s.gshift = f->Gshift; s.bshift = f->Bshift;
+    s.rloss = 8 - rbits; s.gloss = 8 - gbits; s.bloss = 8 - bbits;
     channel_tables(rbits, f->Rshift, s.rdec, s.renc);
     channel_tables(gbits, f->Gshift, s.gdec, s.genc);
     channel_tables(bbits, f->Bshift, s.bdec, s.benc);
@@ -118,7 +120,7 @@ static inline void blend32(const KOR_BlendFormat& f, Uint32* p, const KOR_Tint& 
 
 // Row y's runs are runs[first[y]] to runs[first[y + 1] - 1], in order from
 // left to right. An opaque run's pixels start at pixels + offset (bytes), a
-// translucent run's at tints[offset].
+// translucent run's tints at pixel offset of the tint arrays.
 struct KOR_Run {
     Uint16 x;       // first column
     Uint16 length;  // pixels
@@ -143,7 +145,8 @@ struct KOR_FrameRuns {
     const KOR_BlendFormat* blend;         // alpha frames: the target's format; null for keyed frames
     Uint32* tfirst;                       // h + 1 entries: translucent runs (alpha frames)
     KOR_Run* truns;
-    KOR_Tint* tints;
+    Uint16* tints;                        // 8 a translucent pixel, laid out for the draw (tint_layout)
+    Uint32 ntints;                        // translucent pixels
 };
 
 // Whether SDL's own RLE blit copies 4-byte pixels as fast as the runs do:
@@ -245,6 +248,33 @@ static bool rgba8888(const SDL_PixelFormat* f)
            mask_bits(f->Amask, f->Ashift) == 8;
 }
 
+// The tints of an alpha frame's translucent pixels, n of them, 8 values a
+// pixel, laid out for vectors of 16 bytes:
+// - for 4-byte targets, pixel i's s * a + 128 for the channel in each byte
+//   of the target pixel (0 for its unused byte) at [4i, 4i + 4), and its
+//   255 - a for each byte (0 for the unused one) at [4n + 4i, 4n + 4i + 4),
+//   so that two pixels blend as one vector of eight 16-bit lanes;
+// - for 2-byte targets, red, green and blue s * a + 128 and 255 - a in four
+//   arrays of n: [i], [n + i], [2n + i], [3n + i], eight pixels a vector.
+static void put_tint(KOR_FrameRuns* out, const KOR_BlendFormat* f, Uint32 i, int r, int g, int b, int a)
+{
+    Uint16* t = out->tints;
+    const Uint32 n = out->ntints;
+    if (f->bpp == 4) {
+        for (int byte = 0; byte < 4; byte++) {
+            int shift = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 8 * byte : 24 - 8 * byte;
+            int c = shift == f->rshift ? r : shift == f->gshift ? g : shift == f->bshift ? b : -1;
+            t[4 * i + byte] = c < 0 ? 0 : (Uint16)(c * a + 128);
+            t[4 * n + 4 * i + byte] = c < 0 ? 0 : (Uint16)(255 - a);
+        }
+    } else {
+        t[i] = (Uint16)(r * a + 128);
+        t[n + i] = (Uint16)(g * a + 128);
+        t[2 * n + i] = (Uint16)(b * a + 128);
+        t[3 * n + i] = (Uint16)(255 - a);
+    }
+}
+
 // An alpha frame, for a target of format target: its opaque pixels as
 // that format holds them (SDL_MapRGB, as SDL converts an opaque image), its
 // translucent pixels as tints, its transparent pixels left out.
@@ -278,7 +308,8 @@ static KOR_FrameRuns* alpha_runs(SDL_Surface* frame, const SDL_PixelFormat* targ
     out->pixels = new (std::nothrow) Uint8[pixels[2] > 0 ? pixels[2] * bpp : 1];
     out->tfirst = new (std::nothrow) Uint32[(size_t)h + 1];
     out->truns = new (std::nothrow) KOR_Run[counts[1] > 0 ? counts[1] : 1];
-    out->tints = new (std::nothrow) KOR_Tint[pixels[1] > 0 ? pixels[1] : 1];
+    out->tints = new (std::nothrow) Uint16[(pixels[1] > 0 ? pixels[1] : 1) * 8]();
+    out->ntints = (Uint32)pixels[1];
     if (out->first == NULL || out->runs == NULL || out->pixels == NULL || out->tfirst == NULL ||
         out->truns == NULL || out->tints == NULL) {
         KOR_FreeRuns(out);
@@ -315,7 +346,7 @@ static KOR_FrameRuns* alpha_runs(SDL_Surface* frame, const SDL_PixelFormat* targ
                         memcpy(out->pixels + offset + (size_t)(i - start) * 4, &v, 4);
                     }
                 } else {
-                    out->tints[tint + (i - start)] = make_tint(r, g, b, a);
+                    put_tint(out, blend, tint + (Uint32)(i - start), r, g, b, a);
                 }
             }
             if (k == 2) {
@@ -405,6 +436,106 @@ static void copy_runs(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KO
     }
 }
 
+// Vectors of 16-bit lanes (GCC's and Clang's vector extensions: SSE2 on
+// x86-64, NEON on ARM, plain code elsewhere).
+typedef Uint16 KOR_V8u16 __attribute__((vector_size(16)));
+typedef Uint8 KOR_V8u8 __attribute__((vector_size(8)));
+typedef Uint16 KOR_V4u16 __attribute__((vector_size(8)));
+typedef Uint8 KOR_V4u8 __attribute__((vector_size(4)));
+typedef Sint16 KOR_V8s16 __attribute__((vector_size(16)));
+
+// (t + (t >> 8)) >> 8 of every lane: the blend of video_alpha.h.
+template <typename V>
+static inline V blend_lanes(V pre, V d, V inv)
+{
+    V t = pre + d * inv;
+    return (t + (t >> 8)) >> 8;
+}
+
+// n translucent pixels onto 4-byte target pixels at to, two at a time.
+static inline void blend_span32(Uint8* to, const Uint16* pre, const Uint16* inv, int n)
+{
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        KOR_V8u8 d8;
+        KOR_V8u16 p, v;
+        memcpy(&d8, to + 4 * i, 8);
+        memcpy(&p, pre + 4 * i, 16);
+        memcpy(&v, inv + 4 * i, 16);
+        KOR_V8u8 o = __builtin_convertvector(blend_lanes(p, __builtin_convertvector(d8, KOR_V8u16), v), KOR_V8u8);
+        memcpy(to + 4 * i, &o, 8);
+    }
+    if (i < n) {
+        KOR_V4u8 d4;
+        KOR_V4u16 p, v;
+        memcpy(&d4, to + 4 * i, 4);
+        memcpy(&p, pre + 4 * i, 8);
+        memcpy(&v, inv + 4 * i, 8);
+        KOR_V4u8 o = __builtin_convertvector(blend_lanes(p, __builtin_convertvector(d4, KOR_V4u16), v), KOR_V4u8);
+        memcpy(to + 4 * i, &o, 4);
+    }
+}
+
+// A channel's values of eight 2-byte pixels as the 8-bit colours they
+// stand for (the bits repeated, as SDL reads them back).
+static inline KOR_V8u16 expand_lanes(KOR_V8u16 d, Uint32 mask, int shift, int loss)
+{
+    KOR_V8u16 v = (d >> shift) & (Uint16)(mask >> shift);
+    return (v << loss) + (v >> (8 - (loss << 1)));
+}
+
+// The channel value (of the channel's mask, unshifted) whose colour lies
+// nearest to each lane's 8-bit colour c, as the channel tables have it (of
+// two equally near, the lower): with the bits repeated, value v stands for
+// a colour from v << loss to (v << loss) + 2^loss - 1, so the nearest is
+// c >> loss or one of its two neighbours.
+static inline KOR_V8u16 nearest_lanes(KOR_V8u16 c, int loss)
+{
+    const int back = 8 - (loss << 1), top = 255 >> loss;
+    const KOR_V8s16 cs = (KOR_V8s16)c;
+    const KOR_V8s16 v = cs >> loss, below = v - 1, above = v + 1;
+    KOR_V8s16 d = ((v << loss) + (v >> back)) - cs;
+    KOR_V8s16 negative = d < 0;
+    d = (d ^ negative) - negative;
+    const KOR_V8s16 d_below = cs - ((below << loss) + (below >> back));
+    const KOR_V8s16 d_above = ((above << loss) + (above >> back)) - cs;
+    const KOR_V8s16 take_below = (v > 0) & (d_below <= d);
+    KOR_V8s16 best = (below & take_below) | (v & ~take_below);
+    d = (d_below & take_below) | (d & ~take_below);
+    const KOR_V8s16 take_above = (v < (Sint16)top) & (d_above < d);
+    best = (above & take_above) | (best & ~take_above);
+    return (KOR_V8u16)best;
+}
+
+// n translucent pixels onto 2-byte target pixels at to, eight at a time
+// (the rest one by one); pixels whose 255 - a is over most are left out.
+static inline void blend_span16(const KOR_BlendFormat& f, Uint16* to, const Uint16* tr, const Uint16* tg,
+                                const Uint16* tb, const Uint16* tinv, int n, int most)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        KOR_V8u16 d, pr, pg, pb, v;
+        memcpy(&d, to + i, 16);
+        memcpy(&pr, tr + i, 16);
+        memcpy(&pg, tg + i, 16);
+        memcpy(&pb, tb + i, 16);
+        memcpy(&v, tinv + i, 16);
+        KOR_V8u16 r = blend_lanes(pr, expand_lanes(d, f.rmask, f.rshift, f.rloss), v);
+        KOR_V8u16 g = blend_lanes(pg, expand_lanes(d, f.gmask, f.gshift, f.gloss), v);
+        KOR_V8u16 b = blend_lanes(pb, expand_lanes(d, f.bmask, f.bshift, f.bloss), v);
+        KOR_V8u16 out = (nearest_lanes(r, f.rloss) << f.rshift) | (nearest_lanes(g, f.gloss) << f.gshift) |
+                        (nearest_lanes(b, f.bloss) << f.bshift);
+        KOR_V8u16 drawn = (KOR_V8u16)(v <= (Uint16)most);
+        out = (out & drawn) | (d & ~drawn);
+        memcpy(to + i, &out, 16);
+    }
+    for (; i < n; i++) {
+        if (tinv[i] > most) continue;
+        const KOR_Tint t = {tr[i], tg[i], tb[i], tinv[i]};
+        blend16(f, to + i, t);
+    }
+}
+
 // The translucent runs of the block, blended over the target; at a format
 // with narrow channels, pixels fainter than the threshold are left out.
 template <int Bpp>
@@ -412,7 +543,8 @@ static void blend_runs(const KOR_FrameRuns* runs, Uint8* row, int pitch, const K
 {
     const KOR_BlendFormat& f = *runs->blend;
     const int left = b.sx, right = b.sx + b.w;
-    const KOR_Tint* tints = runs->tints;
+    const Uint16* tints = runs->tints;
+    const Uint32 n = runs->ntints;
     const KOR_Run* all = runs->truns;
     const Uint32* first = runs->tfirst;
     // 255 - a must be at most this for the pixel to be drawn.
@@ -421,18 +553,19 @@ static void blend_runs(const KOR_FrameRuns* runs, Uint8* row, int pitch, const K
     for (int y = b.sy + 1; y <= b.sy + b.h; y++, row += pitch) {
         for (const KOR_Run* end = all + first[y]; run < end; run++) {
             int x0 = run->x, x1 = x0 + run->length;
-            const KOR_Tint* t = tints + run->offset;
+            Uint32 t = run->offset;
             if (x0 < left) {
-                t += left - x0;
+                t += (Uint32)(left - x0);
                 x0 = left;
             }
             if (x1 > right) x1 = right;
-            for (int x = x0; x < x1; x++, t++) {
-                if (Bpp == 2) {
-                    if (t->inv <= most) blend16(f, (Uint16*)(row + (size_t)(x - left) * 2), *t);
-                } else {
-                    blend32(f, (Uint32*)(row + (size_t)(x - left) * 4), *t);
-                }
+            if (x0 >= x1) continue;
+            Uint8* to = row + (size_t)(x0 - left) * Bpp;
+            if (Bpp == 2) {
+                blend_span16(f, (Uint16*)to, tints + t, tints + n + t, tints + 2 * n + t, tints + 3 * n + t, x1 - x0,
+                             most);
+            } else {
+                blend_span32(to, tints + 4 * (size_t)t, tints + 4 * (size_t)n + 4 * (size_t)t, x1 - x0);
             }
         }
     }
