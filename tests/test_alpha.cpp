@@ -285,7 +285,7 @@ TEST_P(AlphaBlend, FaintPixelsLeaveNoBoxAt16Bits)
     img.fill_rect(8, 8, 8, 8, {200, 40, 40});
     Drawn drawn(screen, img);
     ASSERT_TRUE(drawn.ok());
-    const bool narrow = GetParam() == 16;
+    const bool narrow = GetParam() < 24;
     for (int threshold : {KOR_ALPHA_THRESHOLD_DEFAULT, 0}) {
         ASSERT_EQ(KOR_SetAlphaThreshold(threshold), 0);
         for (Path p : kPaths) {

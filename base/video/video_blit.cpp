@@ -19,6 +19,10 @@ struct KOR_BlendFormat {
     Uint32 rmask, gmask, bmask;
     int rshift, gshift, bshift;
     int rloss, gloss, bloss;   // 8 less each channel's bits
+    // The nearest channel value to an 8-bit colour c is (c * (2^bits - 1) +
+    // round) >> 8 for every c, with these (found when the record is made;
+    // 131 for 5 bits, 129 for 6); the tables give the same.
+    int rround, ground, bround;
     Uint8 rdec[256], gdec[256], bdec[256];
     Uint16 renc[256], genc[256], benc[256];
 };
@@ -30,6 +34,19 @@ static int mask_bits(Uint32 mask, int shift)
     int bits = 0;
     while (v & 1) { v >>= 1; bits++; }
     return v == 0 ? bits : 0;
+}
+
+// The constant round for which (c * (2^bits - 1) + round) >> 8 is the
+// table's nearest value (enc, shifted by shift) for every c, or -1.
+static int nearest_round(int bits, int shift, const Uint16* enc)
+{
+    const int top = (1 << bits) - 1;
+    for (int round = 0; round < 256; round++) {
+        int c = 0;
+        while (c < 256 && ((c * top + round) >> 8) == (enc[c] >> shift)) c++;
+        if (c == 256) return round;
+    }
+    return -1;
 }
 
 static void channel_tables(int bits, int shift, Uint8* dec, Uint16* enc)
@@ -73,6 +90,9 @@ static const KOR_BlendFormat* blend_format(const SDL_PixelFormat* f)
     channel_tables(rbits, f->Rshift, s.rdec, s.renc);
     channel_tables(gbits, f->Gshift, s.gdec, s.genc);
     channel_tables(bbits, f->Bshift, s.bdec, s.benc);
+    s.rround = nearest_round(rbits, f->Rshift, s.renc);
+    s.ground = nearest_round(gbits, f->Gshift, s.genc);
+    s.bround = nearest_round(bbits, f->Bshift, s.benc);
     return &s;
 }
 
@@ -145,8 +165,10 @@ struct KOR_FrameRuns {
     const KOR_BlendFormat* blend;         // alpha frames: the target's format; null for keyed frames
     Uint32* tfirst;                       // h + 1 entries: translucent runs (alpha frames)
     KOR_Run* truns;
-    Uint16* tints;                        // 8 a translucent pixel, laid out for the draw (tint_layout)
+    Uint16* tints;                        // translucent pixels' tints, laid out for the draw (put_tint)
     Uint32 ntints;                        // translucent pixels
+    Uint16* txs;                          // 2-byte targets: each translucent pixel's column
+    Uint32* trow;                         // 2-byte targets: h + 1 entries, row y's first translucent pixel
 };
 
 // Whether SDL's own RLE blit copies 4-byte pixels as fast as the runs do:
@@ -168,6 +190,8 @@ void KOR_FreeRuns(KOR_FrameRuns* runs)
     delete[] runs->tfirst;
     delete[] runs->truns;
     delete[] runs->tints;
+    delete[] runs->txs;
+    delete[] runs->trow;
     delete runs;
 }
 
@@ -255,11 +279,18 @@ static bool rgba8888(const SDL_PixelFormat* f)
 //   255 - a for each byte (0 for the unused one) at [4n + 4i, 4n + 4i + 4),
 //   so that two pixels blend as one vector of eight 16-bit lanes;
 // - for 2-byte targets, red, green and blue s * a + 128 and 255 - a in four
-//   arrays of n: [i], [n + i], [2n + i], [3n + i], eight pixels a vector.
+//   arrays of n + 8 (eight to spare, so that a vector of eight may be read
+//   from any pixel): [i], [N + i], [2N + i], [3N + i] with N = n + 8.
+// Both kinds have room for (n + 8) * 8 values, zero where nothing is put.
+static Uint32 tint_stride(const KOR_FrameRuns* runs)
+{
+    return runs->ntints + 8;
+}
+
 static void put_tint(KOR_FrameRuns* out, const KOR_BlendFormat* f, Uint32 i, int r, int g, int b, int a)
 {
     Uint16* t = out->tints;
-    const Uint32 n = out->ntints;
+    const Uint32 n = f->bpp == 4 ? out->ntints : tint_stride(out);
     if (f->bpp == 4) {
         for (int byte = 0; byte < 4; byte++) {
             int shift = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 8 * byte : 24 - 8 * byte;
@@ -308,10 +339,12 @@ static KOR_FrameRuns* alpha_runs(SDL_Surface* frame, const SDL_PixelFormat* targ
     out->pixels = new (std::nothrow) Uint8[pixels[2] > 0 ? pixels[2] * bpp : 1];
     out->tfirst = new (std::nothrow) Uint32[(size_t)h + 1];
     out->truns = new (std::nothrow) KOR_Run[counts[1] > 0 ? counts[1] : 1];
-    out->tints = new (std::nothrow) Uint16[(pixels[1] > 0 ? pixels[1] : 1) * 8]();
+    out->tints = new (std::nothrow) Uint16[(pixels[1] + 8) * 8]();
     out->ntints = (Uint32)pixels[1];
+    out->txs = new (std::nothrow) Uint16[pixels[1] + 8]();
+    out->trow = new (std::nothrow) Uint32[(size_t)h + 1];
     if (out->first == NULL || out->runs == NULL || out->pixels == NULL || out->tfirst == NULL ||
-        out->truns == NULL || out->tints == NULL) {
+        out->truns == NULL || out->tints == NULL || out->txs == NULL || out->trow == NULL) {
         KOR_FreeRuns(out);
         return NULL;
     }
@@ -328,6 +361,7 @@ static KOR_FrameRuns* alpha_runs(SDL_Surface* frame, const SDL_PixelFormat* targ
     for (int y = 0; y < h; y++) {
         out->first[y] = n;
         out->tfirst[y] = tn;
+        out->trow[y] = tint;
         int x = 0;
         while (x < w) {
             int k = kind(x, y), start = x;
@@ -347,6 +381,7 @@ static KOR_FrameRuns* alpha_runs(SDL_Surface* frame, const SDL_PixelFormat* targ
                     }
                 } else {
                     put_tint(out, blend, tint + (Uint32)(i - start), r, g, b, a);
+                    out->txs[tint + (i - start)] = (Uint16)i;
                 }
             }
             if (k == 2) {
@@ -360,6 +395,7 @@ static KOR_FrameRuns* alpha_runs(SDL_Surface* frame, const SDL_PixelFormat* targ
     }
     out->first[h] = n;
     out->tfirst[h] = tn;
+    out->trow[h] = tint;
     out->copy = copy_kind(out->runs, n, bpp);
     return out;
 }
@@ -444,6 +480,12 @@ typedef Uint16 KOR_V4u16 __attribute__((vector_size(8)));
 typedef Uint8 KOR_V4u8 __attribute__((vector_size(4)));
 typedef Sint16 KOR_V8s16 __attribute__((vector_size(16)));
 
+// Eight lanes of v.
+static inline KOR_V8u16 lanes(Uint16 v)
+{
+    return (KOR_V8u16){v, v, v, v, v, v, v, v};
+}
+
 // (t + (t >> 8)) >> 8 of every lane: the blend of video_alpha.h.
 template <typename V>
 static inline V blend_lanes(V pre, V d, V inv)
@@ -480,75 +522,91 @@ static inline void blend_span32(Uint8* to, const Uint16* pre, const Uint16* inv,
 // stand for (the bits repeated, as SDL reads them back).
 static inline KOR_V8u16 expand_lanes(KOR_V8u16 d, Uint32 mask, int shift, int loss)
 {
-    KOR_V8u16 v = (d >> shift) & (Uint16)(mask >> shift);
+    KOR_V8u16 v = (d >> shift) & lanes((Uint16)(mask >> shift));
     return (v << loss) + (v >> (8 - (loss << 1)));
 }
 
-// The channel value (of the channel's mask, unshifted) whose colour lies
-// nearest to each lane's 8-bit colour c, as the channel tables have it (of
-// two equally near, the lower): with the bits repeated, value v stands for
-// a colour from v << loss to (v << loss) + 2^loss - 1, so the nearest is
-// c >> loss or one of its two neighbours.
-static inline KOR_V8u16 nearest_lanes(KOR_V8u16 c, int loss)
+// The channel value whose colour lies nearest to each lane's 8-bit colour
+// c, as the channel tables have it: (c * (2^bits - 1) + round) >> 8.
+static inline KOR_V8u16 nearest_lanes(KOR_V8u16 c, int loss, int round)
 {
-    const int back = 8 - (loss << 1), top = 255 >> loss;
-    const KOR_V8s16 cs = (KOR_V8s16)c;
-    const KOR_V8s16 v = cs >> loss, below = v - 1, above = v + 1;
-    KOR_V8s16 d = ((v << loss) + (v >> back)) - cs;
-    KOR_V8s16 negative = d < 0;
-    d = (d ^ negative) - negative;
-    const KOR_V8s16 d_below = cs - ((below << loss) + (below >> back));
-    const KOR_V8s16 d_above = ((above << loss) + (above >> back)) - cs;
-    const KOR_V8s16 take_below = (v > 0) & (d_below <= d);
-    KOR_V8s16 best = (below & take_below) | (v & ~take_below);
-    d = (d_below & take_below) | (d & ~take_below);
-    const KOR_V8s16 take_above = (v < (Sint16)top) & (d_above < d);
-    best = (above & take_above) | (best & ~take_above);
-    return (KOR_V8u16)best;
+    return (c * lanes((Uint16)(255 >> loss)) + lanes((Uint16)round)) >> 8;
 }
 
-// n translucent pixels onto 2-byte target pixels at to, eight at a time
-// (the rest one by one); pixels whose 255 - a is over most are left out.
-static inline void blend_span16(const KOR_BlendFormat& f, Uint16* to, const Uint16* tr, const Uint16* tg,
-                                const Uint16* tb, const Uint16* tinv, int n, int most)
-{
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        KOR_V8u16 d, pr, pg, pb, v;
-        memcpy(&d, to + i, 16);
-        memcpy(&pr, tr + i, 16);
-        memcpy(&pg, tg + i, 16);
-        memcpy(&pb, tb + i, 16);
-        memcpy(&v, tinv + i, 16);
-        KOR_V8u16 r = blend_lanes(pr, expand_lanes(d, f.rmask, f.rshift, f.rloss), v);
-        KOR_V8u16 g = blend_lanes(pg, expand_lanes(d, f.gmask, f.gshift, f.gloss), v);
-        KOR_V8u16 b = blend_lanes(pb, expand_lanes(d, f.bmask, f.bshift, f.bloss), v);
-        KOR_V8u16 out = (nearest_lanes(r, f.rloss) << f.rshift) | (nearest_lanes(g, f.gloss) << f.gshift) |
-                        (nearest_lanes(b, f.bloss) << f.bshift);
-        KOR_V8u16 drawn = (KOR_V8u16)(v <= (Uint16)most);
-        out = (out & drawn) | (d & ~drawn);
-        memcpy(to + i, &out, 16);
-    }
-    for (; i < n; i++) {
-        if (tinv[i] > most) continue;
-        const KOR_Tint t = {tr[i], tg[i], tb[i], tinv[i]};
-        blend16(f, to + i, t);
-    }
-}
-
-// The translucent runs of the block, blended over the target; at a format
-// with narrow channels, pixels fainter than the threshold are left out.
-template <int Bpp>
-static void blend_runs(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KOR_Block& b)
+// The translucent pixels of the block's rows onto a 2-byte target, eight
+// at a time wherever they lie in the row: their target pixels are gathered
+// into a vector, blended and put back; pixels whose 255 - a is over most
+// keep their target pixel, and with Clipped only those inside the block's
+// columns are read or written. Formats the nearest-value formula does not
+// fit are blended one pixel at a time.
+// With Is565 the format is 5-6-5 with red on top (the handheld's and most
+// 16-bit displays'), its shifts and sizes constants the compiler folds in.
+template <bool Clipped, bool Is565>
+static void blend_rows16(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KOR_Block& b, int most)
 {
     const KOR_BlendFormat& f = *runs->blend;
+    const Uint32 rmask = Is565 ? 0xF800 : f.rmask, gmask = Is565 ? 0x07E0 : f.gmask, bmask = Is565 ? 0x001F : f.bmask;
+    const int rshift = Is565 ? 11 : f.rshift, gshift = Is565 ? 5 : f.gshift, bshift = Is565 ? 0 : f.bshift;
+    const int rloss = Is565 ? 3 : f.rloss, gloss = Is565 ? 2 : f.gloss, bloss = Is565 ? 3 : f.bloss;
+    const int rround = Is565 ? 131 : f.rround, ground = Is565 ? 129 : f.ground, bround = Is565 ? 131 : f.bround;
+    const KOR_V8u16 most_lanes = lanes((Uint16)most);
+    const Uint32 stride = tint_stride(runs);
+    const Uint16* tr = runs->tints;
+    const Uint16 *tg = tr + stride, *tb = tr + 2 * stride, *tinv = tr + 3 * stride;
+    const Uint16* xs = runs->txs;
+    const Uint32* first = runs->trow;
+    const int left = b.sx, right = b.sx + b.w;
+    const bool vectors = f.rround >= 0 && f.ground >= 0 && f.bround >= 0;
+    for (int y = b.sy; y < b.sy + b.h; y++, row += pitch) {
+        Uint16* to = (Uint16*)row - left;  // column x of the frame is to[x]
+        Uint32 p = first[y];
+        const Uint32 end = first[y + 1];
+        if (vectors) {
+            for (; p < end; p += 8) {
+                const int count = end - p < 8 ? (int)(end - p) : 8;
+                Uint16 under[8] = {0, 0, 0, 0, 0, 0, 0, 0}, put[8];
+                const Uint16* x = xs + p;
+                for (int k = 0; k < count; k++) {
+                    if (!Clipped || (x[k] >= left && x[k] < right)) under[k] = to[x[k]];
+                }
+                KOR_V8u16 d, pr, pg, pb, v;
+                memcpy(&d, under, 16);
+                memcpy(&pr, tr + p, 16);
+                memcpy(&pg, tg + p, 16);
+                memcpy(&pb, tb + p, 16);
+                memcpy(&v, tinv + p, 16);
+                KOR_V8u16 r = blend_lanes(pr, expand_lanes(d, rmask, rshift, rloss), v);
+                KOR_V8u16 g = blend_lanes(pg, expand_lanes(d, gmask, gshift, gloss), v);
+                KOR_V8u16 bl = blend_lanes(pb, expand_lanes(d, bmask, bshift, bloss), v);
+                KOR_V8u16 out = (nearest_lanes(r, rloss, rround) << rshift) | (nearest_lanes(g, gloss, ground) << gshift) |
+                                (nearest_lanes(bl, bloss, bround) << bshift);
+                // A faint pixel puts back what was there.
+                KOR_V8u16 drawn = (KOR_V8u16)(v <= most_lanes);
+                out = (out & drawn) | (d & ~drawn);
+                memcpy(put, &out, 16);
+                for (int k = 0; k < count; k++) {
+                    if (!Clipped || (x[k] >= left && x[k] < right)) to[x[k]] = put[k];
+                }
+            }
+        } else {
+            for (; p < end; p++) {
+                const int x = xs[p];
+                if ((Clipped && (x < left || x >= right)) || tinv[p] > most) continue;
+                const KOR_Tint t = {tr[p], tg[p], tb[p], tinv[p]};
+                blend16(f, to + x, t);
+            }
+        }
+    }
+}
+
+// The translucent runs of the block, blended over a 4-byte target.
+static void blend_runs32(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KOR_Block& b)
+{
     const int left = b.sx, right = b.sx + b.w;
     const Uint16* tints = runs->tints;
     const Uint32 n = runs->ntints;
     const KOR_Run* all = runs->truns;
     const Uint32* first = runs->tfirst;
-    // 255 - a must be at most this for the pixel to be drawn.
-    const int most = Bpp == 2 ? 255 - kor_alpha_threshold : 255;
     const KOR_Run* run = all + first[b.sy];
     for (int y = b.sy + 1; y <= b.sy + b.h; y++, row += pitch) {
         for (const KOR_Run* end = all + first[y]; run < end; run++) {
@@ -560,13 +618,8 @@ static void blend_runs(const KOR_FrameRuns* runs, Uint8* row, int pitch, const K
             }
             if (x1 > right) x1 = right;
             if (x0 >= x1) continue;
-            Uint8* to = row + (size_t)(x0 - left) * Bpp;
-            if (Bpp == 2) {
-                blend_span16(f, (Uint16*)to, tints + t, tints + n + t, tints + 2 * n + t, tints + 3 * n + t, x1 - x0,
-                             most);
-            } else {
-                blend_span32(to, tints + 4 * (size_t)t, tints + 4 * (size_t)n + 4 * (size_t)t, x1 - x0);
-            }
+            Uint8* to = row + (size_t)(x0 - left) * 4;
+            blend_span32(to, tints + 4 * (size_t)t, tints + 4 * (size_t)n + 4 * (size_t)t, x1 - x0);
         }
     }
 }
@@ -589,8 +642,18 @@ bool KOR_DrawRuns(const KOR_FrameRuns* runs, SDL_Surface* dst, const KOR_Block& 
     default: copy_runs<KOR_COPY_MIXED>(runs, row, pitch, b); break;
     }
     if (runs->blend != NULL) {
-        if (runs->bpp == 2) blend_runs<2>(runs, row, pitch, b);
-        else blend_runs<4>(runs, row, pitch, b);
+        if (runs->bpp == 2) {
+            const int most = 255 - kor_alpha_threshold;
+            const KOR_BlendFormat& bf = *runs->blend;
+            const bool is565 = bf.rmask == 0xF800 && bf.gmask == 0x07E0 && bf.bmask == 0x001F;
+            const bool whole = b.sx == 0 && b.w == runs->w;
+            if (is565 && whole) blend_rows16<false, true>(runs, row, pitch, b, most);
+            else if (is565) blend_rows16<true, true>(runs, row, pitch, b, most);
+            else if (whole) blend_rows16<false, false>(runs, row, pitch, b, most);
+            else blend_rows16<true, false>(runs, row, pitch, b, most);
+        } else {
+            blend_runs32(runs, row, pitch, b);
+        }
     }
     if (lock) SDL_UnlockSurface(dst);
     return true;
