@@ -220,7 +220,12 @@ TEST_P(AlphaBlend, ClippedAtEveryEdge)
     ASSERT_NE(screen, nullptr);
     const int w = 23, h = 13;
     Image img(w, h);
-    auto alpha_at = [](int x, int y) { return (x * 29 + y * 71) % 5 == 0 ? 0 : (x * 37 + y * 11) % 7 == 0 ? 255 : (x * 13 + y * 17) % 256; };
+    // Every third row starts with 8 transparent and 8 opaque pixels (whole
+    // blocks of either, as most of real art); elsewhere the kinds mix.
+    auto alpha_at = [](int x, int y) {
+        if (y % 3 == 0 && x < 16) return x < 8 ? 0 : 255;
+        return (x * 29 + y * 71) % 5 == 0 ? 0 : (x * 37 + y * 11) % 7 == 0 ? 255 : (x * 13 + y * 17) % 256;
+    };
     auto colour_at = [](int x, int y) { return RGB{(x * 11) & 255, (y * 19) & 255, (x * y * 7) & 255}; };
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) img.set(x, y, colour_at(x, y), alpha_at(x, y));

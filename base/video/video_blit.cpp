@@ -663,32 +663,159 @@ bool KOR_DrawRuns(const KOR_FrameRuns* runs, SDL_Surface* dst, const KOR_Block& 
 // Images with alpha, pixel by pixel
 // ---------------------------------------------------------------------------
 
+// One pixel of an image with alpha onto the target, as the exact blend has
+// it: alpha 0 (or, at 16 bits, below least) leaves it, 255 puts the colour
+// as SDL_MapRGB does, anything else blends.
+template <int Bpp>
+static inline void blend_pixel(const SDL_PixelFormat* sf, const KOR_BlendFormat& f, Uint32 p, Uint8* to, int least)
+{
+    const int a = (int)((p >> sf->Ashift) & 0xFF);
+    if (a == 0 || a < least) return;
+    const int r = (int)((p >> sf->Rshift) & 0xFF), g = (int)((p >> sf->Gshift) & 0xFF), b = (int)((p >> sf->Bshift) & 0xFF);
+    if (a == 255) {
+        Uint32 v = ((Uint32)(r >> f.rloss) << f.rshift) | ((Uint32)(g >> f.gloss) << f.gshift) |
+                   ((Uint32)(b >> f.bloss) << f.bshift);
+        if (Bpp == 2) *(Uint16*)to = (Uint16)v;
+        else *(Uint32*)to = v;
+        return;
+    }
+    const KOR_Tint t = make_tint(r, g, b, a);
+    if (Bpp == 2) blend16(f, (Uint16*)to, t);
+    else blend32(f, (Uint32*)to, t);
+}
+
+typedef Uint32 KOR_V8u32 __attribute__((vector_size(32)));
+typedef Uint64 KOR_V2u64 __attribute__((vector_size(16)));
+
+// Two image pixels at from onto the 4-byte target pixels at to (as in
+// blend_image_row32).
+static inline void blend_image_pair32(const Uint8* from, Uint8* to, int alpha_lane, KOR_V8u16 alpha_lanes)
+{
+    KOR_V8u8 s8, d8;
+    memcpy(&s8, from, 8);
+    memcpy(&d8, to, 8);
+    const KOR_V8u16 src = __builtin_convertvector(s8, KOR_V8u16), d = __builtin_convertvector(d8, KOR_V8u16);
+    KOR_V2u64 spread = ((KOR_V2u64)src >> (16 * alpha_lane)) & (KOR_V2u64){0xFF, 0xFF};
+    spread |= spread << 16;
+    spread |= spread << 32;
+    const KOR_V8u16 a = (KOR_V8u16)spread;
+    const KOR_V8u16 pre = (src * a + lanes(128)) & ~alpha_lanes;
+    const KOR_V8u16 inv = ((lanes(255) - a) & ~alpha_lanes) | ((KOR_V8u16)(a == lanes(0)) & alpha_lanes & lanes(255));
+    KOR_V8u8 o = __builtin_convertvector(blend_lanes(pre, d, inv), KOR_V8u8);
+    memcpy(to, &o, 8);
+}
+
+// A row of w image pixels onto a 4-byte target whose colour bytes lie where
+// the image's do: two pixels a vector, every lane blended (alpha 255 gives
+// the colour, 0 the target, exactly); the image's alpha byte is the
+// target's unused one, which becomes 0 where the image is drawn.
+static void blend_image_row32(const SDL_PixelFormat* sf, const KOR_BlendFormat& f, const Uint8* from, Uint8* to, int w)
+{
+    const int as = sf->Ashift;
+    const int alpha_lane = SDL_BYTEORDER == SDL_LIL_ENDIAN ? as / 8 : 3 - as / 8;
+    KOR_V8u16 alpha_lanes = lanes(0);
+    alpha_lanes[alpha_lane] = 0xFFFF;
+    alpha_lanes[alpha_lane + 4] = 0xFFFF;
+    int x = 0;
+    // Four pixels at a time that are all transparent are skipped, all
+    // opaque copied (their alpha byte cleared), as most pixels of real art.
+    const Uint64 amask2 = (Uint64)sf->Amask | ((Uint64)sf->Amask << 32);
+    for (; x + 4 <= w; x += 4) {
+        Uint64 q[2];
+        memcpy(q, from + 4 * x, 16);
+        if (((q[0] | q[1]) & amask2) == 0) continue;
+        if ((q[0] & q[1] & amask2) == amask2) {
+            q[0] &= ~amask2;
+            q[1] &= ~amask2;
+            memcpy(to + 4 * x, q, 16);
+            continue;
+        }
+        blend_image_pair32(from + 4 * x, to + 4 * x, alpha_lane, alpha_lanes);
+        blend_image_pair32(from + 4 * x + 8, to + 4 * x + 8, alpha_lane, alpha_lanes);
+    }
+    for (; x + 2 <= w; x += 2) {
+        KOR_V8u8 s8, d8;
+        memcpy(&s8, from + 4 * x, 8);
+        memcpy(&d8, to + 4 * x, 8);
+        const KOR_V8u16 src = __builtin_convertvector(s8, KOR_V8u16), d = __builtin_convertvector(d8, KOR_V8u16);
+        // Each pixel's alpha into its four lanes, with shifts of 64-bit lanes.
+        KOR_V2u64 spread = ((KOR_V2u64)src >> (16 * alpha_lane)) & (KOR_V2u64){0xFF, 0xFF};
+        spread |= spread << 16;
+        spread |= spread << 32;
+        const KOR_V8u16 a = (KOR_V8u16)spread;
+        const KOR_V8u16 pre = (src * a + lanes(128)) & ~alpha_lanes;
+        const KOR_V8u16 inv = ((lanes(255) - a) & ~alpha_lanes) | ((KOR_V8u16)(a == lanes(0)) & alpha_lanes & lanes(255));
+        KOR_V8u8 o = __builtin_convertvector(blend_lanes(pre, d, inv), KOR_V8u8);
+        memcpy(to + 4 * x, &o, 8);
+    }
+    if (x < w) {
+        Uint32 p;
+        memcpy(&p, from + 4 * x, 4);
+        blend_pixel<4>(sf, f, p, to + 4 * x, 0);
+    }
+}
+
+// A row of w image pixels onto a 5-6-5 (or any 2-byte format the nearest
+// value formula fits) target, eight pixels a vector.
+static void blend_image_row16(const SDL_PixelFormat* sf, const KOR_BlendFormat& f, const Uint8* from, Uint8* to, int w,
+                              int least)
+{
+    const int rs = sf->Rshift, gs = sf->Gshift, bs = sf->Bshift, as = sf->Ashift;
+    const KOR_V8u16 least_lanes = lanes((Uint16)(least > 1 ? least : 1));
+    int x = 0;
+    const Uint64 amask2 = (Uint64)sf->Amask | ((Uint64)sf->Amask << 32);
+    for (; x + 8 <= w; x += 8) {
+        Uint64 q[4];
+        memcpy(q, from + 4 * x, 32);
+        // Eight pixels all transparent: nothing to do.
+        if (((q[0] | q[1] | q[2] | q[3]) & amask2) == 0) continue;
+        KOR_V8u32 p;
+        KOR_V8u16 d;
+        memcpy(&p, from + 4 * x, 32);
+        memcpy(&d, to + 2 * x, 16);
+        const KOR_V8u32 byte = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        const KOR_V8u16 r = __builtin_convertvector((p >> rs) & byte, KOR_V8u16);
+        const KOR_V8u16 g = __builtin_convertvector((p >> gs) & byte, KOR_V8u16);
+        const KOR_V8u16 b = __builtin_convertvector((p >> bs) & byte, KOR_V8u16);
+        const KOR_V8u16 a = __builtin_convertvector((p >> as) & byte, KOR_V8u16);
+        const KOR_V8u16 inv = lanes(255) - a;
+        const KOR_V8u16 br = blend_lanes(r * a + lanes(128), expand_lanes(d, f.rmask, f.rshift, f.rloss), inv);
+        const KOR_V8u16 bg = blend_lanes(g * a + lanes(128), expand_lanes(d, f.gmask, f.gshift, f.gloss), inv);
+        const KOR_V8u16 bb = blend_lanes(b * a + lanes(128), expand_lanes(d, f.bmask, f.bshift, f.bloss), inv);
+        KOR_V8u16 out = (nearest_lanes(br, f.rloss, f.rround) << f.rshift) |
+                        (nearest_lanes(bg, f.gloss, f.ground) << f.gshift) |
+                        (nearest_lanes(bb, f.bloss, f.bround) << f.bshift);
+        const KOR_V8u16 opaque = ((r >> f.rloss) << f.rshift) | ((g >> f.gloss) << f.gshift) | ((b >> f.bloss) << f.bshift);
+        const KOR_V8u16 full = (KOR_V8u16)(a == lanes(255)), drawn = (KOR_V8u16)(a >= least_lanes);
+        out = (opaque & full) | (out & ~full);
+        out = (out & drawn) | (d & ~drawn);
+        memcpy(to + 2 * x, &out, 16);
+    }
+    for (; x < w; x++) {
+        Uint32 p;
+        memcpy(&p, from + 4 * x, 4);
+        blend_pixel<2>(sf, f, p, to + 2 * x, least);
+    }
+}
+
 template <int Bpp>
 static void blend_block(const SDL_PixelFormat* sf, const Uint8* from, int src_pitch, const KOR_BlendFormat& f,
                         Uint8* to, int dst_pitch, int w, int h)
 {
-    const int rs = sf->Rshift, gs = sf->Gshift, bs = sf->Bshift, as = sf->Ashift;
-    const int rloss = 8 - mask_bits(f.rmask, f.rshift), gloss = 8 - mask_bits(f.gmask, f.gshift),
-              bloss = 8 - mask_bits(f.bmask, f.bshift);
     const int least = Bpp == 2 ? kor_alpha_threshold : 0;
+    const bool rows32 = Bpp == 4 && sf->Rmask == f.rmask && sf->Gmask == f.gmask && sf->Bmask == f.bmask;
+    const bool rows16 = Bpp == 2 && f.rround >= 0 && f.ground >= 0 && f.bround >= 0;
     for (int y = 0; y < h; y++, from += src_pitch, to += dst_pitch) {
-        const Uint32* s = (const Uint32*)from;
-        for (int x = 0; x < w; x++) {
-            const Uint32 p = s[x];
-            const int a = (int)((p >> as) & 0xFF);
-            if (a == 0 || a < least) continue;
-            const int r = (int)((p >> rs) & 0xFF), g = (int)((p >> gs) & 0xFF), b = (int)((p >> bs) & 0xFF);
-            if (a == 255) {
-                // As SDL_MapRGB puts the colour into the target's format.
-                Uint32 v = ((Uint32)(r >> rloss) << f.rshift) | ((Uint32)(g >> gloss) << f.gshift) |
-                           ((Uint32)(b >> bloss) << f.bshift);
-                if (Bpp == 2) ((Uint16*)to)[x] = (Uint16)v;
-                else ((Uint32*)to)[x] = v;
-                continue;
+        if (rows32) {
+            blend_image_row32(sf, f, from, to, w);
+        } else if (rows16) {
+            blend_image_row16(sf, f, from, to, w, least);
+        } else {
+            for (int x = 0; x < w; x++) {
+                Uint32 p;
+                memcpy(&p, from + 4 * x, 4);
+                blend_pixel<Bpp>(sf, f, p, to + (size_t)x * Bpp, least);
             }
-            const KOR_Tint t = make_tint(r, g, b, a);
-            if (Bpp == 2) blend16(f, (Uint16*)to + x, t);
-            else blend32(f, (Uint32*)to + x, t);
         }
     }
 }
