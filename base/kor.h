@@ -4,7 +4,8 @@
 // KOR, a small 2D game toolkit on SDL 1.2: the whole toolkit in one
 // include. It pulls in SDL and its companion libraries (SDL_image, SDL_ttf,
 // SDL_mixer), the engine (engine/engine_base.h, engine/machine_gp2x.h,
-// engine/engine_log.h, engine/engine_input.h, engine/engine_clock.h), the
+// engine/engine_log.h, engine/engine_input.h, engine/engine_clock.h,
+// engine/engine_loop.h, engine/engine_replay.h), the
 // video toolkit (video/video.h) and sound (audio/audio_sound.h).
 //
 // The parts:
@@ -12,6 +13,8 @@
 //   KOR_SetLog       how much the toolkit writes to standard output
 //   KOR_Input        the buttons, by GP2X_BUTTON_* code, from keys or joystick
 //   KOR_Clock        paces the game loop to a number of frames a second
+//   KOR_Loop         the frame loop: input, present, pace; headless harness, record and replay
+//   KOR_Replay       a recorded run: each frame's buttons and time
 //   KOR_Sound        a sound effect; KOR_Music a piece of music
 //   KOR_Surface      an image loaded from a file, drawn at its position
 //   KOR_Colors       a palette of named colours
@@ -20,6 +23,8 @@
 //   KOR_Sprite       one animated instance of a frame set (light; borrows it)
 //   Sprite_Collide   whether two sprites overlap
 //   KOR_SpritePresent  presents only what sprites changed (single-buffered display)
+//   KOR_Present      presents a frame: the game's own size scaled onto any display
+//   KOR_Profile      the Dingux and Miyoo handhelds' displays and keys (KOR_PROFILE)
 //
 // Conventions: records start empty (zero, null) and do no SDL work in their
 // constructors or destructors. Resources are taken by an explicit load or
@@ -95,8 +100,11 @@
 #include "audio/audio_sound.h"
 #include "engine/engine_base.h"
 #include "engine/engine_clock.h"
+#include "engine/engine_loop.h"
+#include "engine/engine_replay.h"
 #include "engine/engine_input.h"
 #include "engine/engine_log.h"
+#include "engine/engine_profile.h"
 #include "engine/machine_gp2x.h"
 #include "video/video.h"
 

@@ -65,6 +65,7 @@ int counted_iterations(const std::string& name)
     if (name.find("SpriteInit/") != std::string::npos) return name.find("/1000") != std::string::npos ? 1 : 4;
     if (name.find("SurfaceLoad/") != std::string::npos) return 8;
     if (starts(name, "BM_Scene_")) return name.find("/1000") != std::string::npos ? 4 : 16;
+    if (starts(name, "BM_Present_")) return 8;  // whole frames of up to 1280x960
     if (name.find("/loaded") != std::string::npos || name.find("FontDraw") != std::string::npos) return 20;
     return 200;
 }

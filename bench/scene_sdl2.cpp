@@ -24,6 +24,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "present_sdl2.h"
 #include "scene_art.h"
 
 namespace {
@@ -190,6 +191,7 @@ int main(int argc, char** argv)
                 scene(state, count, true, g_alpha_frames);
             });
         }
+        kor_register_present_sdl2();
     }
     SDL_version v;
     SDL_GetVersion(&v);

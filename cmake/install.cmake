@@ -42,7 +42,8 @@ install(TARGETS kor EXPORT KORTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/base/
   DESTINATION ${KOR_INSTALL_INCLUDEDIR}
-  FILES_MATCHING PATTERN "*.h")
+  FILES_MATCHING PATTERN "*.h"
+  PATTERN "internal" EXCLUDE)
 
 # The CMake package. KOR::kor links PkgConfig::KOR_SDL, which the config
 # file creates afresh from the SDL .pc files of the machine it runs on.

@@ -80,7 +80,7 @@ void game_start()
     logo.LoadIMG("2d/images/corvantis_games_logo.png");
     if (screen != NULL) {
         logo.draw(screen);
-        SDL_Flip(screen);
+        KOR_Present(screen);
     }
     SDL_Delay(LOGO_MS);
     if (screen != NULL) {
@@ -92,7 +92,7 @@ void game_start()
     if (screen != NULL) {
         text.draw("A techdemo made by", screen);
         text.draw("the KOR developers", screen, text.x + 54, text.y + 62);
-        SDL_Flip(screen);
+        KOR_Present(screen);
     }
     SDL_Delay(CREDIT_MS);
 
@@ -123,7 +123,7 @@ void game_start()
     j = 0;
     while (j < SPIRAL_LAST_FRAME_PASSES) {
         spirals.draw();
-        SDL_Flip(screen);
+        KOR_Present(screen);
         SDL_FillRect(screen, NULL, screen_fill(screen));
         SDL_Delay(SPIRAL_PASS_MS);
         if (spirals.getFrame() + 1 == spiralsbase.mNumframes) {

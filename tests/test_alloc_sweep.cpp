@@ -139,6 +139,35 @@ TEST_F(AllocationSweep, FrameSetLoad)
     }, -1);
 }
 
+TEST_F(AllocationSweep, FrameSetsMadeInCode)
+{
+    // A keyed sheet with an empty cell, numbered files and frames one by one.
+    Image sheet(36, 9, {255, 0, 255});
+    sheet.fill_rect(1, 1, 8, 6, {10, 200, 30});
+    sheet.fill_rect(25, 1, 8, 6, {200, 20, 30});
+    ASSERT_TRUE(sheet.save_png(dir.file("sheet.png")));
+    ASSERT_TRUE(pattern(8, 6).save_png(dir.file("n0.png")));
+    ASSERT_TRUE(pattern(6, 8).save_png(dir.file("n1.png")));
+    const std::string sheet_path = dir.file("sheet.png"), pattern_path = dir.file("n%d.png");
+    const std::string n0 = dir.file("n0.png");
+    SDL_Surface* target = screen;
+    sweep([&] {
+        KOR_SpriteBase a, b, c;
+        int status = a.initSheet(sheet_path.c_str(), 12, 9, 50, 255, 0, 255);
+        if (b.initNumbered(pattern_path.c_str(), 0, 2, 40) != 0) status = -1;
+        KOR_FrameSpec f[] = {{n0.c_str(), 0, 0, 0, 0, 10, -1, 0, 0}, {n0.c_str(), 2, 1, 4, 4, 20, 0, 0, 0}};
+        if (c.initFrames(f, 2) != 0) status = -1;
+        KOR_Sprite sprite;
+        sprite.init(&a, target, 3, 4);
+        sprite.draw();
+        sprite.free();
+        a.free();
+        b.free();
+        c.free();
+        return status;
+    }, -1);
+}
+
 TEST_F(AllocationSweep, ImageLoads)
 {
     // Every format, and a PNG larger than what is read into memory whole.

@@ -133,6 +133,7 @@ KOR_Sound& KOR_Sound::operator=(KOR_Sound&& other) noexcept
 void KOR_Sound::swapWith(KOR_Sound& other) noexcept
 {
     std::swap(chunk, other.chunk);
+    std::swap(mDropped, other.mDropped);
 }
 
 int KOR_Sound::LoadWAV(const char* path)
@@ -161,6 +162,18 @@ int KOR_Sound::play(int loops)
     int channel = Mix_PlayChannel(-1, chunk, extra_plays(loops));
     if (channel < 0) {
         KOR_LogError("*KOR_Sound.play: Warning: the sound does not play - Reason: %s\n", Mix_GetError());
+    }
+    return channel;
+}
+
+int KOR_Sound::play()
+{
+    if (chunk == NULL) return -1;
+    int channel = Mix_PlayChannel(-1, chunk, 0);
+    if (channel < 0 && mDropped == 0) {
+        mDropped = 1;
+        KOR_LogError("*KOR_Sound.play: Warning: the sound does not play - Reason: %s; "
+                     "further plays of it that find no channel are dropped quietly\n", Mix_GetError());
     }
     return channel;
 }

@@ -74,6 +74,12 @@ public:
     // busy (a Warning line with SDL's reason).
     int play(int loops);
 
+    // Plays the sound once (play(0)). With every mixing channel busy the
+    // sound is dropped quietly: one Warning line for the first such drop
+    // of this sound (KOR_Engine::audio_mix_channels gives more channels),
+    // none for the next. Returns the channel or -1, as play(0).
+    int play();
+
     // Stops every channel playing this sound. Nothing without a sound.
     void stop();
 
@@ -88,6 +94,7 @@ public:
 
 private:
     void swapWith(KOR_Sound& other) noexcept;  // every field, for the moves
+    int mDropped = 0;  // 1 once play() dropped the sound on a full mixer and said so
 };
 
 // A piece of music, streamed from its file while it plays. A new record

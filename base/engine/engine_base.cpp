@@ -11,6 +11,7 @@
 #include <SDL_ttf.h>
 
 #include "engine_log.h"
+#include "internal/engine_display.h"
 
 KOR_Engine::KOR_Engine()
     : video_res_h(0), video_res_w(0), video_bpp(0), input_joy_enabled(0),
@@ -108,6 +109,39 @@ static SDL_Surface* open_display(int w, int h, int bpp, Uint32 flags, const char
     return display;
 }
 
+// Sets the number of mixing channels when the mixer is open.
+static void set_mix_channels(int channels)
+{
+    if (channels < 1 || channels > KOR_MIX_CHANNELS_MAX) {
+        KOR_LogError("*KOR_Engine.initialize: ERROR audio_mix_channels %i is out of range (1 to %i); "
+                     "keeping SDL_mixer's %i\n", channels, KOR_MIX_CHANNELS_MAX, MIX_CHANNELS);
+        return;
+    }
+    int frequency = 0, opened_channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&frequency, &format, &opened_channels) == 0) return;  // no mixer: nothing to mix
+    Mix_AllocateChannels(channels);
+}
+
+SDL_Surface* KOR_Engine::open(int w, int h, int bpp)
+{
+    video_res_w = w;
+    video_res_h = h;
+    video_bpp = bpp;
+    if (audio_frequency == 0) audio_frequency = KOR_AUDIO_FREQUENCY;
+    if (audio_mode == 0) audio_mode = AUDIO_S16SYS;
+    if (audio_buffer == 0) audio_buffer = KOR_AUDIO_BUFFER;
+    SDL_Surface* surf = NULL;
+    initialize(surf);
+    return surf;
+}
+
+SDL_Surface* KOR_Engine::openHandheld(int bpp)
+{
+    machine_target = KOR_MACHINE_GP2X;
+    return open(320, 240, bpp);
+}
+
 void KOR_Engine::initialize(SDL_Surface*& surf)
 {
     version = "0.1.1";
@@ -139,7 +173,9 @@ void KOR_Engine::initialize(SDL_Surface*& surf)
                    "*KOR_Engine.initialize: WARNING: Couldn't set GP2X audio mode - Reason: %s\n");
     }
 
-    if (machine_target == KOR_MACHINE_GENERIC) {
+    if (KOR_EngineDisplayWanted(*this)) {
+        surf = KOR_EngineDisplayOpen(*this);  // the logical display, scaled onto the real one
+    } else if (machine_target == KOR_MACHINE_GENERIC) {
         KOR_Log("*KOR_Engine.initialize: Creating main SDL surface\n");
         surf = open_display(video_res_w, video_res_h, video_bpp, SDL_DOUBLEBUF,
                             "*KOR_Engine.initialize: ERROR while creating main SDL Surface. \n");
@@ -148,6 +184,8 @@ void KOR_Engine::initialize(SDL_Surface*& surf)
         surf = open_display(320, 240, video_bpp, SDL_HWSURFACE,
                             "*KOR_Engine.initialize: ERROR while creating main GP2X SDL Surface. \n");
     }
+
+    if (audio_mix_channels != 0) set_mix_channels(audio_mix_channels);
 
     KOR_Log("*KOR_Engine.initialize: Starting SDL_ttf\n");
     if (TTF_Init() == -1) {

@@ -16,6 +16,12 @@
 #endif
 #define KOR_GP2X_MENU_PROGRAM KOR_GP2X_MENU_DIR "/gp2xmenu"
 
+// The audio settings open() gives a game that leaves them 0 (Hz, samples),
+// and the most mixing channels audio_mix_channels may ask for.
+#define KOR_AUDIO_FREQUENCY 22050
+#define KOR_AUDIO_BUFFER 1024
+#define KOR_MIX_CHANNELS_MAX 256
+
 // The engine: the settings SDL, SDL_mixer, the display and SDL_ttf are
 // started with, for one machine target. A program keeps one engine, writes
 // its public settings (there are no setters), calls initialize() once
@@ -48,6 +54,24 @@ public:
     int audio_buffer;         // mixer chunk size in samples (generic target only)
     int audio_mode;           // SDL audio format (AUDIO_S16LSB ...); only the low 16 bits are used
     int machine_target;       // KOR_MACHINE_GENERIC or KOR_MACHINE_GP2X
+    int audio_mix_channels = 0;  // mixing channels (sounds at once), 1 to KOR_MIX_CHANNELS_MAX; 0: SDL_mixer's 8
+
+    // Opt-in: a logical display. The game draws on a surface of its own
+    // size (video_res_w by video_res_h, 320 by 240 on the GP2X, at
+    // video_bpp), which initialize hands back as `surf`, and KOR_Present
+    // scales it onto the real display (video/video_display.h). Any of these
+    // but video_border, or a handheld profile (engine_profile.h; also the
+    // environment variable KOR_PROFILE), opens one; all 0 (the default)
+    // keeps the display described at initialize.
+    int video_scale = 0;          // the window's factor (0: 1), and KOR_SCALE_FIXED's
+    int video_scale_mode = 0;     // KOR_SCALE_INTEGER (largest whole fit), KOR_SCALE_FIXED, KOR_SCALE_ASPECT
+    int video_pixel_aspect = 0;   // KOR_PIXEL_SQUARE or KOR_PIXEL_TALL (1x2)
+    int video_display_w = 0;      // the real display's size; 0: from video_scale (a window)
+    int video_display_h = 0;      //   or the desktop's (fullscreen)
+    Uint32 video_border = 0;      // colour around the picture, 0xRRGGBB
+    int video_resizable = 0;      // 1: a window the player can resize; the picture re-fits
+    int video_fullscreen = 0;     // 1: starts fullscreen; Alt+Enter toggles in either case
+    int machine_profile = 0;      // KOR_PROFILE_NONE, KOR_PROFILE_DINGUX, KOR_PROFILE_MIYOO
 
     // All settings start at 0 and the joystick at null. No SDL work.
     KOR_Engine();
@@ -74,6 +98,19 @@ public:
     // - any other machine_target: starts only SDL_ttf, surf is left as it was.
     // Call it once.
     void initialize(SDL_Surface*& surf);
+
+    // The one-call start of a game: sets video_res_w, video_res_h and
+    // video_bpp (keeping machine_target and every other setting written
+    // before), gives the audio settings still 0 their defaults (audio_frequency
+    // KOR_AUDIO_FREQUENCY, audio_mode AUDIO_S16SYS, audio_buffer
+    // KOR_AUDIO_BUFFER), runs initialize() and returns the display, or null
+    // when it could not be created (initialize's ERROR line says why).
+    //   SDL_Surface* screen = engine.open(320, 240, 16);
+    SDL_Surface* open(int w, int h, int bpp);
+
+    // The same for the handheld: machine_target KOR_MACHINE_GP2X, its
+    // 320 by 240 display at bpp bits per pixel.
+    SDL_Surface* openHandheld(int bpp);
 
     // Ends the toolkit's work. On the generic target it only logs; on the
     // GP2X it changes to the menu directory and replaces the process with

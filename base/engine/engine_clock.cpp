@@ -80,3 +80,18 @@ float KOR_Clock::fps() const
     if (span == 0) return 0.0f;
     return (float)(mSamples - 1) * 1000.0f / (float)span;
 }
+
+// The hold of KOR_Ticks(): one program thread draws, so plain statics.
+static int ticks_held = 0;
+static Uint32 ticks_value = 0;
+
+Uint32 KOR_Ticks()
+{
+    return ticks_held ? ticks_value : SDL_GetTicks();
+}
+
+void KOR_HoldTicks(int on, Uint32 ms)
+{
+    ticks_held = on == 1 ? 1 : 0;
+    ticks_value = ms;
+}

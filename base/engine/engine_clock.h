@@ -61,4 +61,15 @@ private:
     int mNext;                         // where the next tick count goes in mTimes
 };
 
+// The tick count the toolkit's animation reads (KOR_Sprite::draw,
+// rewind): SDL_GetTicks(), or, while a frame loop holds it (KOR_Loop), the
+// time of the frame being drawn, so that every read within a frame gives
+// the same value and a replayed frame the value of its recording. Games
+// that read the clock themselves read it here for the same reason.
+Uint32 KOR_Ticks();
+
+// Holds KOR_Ticks() at ms (on 1) or lets it follow SDL_GetTicks() again
+// (on 0). KOR_Loop calls it; a game rarely needs to.
+void KOR_HoldTicks(int on, Uint32 ms);
+
 #endif

@@ -1,7 +1,9 @@
 #include "engine_input.h"
 
 #include "engine_log.h"
+#include "engine_profile.h"
 #include "machine_gp2x.h"
+#include "video/video_display.h"
 
 namespace {
 
@@ -87,6 +89,11 @@ void KOR_Input::init(const KOR_Engine& engine)
     releaseAll();
     const bool gp2x = engine.machine_target == KOR_MACHINE_GP2X;
     setJoystickMap(gp2x);
+    const KOR_Profile* profile = KOR_ProfileGet(engine.machine_profile);
+    if (profile != NULL) {
+        KOR_ProfileMapKeys(profile, *this);
+        KOR_Log("*KOR_Input.init: The keys of the %s profile\n", profile->name);
+    }
     mJoystick = engine.joystick != NULL ? SDL_JoystickIndex(engine.joystick) : -1;
     if (mJoystick < 0) {
         if (gp2x || engine.input_joy_enabled == 1) {
@@ -107,6 +114,10 @@ int KOR_Input::poll()
     int count = 0;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (KOR_DisplayEvent(&event)) {  // a resize or Alt+Enter; mouse positions made logical
+            count++;
+            continue;
+        }
         handle(event);
         count++;
     }
@@ -282,4 +293,26 @@ void KOR_Input::releaseAll()
         mSources[b] = 0;
         mHeld[b] = mPressed[b] = mReleased[b] = 0;
     }
+}
+
+KOR_InputState KOR_Input::state() const
+{
+    KOR_InputState s = {0, 0, 0, mQuit ? 1 : 0};
+    for (int b = 0; b < KOR_INPUT_BUTTONS; b++) {
+        if (mHeld[b]) s.held |= 1u << b;
+        if (mPressed[b]) s.pressed |= 1u << b;
+        if (mReleased[b]) s.released |= 1u << b;
+    }
+    return s;
+}
+
+void KOR_Input::setState(const KOR_InputState& s)
+{
+    releaseAll();
+    for (int b = 0; b < KOR_INPUT_BUTTONS; b++) {
+        mHeld[b] = (s.held >> b) & 1u;
+        mPressed[b] = (s.pressed >> b) & 1u;
+        mReleased[b] = (s.released >> b) & 1u;
+    }
+    if (s.quit) mQuit = true;
 }

@@ -14,6 +14,16 @@
 // How far (of 32767) a joystick axis must be pushed to hold a direction.
 #define KOR_INPUT_AXIS_DEADZONE 8000
 
+// The buttons of one frame as numbers: bit b of each mask is button b
+// (GP2X_BUTTON_* codes), quit is 1 once the window was asked to close. A
+// frame loop's record and replay (engine_replay.h) keep them.
+struct KOR_InputState {
+    Uint32 held;
+    Uint32 pressed;
+    Uint32 released;
+    int quit;
+};
+
 // The game's buttons, read once per frame. poll() takes every event waiting
 // in SDL's queue and updates the buttons; held(), pressed() and released()
 // then answer for the frame, by the GP2X_BUTTON_* codes on every target, so
@@ -68,7 +78,8 @@ public:
     // initialize(), and sets the joystick map for the target: on the GP2X
     // each joystick button is the button of its own code, on the PC the pad
     // map applies (call mapJoystick() after init). The key map stays as it
-    // is. Borrows engine.joystick (the engine keeps it open). Releases every
+    // is, unless the engine runs a handheld profile (engine_profile.h):
+    // then the profile's key map replaces it. Borrows engine.joystick (the engine keeps it open). Releases every
     // button and logs what it reads ("*KOR_Input.init: ..."), with a Warning
     // when the engine was to open a joystick and has none: it then reads the
     // keyboard only. Call it again after another initialize().
@@ -76,8 +87,10 @@ public:
 
     // Reads every pending SDL event and updates the buttons; what was
     // pressed or released during the frame before is forgotten first
-    // (startFrame(), then handle() for each event). Returns the number of
-    // events read.
+    // (startFrame(), then handle() for each event). Each event goes to
+    // KOR_DisplayEvent (video/video_display.h) first: a window resize or
+    // Alt+Enter on a logical display is used up there. Returns the number
+    // of events read.
     int poll();
 
     // Forgets what was pressed and released during the frame before.
@@ -105,6 +118,16 @@ public:
     // The same for joystick button joy_button (0..255) of the joystick that
     // init() took, on either target.
     int mapJoystick(int joy_button, int button);
+
+    // The buttons of the frame as numbers (KOR_InputState above).
+    KOR_InputState state() const;
+
+    // Makes the buttons those of state (bits above the 19 buttons are
+    // ignored; quit stays set once set), as if the frame's events had said
+    // so: what keys and joystick buttons held before is forgotten, so the
+    // next poll() starts from the buttons state gives. A replay's frames
+    // are read this way.
+    void setState(const KOR_InputState& state);
 
 private:
     signed char mKeyMap[SDLK_LAST];     // button each key holds, or KOR_INPUT_NONE

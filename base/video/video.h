@@ -10,7 +10,10 @@
 //   video_image.h    KOR_SetImageLimits: which image files are read, and how large
 //   video_info.h     KOR_InfoReader: a sprite directory's info file read from memory
 //   video_png.h      KOR_SavePNG: a surface (a screenshot) saved as PNG
-//   video_sprites.h  KOR_SpriteBase, KOR_Sprite, Sprite_Collide, KOR_SpritePresent: animated sprites
+//   video_scale.h    KOR_ScaleRect: nearest-neighbour scaling (1x to 4x, tall pixels, any ratio)
+//   video_display.h  KOR_DisplayOpen, KOR_Present, KOR_PresentRects: the game's size on any display
+//   video_frames.h   KOR_SpriteBase: frame sets, the frames sprites show
+//   video_sprites.h  KOR_Sprite, Sprite_Collide, KOR_SpritePresent: animated sprites (includes video_frames.h)
 // and, used by the draws of these and not needed by games:
 //   video_blit.h     KOR_Block and the clipping, blits and row copies behind them
 //
@@ -39,6 +42,9 @@
 #include "video_image.h"
 #include "video_info.h"
 #include "video_png.h"
+#include "video_scale.h"
+#include "video_display.h"
+#include "video_frames.h"
 #include "video_sprites.h"
 
 #endif

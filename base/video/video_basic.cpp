@@ -69,6 +69,28 @@ void KOR_Surface::draw(SDL_Surface* surf)
     ZUL_SurfaceDraw(surf, surface, x, y);  // the one whole-image path
 }
 
+void KOR_Surface::tile(SDL_Surface* surf, int x, int y, int w, int h)
+{
+    if (surface == NULL || surf == NULL || w <= 0 || h <= 0 || surface->w <= 0 || surface->h <= 0) return;
+    // The rectangle within the target and its clip rectangle, in int.
+    const SDL_Rect& c = surf->clip_rect;
+    long long x0 = x > c.x ? x : c.x, y0 = y > c.y ? y : c.y;
+    long long x1 = (long long)x + w, y1 = (long long)y + h;
+    if (x1 > c.x + c.w) x1 = c.x + c.w;
+    if (y1 > c.y + c.h) y1 = c.y + c.h;
+    if (x0 >= x1 || y0 >= y1) return;
+    SDL_Rect saved = c;
+    SDL_Rect area = {(Sint16)x0, (Sint16)y0, (Uint16)(x1 - x0), (Uint16)(y1 - y0)};
+    SDL_SetClipRect(surf, &area);
+    // The first copy that reaches the area, on the grid that starts at (x, y).
+    const int tw = surface->w, th = surface->h;
+    long long sx = x + (x0 - x) / tw * tw, sy = y + (y0 - y) / th * th;
+    for (long long ty = sy; ty < y1; ty += th) {
+        for (long long tx = sx; tx < x1; tx += tw) ZUL_SurfaceDraw(surf, surface, (int)tx, (int)ty);
+    }
+    SDL_SetClipRect(surf, &saved);
+}
+
 int KOR_Surface::convert()
 {
     if (surface == NULL) {

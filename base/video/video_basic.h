@@ -68,6 +68,13 @@ public:
     // surf is null.
     void draw(SDL_Surface* surf);
 
+    // Covers the w by h rectangle of surf whose top-left corner is (x, y)
+    // with copies of the image side by side, the first at (x, y), clipped
+    // to the rectangle and to surf's clip rectangle (which is left as it
+    // was): a tiled background in one call. Prints nothing; draws nothing
+    // without an image or surf, or for w or h of 0 or less.
+    void tile(SDL_Surface* surf, int x, int y, int w, int h);
+
     // Puts the image into the display's pixel format (KOR_SurfaceConvert),
     // so that it blits at display speed: alpha kept when the image has real
     // alpha, its colour key kept otherwise. The display must be open. An

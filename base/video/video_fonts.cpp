@@ -120,6 +120,13 @@ int KOR_Font::sizeText(std::string text, int* w, int* h)
     return status;
 }
 
+int KOR_Font::LoadTTF(std::string filename, int size, SDL_Color color_, int mode_)
+{
+    color = color_;
+    mode = mode_;
+    return LoadTTF(std::move(filename), size);
+}
+
 int KOR_Font::LoadTTF(std::string filename, int size)
 {
     const char* reason = NULL;

@@ -97,6 +97,12 @@ public:
     // The filename and size fields are not written.
     int LoadTTF(std::string filename, int size);
 
+    // A font ready to draw in one statement: sets color and mode (smoothed
+    // edges, TEXT_BLENDED, unless told otherwise), then opens the file at
+    // size as LoadTTF(filename, size) does (same log lines, same status).
+    //   font.LoadTTF("fonts/FreeSans.ttf", 20, colors.white);
+    int LoadTTF(std::string filename, int size, SDL_Color color, int mode = TEXT_BLENDED);
+
     // Opens the file named by the filename field at the size field, logging
     // as the other LoadTTF. Always returns 0: only the log tells a failure.
     int LoadTTF();

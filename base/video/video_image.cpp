@@ -592,7 +592,24 @@ static SDL_Surface* decode(Source& src, int& fd, const Header& h, const char* fi
 // KOR_SurfaceLoad
 // ---------------------------------------------------------------------------
 
+static SDL_Surface* load_checked(const char* file);
+
+// Why the last KOR_SurfaceLoad that failed failed: one program thread loads.
+static char last_failure[512] = "";
+
 SDL_Surface* KOR_SurfaceLoad(const char* file)
+{
+    SDL_Surface* image = load_checked(file);
+    if (image == NULL) snprintf(last_failure, sizeof last_failure, "%s", SDL_GetError());
+    return image;
+}
+
+const char* KOR_SurfaceLoadError()
+{
+    return last_failure;
+}
+
+static SDL_Surface* load_checked(const char* file)
 {
     if (file == NULL) {
         SDL_SetError("No file name given");

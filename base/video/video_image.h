@@ -39,6 +39,14 @@
 // - after decoding: the surface has the size the header gave, and every
 //   pixel of a palette image indexes a colour of its palette.
 
+// The reason the last KOR_SurfaceLoad that failed gave (what SDL_GetError()
+// said right then), kept until the next failed load, whatever is called in
+// between: after a frame set's "\tframe N: ERROR loading frame" line, or a
+// KOR_Surface::LoadIMG ERROR line, it tells the game why. "" before any
+// failure. The text belongs to the toolkit.
+//   if (set.init("sprites/hero") != 0) printf("because: %s\n", KOR_SurfaceLoadError());
+const char* KOR_SurfaceLoadError();
+
 // The default limits: 16384 pixels per side and 2^25 pixels in all.
 #define KOR_IMAGE_MAX_SIDE 16384
 #define KOR_IMAGE_MAX_PIXELS (1L << 25)

@@ -29,7 +29,7 @@
 //   comment). A NUL byte ends a line's text, as in a C string.
 // - A frame line is: image name (no white space), pause in ms, red, green,
 //   blue of the colour key (not used for a frame whose image has alpha;
-//   video_sprites.h), each number as scanf's "%d" reads it (numbers
+//   video_frames.h), each number as scanf's "%d" reads it (numbers
 //   beyond int's range are held at its limits). A missing or malformed field
 //   and all fields after it keep the previous frame line's values (empty
 //   name and 0 before the first frame line).

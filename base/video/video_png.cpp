@@ -119,3 +119,8 @@ int KOR_SavePNG(SDL_Surface* surface, const char* path)
     KOR_Log("*KOR_SavePNG: Saved image file: '%s'\n", name);
     return 0;
 }
+
+int KOR_SavePNG(SDL_Surface* surface, const std::string& path)
+{
+    return KOR_SavePNG(surface, path.c_str());
+}

@@ -1,6 +1,8 @@
 #ifndef KOR_VIDEO_PNG_H
 #define KOR_VIDEO_PNG_H
 
+#include <string>
+
 #include <SDL.h>
 
 // Saves a surface as a PNG file (written with libpng): the display for a
@@ -16,5 +18,8 @@
 //
 //   if (KOR_SavePNG(screen, "shot.png") != 0) { /* the log says why */ }
 int KOR_SavePNG(SDL_Surface* surface, const char* path);
+
+// The same with the path as a string.
+int KOR_SavePNG(SDL_Surface* surface, const std::string& path);
 
 #endif

@@ -1,294 +1,11 @@
 #include "video_sprites.h"
 
 #include <utility>
-#include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <new>
-#include <string>
-#include <string_view>
-#include <unordered_map>
 
-#include <unistd.h>
-
-#include "video_basic.h"
 #include "video_blit.h"
-#include "video_info.h"
-#include "engine/engine_file.h"
-#include "engine/engine_log.h"
-
-// The limits of the load (video_sprites.h).
-static const size_t kMaxName = KOR_INFO_MAX_NAME;
-static const int kMaxFrames = KOR_INFO_MAX_FRAMES;
-static const size_t kMaxInfoFile = KOR_INFO_MAX_FILE;
-
-// ---------------------------------------------------------------------------
-// Reading the info file
-// ---------------------------------------------------------------------------
-
-
-// Reads the info file at path into text. Only a regular file is read, and it
-// is opened without blocking, so a pipe or device named "info" cannot stall
-// the load. Returns 0; 1 when it cannot be opened; -1 when it cannot be read
-// (logged here).
-static int read_info_file(const std::string& path, std::unique_ptr<char[]>& text, size_t& length)
-{
-    unsigned long long size = 0;
-    int failure = 0;
-    int fd = KOR_OpenRegularFile(path.c_str(), kMaxInfoFile, &size, &failure);
-    if (fd < 0) {
-        switch (failure) {
-        case KOR_FILE_UNOPENED: return 1;
-        case KOR_FILE_UNREADABLE:
-            KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", path.c_str(), strerror(errno));
-            break;
-        case KOR_FILE_DIRECTORY:
-            KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", path.c_str(), strerror(EISDIR));
-            break;
-        case KOR_FILE_NOT_REGULAR:
-            KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: not a regular file\n", path.c_str());
-            break;
-        default:
-            KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: larger than %zu bytes\n", path.c_str(),
-                         kMaxInfoFile);
-            break;
-        }
-        return -1;
-    }
-    int status = 0;
-    text.reset(new (std::nothrow) char[(size_t)size + 1]);
-    if (text == NULL) {
-        KOR_LogError("*KOR_SpriteBase.init: ERROR no memory to read file %s\n", path.c_str());
-        status = -1;
-    } else {
-        // A file cut short while being read gives what is there.
-        long long got = KOR_ReadFile(fd, text.get(), (size_t)size);
-        if (got < 0) {
-            KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", path.c_str(), strerror(errno));
-            status = -1;
-        }
-        length = got < 0 ? 0 : (size_t)got;
-    }
-    close(fd);
-    return status;
-}
-
-// ---------------------------------------------------------------------------
-// KOR_SpriteBase
-// ---------------------------------------------------------------------------
-
-KOR_SpriteBase::KOR_SpriteBase() : mAnim(NULL), mBuilt(0), mNumframes(0), mW(0), mH(0)
-{
-}
-
-// Moves: the new record takes everything, the source is left as a new one.
-KOR_SpriteBase::KOR_SpriteBase(KOR_SpriteBase&& other) noexcept : KOR_SpriteBase()
-{
-    swapWith(other);
-}
-
-KOR_SpriteBase& KOR_SpriteBase::operator=(KOR_SpriteBase&& other) noexcept
-{
-    if (this != &other) {
-        KOR_SpriteBase taken(std::move(other));
-        free();
-        swapWith(taken);
-    }
-    return *this;
-}
-
-void KOR_SpriteBase::swapWith(KOR_SpriteBase& other) noexcept
-{
-    std::swap(mAnim, other.mAnim);
-    std::swap(mBuilt, other.mBuilt);
-    std::swap(mNumframes, other.mNumframes);
-    std::swap(mW, other.mW);
-    std::swap(mH, other.mH);
-}
-
-void KOR_SpriteBase::free()
-{
-    if (mAnim != NULL) {
-        for (int i = 0; i < mNumframes; i++) {
-            if (mAnim[i].image != NULL) SDL_FreeSurface(mAnim[i].image);
-            KOR_FreeRuns(mAnim[i].runs);
-        }
-        delete[] mAnim;
-    }
-    mAnim = NULL;
-    mBuilt = 0;
-    mNumframes = 0;
-    mW = 0;
-    mH = 0;
-}
-
-// The images of one init's frames, each decoded once however many frame
-// lines name it. The uses of every file are counted from the info text
-// before the first frame is loaded, so an image is released as soon as its
-// last frame is cut from it and no more than the images still needed are
-// held; what an early failure leaves is released with the cache.
-class ImageCache {
-public:
-    struct Entry {
-        SDL_Surface* image = NULL;  // decoded, in the file's own format; null before and after its uses
-        int uses = 0;               // frame lines still to come that name the file
-    };
-
-    // Counts the uses of every file the frame lines of text name.
-    void count(const char* text, size_t length)
-    {
-        KOR_InfoReader info;
-        info.start(text, length);
-        if (info.count < 0 || info.count > kMaxFrames) return;
-        while (info.next()) {
-            KOR_InfoImage im;
-            KOR_InfoSplit(info.frame.name, im);
-            entries_[im.file].uses++;
-        }
-    }
-
-    // The entry of a file that count() saw.
-    Entry& entry(std::string_view file) { return entries_[file]; }
-
-    ~ImageCache()
-    {
-        for (auto& e : entries_) {
-            if (e.second.image != NULL) SDL_FreeSurface(e.second.image);
-        }
-    }
-
-private:
-    std::unordered_map<std::string_view, Entry> entries_;  // names point into the info text
-};
-
-// Cuts frame n's image from its decoded file: the region, or the whole
-// image (taken as it is at the file's last use, copied before). Releases
-// the decoded image after its last use. Returns null after logging why.
-static SDL_Surface* cut_frame(ImageCache::Entry& e, const KOR_InfoImage& im, int n, const std::string& path)
-{
-    e.uses--;
-    SDL_Surface* cut = NULL;
-    if (im.region && ((long long)im.x + im.w > e.image->w || (long long)im.y + im.h > e.image->h)) {
-        KOR_LogError("\tframe %i: ERROR region of '%s' lies outside the %ix%i image\n", n, path.c_str(),
-                     e.image->w, e.image->h);
-    } else if (!im.region && e.uses <= 0) {
-        cut = e.image;
-        e.image = NULL;
-    } else {
-        cut = im.region ? KOR_SurfaceCopy(e.image, im.x, im.y, im.w, im.h)
-                        : KOR_SurfaceCopy(e.image, 0, 0, e.image->w, e.image->h);
-        if (cut == NULL) KOR_LogError("\tframe %i: ERROR copying frame '%s': %s\n", n, path.c_str(), SDL_GetError());
-    }
-    if (e.uses <= 0 && e.image != NULL) {
-        SDL_FreeSurface(e.image);
-        e.image = NULL;
-    }
-    return cut;
-}
-
-// Loads the frames an info file's text lists; returns init's status.
-// mNumframes follows the frames stored, so it is right on every exit.
-static int load_frames(KOR_SpriteBase& set, const char* text, size_t length, const std::string& dir)
-{
-    KOR_InfoReader info;
-    info.start(text, length);
-    int declared = info.count;
-    if (declared < 0 || declared > kMaxFrames) {
-        KOR_LogError("*KOR_SpriteBase.init: ERROR frame count %i out of range (0 to %i)\n", declared, kMaxFrames);
-        return -1;
-    }
-    if (declared > 0) {
-        set.mAnim = new (std::nothrow) KOR_SpriteFrame[declared]();
-        if (set.mAnim == NULL) {
-            KOR_LogError("*KOR_SpriteBase.init: ERROR no memory for %i frames\n", declared);
-            return -1;
-        }
-    }
-    set.mBuilt = 1;
-    KOR_Log("*KOR_SpriteBase: Load sprite frames: %i:\n", declared);
-
-    ImageCache images;
-    images.count(text, length);
-    while (info.next()) {
-        const KOR_InfoFrame& f = info.frame;
-        int n = set.mNumframes;
-        if (f.name.size() > kMaxName) {
-            KOR_LogError("\tframe %i: ERROR image name longer than %i characters\n", n, (int)kMaxName);
-            return -1;
-        }
-        std::string path = dir + "/" + std::string(f.name);
-        if (path.size() > kMaxName) {
-            KOR_LogError("\tframe %i: ERROR image path longer than %i characters\n", n, (int)kMaxName);
-            return -1;
-        }
-        KOR_InfoImage im;
-        if (KOR_InfoSplit(f.name, im) != 0) {
-            KOR_LogError("\tframe %i: ERROR bad region in '%s': %s\n", n, path.c_str(), im.error);
-            return -1;
-        }
-
-        ImageCache::Entry& source = images.entry(im.file);
-        if (source.image == NULL) source.image = KOR_SurfaceLoad((dir + "/" + std::string(im.file)).c_str());
-        if (source.image == NULL) {
-            KOR_LogError("\tframe %i: ERROR loading frame '%s'\n", n, path.c_str());
-            return -1;
-        }
-        SDL_Surface* cut = cut_frame(source, im, n, path);
-        if (cut == NULL) return -1;
-        KOR_Log("\tframe %i: %s\n", n, path.c_str());
-        fflush(NULL);
-
-        // A frame with real alpha keeps it and is drawn blended: the info
-        // line's colour key does not apply to it.
-        if (f.red >= 0 && !KOR_SurfaceHasAlpha(cut)) {
-            SDL_SetColorKey(cut, SDL_SRCCOLORKEY, SDL_MapRGB(cut->format, f.red & 0xFF, f.green & 0xFF, f.blue & 0xFF));
-        }
-        SDL_Surface* image = KOR_SurfaceConvert(cut);
-        SDL_FreeSurface(cut);
-        if (image == NULL) {
-            KOR_LogError("\tframe %i: ERROR converting frame '%s' to the display format: %s\n", n, path.c_str(),
-                         SDL_GetError());
-            return -1;
-        }
-
-        set.mAnim[n].image = image;
-        set.mAnim[n].pause = f.pause;
-        set.mAnim[n].runs = KOR_MakeRuns(image);
-        if (set.mW == 0) set.mW = image->w;
-        if (set.mH == 0) set.mH = image->h;
-        set.mNumframes = n + 1;
-    }
-
-    KOR_Log("*KOR_SpriteBase: Sprite frames loaded: %i\n", set.mNumframes);
-    return 0;
-}
-
-// No exception leaves the loader: running out of memory for a name or a
-// path fails the load like any other failure.
-int KOR_SpriteBase::init(const char* dir)
-try {
-    std::string base = (dir != NULL) ? dir : "";
-    std::string path = base + "/info";
-    if (path.size() > kMaxName) {
-        KOR_LogError("*KOR_SpriteBase.init: ERROR info file path longer than %i characters\n", (int)kMaxName);
-        return -1;
-    }
-    std::unique_ptr<char[]> text;
-    size_t length = 0;
-    int status = read_info_file(path, text, length);
-    if (status == 1) {
-        KOR_LogError("ERROR opening file %s\n\n", path.c_str());
-        return -1;
-    }
-    free();
-    if (status != 0) return -1;
-    return load_frames(*this, text.get(), length, base);
-} catch (...) {
-    KOR_LogError("*KOR_SpriteBase.init: ERROR out of memory\n");
-    return -1;
-}
+#include "engine/engine_clock.h"
+#include "video_display.h"
 
 // ---------------------------------------------------------------------------
 // KOR_Sprite
@@ -340,6 +57,8 @@ void KOR_Sprite::swapWith(KOR_Sprite& other) noexcept
     std::swap(mChangedY0, other.mChangedY0);
     std::swap(mChangedX1, other.mChangedX1);
     std::swap(mChangedY1, other.mChangedY1);
+    std::swap(mScheduled, other.mScheduled);
+    std::swap(mDueFrac, other.mDueFrac);
 }
 
 // The frame set's frame 0, or null when the sprite has no usable frame 0.
@@ -412,8 +131,13 @@ void KOR_Sprite::draw()
         // Elapsed time by unsigned difference, so the tick counter's wrap and
         // values past 2^31 need no special case; the scaled pause in double.
         // A step restarts the clock at the same reading.
-        Uint32 now = SDL_GetTicks();
-        if ((double)(Uint32)(now - mLastupdate) > (double)frames[mFrame].pause * (double)mSpeed) {
+        Uint32 now = KOR_Ticks();
+        if (mScheduled == 2) {
+            mScheduled = 1;
+            mLastupdate = now;
+        } else if (mScheduled == 1) {
+            stepScheduled(now);
+        } else if ((double)(Uint32)(now - mLastupdate) > (double)frames[mFrame].pause * (double)mSpeed) {
             mFrame = mFrame + 1 < mSpriteBase->mNumframes ? mFrame + 1 : 0;
             mLastupdate = now;
         }
@@ -484,7 +208,8 @@ void KOR_Sprite::stopAnim() { mAnimating = 0; }
 void KOR_Sprite::rewind()
 {
     mFrame = 0;
-    mLastupdate = SDL_GetTicks();
+    mLastupdate = KOR_Ticks();
+    mDueFrac = 0.0;
 }
 
 // A position moved by nr, held at the int limits instead of overflowing.
@@ -503,6 +228,65 @@ void KOR_Sprite::set(int x, int y)
 {
     mX = x;
     mY = y;
+}
+
+int KOR_Sprite::init(KOR_SpriteBase* base, SDL_Surface* screen, int x, int y)
+{
+    init(base, screen);
+    set(x, y);
+    setSpeed(1.0f);
+    return 0;
+}
+
+int KOR_Sprite::xget() { return mX; }
+int KOR_Sprite::yget() { return mY; }
+
+void KOR_Sprite::show(int nr)
+{
+    setFrame(nr);
+    stopAnim();
+}
+
+void KOR_Sprite::setScheduled(int on)
+{
+    // The schedule starts at the next draw, so that it reads the clock only
+    // where draws do (within a frame loop's frame, at the frame's time).
+    mScheduled = on == 1 ? 2 : 0;
+    mDueFrac = 0.0;
+}
+
+// Steps over every deadline up to now. The last deadline is kept as the
+// tick mLastupdate plus the fraction mDueFrac, so pauses that are not whole
+// milliseconds once scaled keep their average too.
+void KOR_Sprite::stepScheduled(Uint32 now)
+{
+    const KOR_SpriteFrame* frames = mSpriteBase->mAnim;
+    const int count = mSpriteBase->mNumframes;
+    double late = (double)(Uint32)(now - mLastupdate) - mDueFrac;  // since the last deadline
+    double pause = (double)frames[mFrame].pause * (double)mSpeed;
+    if (late < pause) return;
+    double passed = 0.0;  // from the last deadline to the new one
+    const int from = mFrame;
+    for (int steps = 0;; steps++) {
+        if (pause <= 0.0 || steps >= count) {
+            // Nothing to keep time by, or a whole loop missed: one step, the
+            // schedule afresh from now.
+            mFrame = from + 1 < count ? from + 1 : 0;
+            mLastupdate = now;
+            mDueFrac = 0.0;
+            return;
+        }
+        passed += pause;
+        late -= pause;
+        mFrame = mFrame + 1 < count ? mFrame + 1 : 0;
+        if (!frameUsable(mFrame)) break;
+        pause = (double)frames[mFrame].pause * (double)mSpeed;
+        if (late < pause) break;
+    }
+    double due = mDueFrac + passed;
+    double whole = (double)(Uint32)due;
+    mLastupdate += (Uint32)whole;
+    mDueFrac = due - whole;
 }
 
 float KOR_Sprite::getx() { return (float)mX; }
@@ -543,7 +327,7 @@ void KOR_SpritePresent(SDL_Surface* screen, KOR_Sprite* sprites, int count)
     for (int i = 0; i < count; i++) {
         if (sprites[i].changed(&rects[n])) n++;
         if (n == 64 || (n > 0 && i == count - 1)) {
-            SDL_UpdateRects(screen, n, rects);
+            KOR_PresentRects(screen, n, rects);
             n = 0;
         }
     }

@@ -24,116 +24,9 @@
 
 #include <SDL.h>
 
-// The limits of a frame set's load (KOR_SpriteBase::init):
-// names and paths are held to what the info format has always allowed, 254
-// characters (a 255-byte buffer with its terminator); more frames than
-// KOR_INFO_MAX_FRAMES cannot be held in memory as surfaces anyway, so a
-// header declaring more is treated as broken; an info file larger than
-// KOR_INFO_MAX_FILE bytes is refused rather than read (a real one is a few
-// lines a frame, and the whole file is held while it is read).
-#define KOR_INFO_MAX_NAME 254
-#define KOR_INFO_MAX_FRAMES (1 << 20)
-#define KOR_INFO_MAX_FILE (64u << 20)
+#include "video_frames.h"
 
 struct KOR_Block;
-struct KOR_FrameRuns;
-
-// One frame of a frame set.
-struct KOR_SpriteFrame {
-    SDL_Surface* image;  // the frame in display format, colour key applied or alpha kept; owned by the frame set
-    int pause;           // milliseconds on screen at speed 1.0
-    KOR_FrameRuns* runs = NULL;  // a keyed frame's opaque pixels as sprites draw them, or null; owned by the set
-};
-
-// A frame set: the shared, read-only part of an animated sprite, loaded from
-// a sprite directory whose "info" file lists the frame images. The frame set
-// owns its frame array and frame images; any number of sprites can show it.
-// Loading converts frames to the display format, so the display must be open.
-//
-// The info file (its format in full: video_info.h):
-//   FILES: 3
-//   # name  pause  red green blue   (red -1: no colour key)
-//   spin0.png 100 255 0 255
-//   spin1.png 100 255 0 255
-//   spin2.png 100 255 0 255
-//
-// - Lines may be of any length; image names and built paths "dir/name" (and
-//   "dir/info") may have at most 254 characters; counts from 0 to 1048576;
-//   the info file must be a regular file of at most 64 MiB.
-//
-// Alpha: a frame whose image has an alpha channel with at least one pixel
-// that is not fully opaque (an RGBA PNG with transparent or half-transparent
-// pixels) keeps its per-pixel alpha and is drawn blended over the target;
-// the info line's colour key does not apply to it. Every other frame (no
-// alpha channel, or one that is opaque everywhere) is converted without
-// alpha and keyed by its info line. A set may mix both.
-//
-// Sprite sheets: "name@x,y,w,h" names the w by h rectangle of the image
-// whose top-left corner is (x, y), in plain decimal digits, x and y 0 or
-// more, w and h 1 or more, inside the image (KOR_InfoSplit in video_info.h).
-// Each frame is cut from its image and then keyed, or keeps its alpha, on
-// its own pixels. An image that several lines name is decoded once per init.
-// A text after the last '@' that is no region ("ball@2x.png") leaves the
-// whole name a file name.
-//   FILES: 3
-//   ball.png@0,0,12,12   100 -1 0 0
-//   ball.png@12,0,12,12  100 -1 0 0
-//   ball.png@24,0,12,12  100 -1 0 0
-//
-// Keyed and alpha frames are RLE-accelerated (SDL_RLEACCEL): lock a frame
-// image (SDL_LockSurface when SDL_MUSTLOCK says so) before reading its pixels.
-// Where SDL's RLE blit is slow (2- and 3-byte pixels; sdl12-compat), sprites
-// draw a keyed frame onto a target of its format from a copy of its opaque
-// pixels made at load (the frame's runs), pixel for pixel what the blit
-// would draw; an alpha frame is drawn onto a 16- or 32-bit display from runs
-// too, blended exactly (video_alpha.h: faint pixels left out at 16 bits);
-// so change no frame image after the load.
-class KOR_SpriteBase {
-public:
-    KOR_SpriteFrame* mAnim;  // the frames, mNumframes of them usable; allocated by init
-    int mBuilt;              // 1 once init has read the header and allocated the frames
-    int mNumframes;          // number of frames loaded and usable
-    int mW;                  // width of the first frame loaded, 0 before
-    int mH;                  // height of the first frame loaded, 0 before
-
-    // An empty, unbuilt frame set; no SDL work.
-    KOR_SpriteBase();
-
-    // A set owns its frames, so it cannot be copied (two copies would free them
-    // twice); moving hands the frames on and leaves the source empty and
-    // unbuilt. Sprites bound to the source stay bound to it (and draw
-    // nothing from it) until they are bound again with KOR_Sprite::init.
-    KOR_SpriteBase(const KOR_SpriteBase&) = delete;
-    KOR_SpriteBase& operator=(const KOR_SpriteBase&) = delete;
-    KOR_SpriteBase(KOR_SpriteBase&& other) noexcept;
-    KOR_SpriteBase& operator=(KOR_SpriteBase&& other) noexcept;
-
-    // Loads the frame set from the directory dir (no trailing slash) and
-    // logs each frame. A frame set loaded before is released first, once the
-    // info file has been opened. Returns 0 when the info file was read to its
-    // end or to the declared count (mNumframes is then the number of frame
-    // lines found, at most the declared count), or -1 when:
-    // - the info file cannot be opened ("ERROR opening file <path>" and an
-    //   empty line; the frame set is left unchanged);
-    // - the info file cannot be read, or the header's count is negative or
-    //   too large (nothing is allocated, the set is empty and unbuilt);
-    // - a frame's name or path is too long, its region is malformed or lies
-    //   outside its image, its image cannot be loaded or the frame cannot
-    //   be converted to the display format (mBuilt is 1 and the frames
-    //   before it stay loaded and usable: mNumframes counts them). Each
-    //   such failure logs one "\tframe <n>: ERROR ..." line with the path;
-    // - memory runs out ("ERROR out of memory" or the step's own line; the
-    //   frames loaded so far stay usable).
-    int init(const char* dir);
-
-    // Releases the frames and leaves the set empty and unbuilt; safe to call
-    // again and on a new set. Sprites showing the set must not be drawn
-    // afterwards until they are bound again with KOR_Sprite::init.
-    void free();
-
-private:
-    void swapWith(KOR_SpriteBase& other) noexcept;  // every field, for the moves
-};
 
 // One visible instance of a frame set: a position on a target, a current
 // frame and an animation stepped against the tick clock when it is drawn.
@@ -165,6 +58,12 @@ public:
     // sprite is bound but has no buffer and draws nothing; without a target
     // it has no buffer either.
     int init(KOR_SpriteBase* base, SDL_Surface* screen);
+
+    // The same in one statement for a game: binds base and screen as
+    // init(base, screen) does, puts the sprite at (x, y) and plays it at the
+    // set's own pauses (speed 1.0). Returns 0.
+    //   ball.init(&balls, screen, 100, 50);
+    int init(KOR_SpriteBase* base, SDL_Surface* screen, int x, int y);
 
     // When the animation runs and more than the current frame's pause times
     // the speed has passed since the last frame change, steps to the next
@@ -209,6 +108,22 @@ public:
     void set(int x, int y);   // both edges
     float getx();             // left edge
     float gety();             // top edge
+    int xget();               // left edge, as xset takes it
+    int yget();               // top edge, as yset takes it
+    void show(int nr);        // shows frame nr still: setFrame(nr) and stopAnim()
+
+    // Opt-in animation that keeps its schedule (on 1, off 0; off is the
+    // default stepping above). Frame k's deadline is the last deadline
+    // plus its pause times the speed, not the draw that noticed the last
+    // one, so a 120 ms pause averages 120 ms at any frame rate: a draw at or
+    // after the deadline steps, and steps on over every deadline that has
+    // passed (several frames a draw when the pauses are shorter than the
+    // draws lie apart). A draw more than a whole loop late (a stall), and a
+    // frame whose scaled pause is 0 or less, step one frame and start the
+    // schedule afresh at that draw. Switching it on starts the schedule at
+    // the next draw (the current frame from then on), rewind() at once; the
+    // clock read is KOR_Ticks().
+    void setScheduled(int on);
     int getw();               // width of frame 0, or 0 without a usable frame 0
     int geth();               // height of frame 0, or 0 without a usable frame 0
 
@@ -233,14 +148,19 @@ private:
     int mSaved;                      // 1 once updateBG has saved a background into the buffer
     int mChangedX0, mChangedY0;      // what draw and clearBG changed since changed(): from here
     int mChangedX1, mChangedY1;      // to here (exclusive); nothing when mChangedX1 <= mChangedX0
+    int mScheduled = 0;              // 1: deadlines follow the schedule (setScheduled); 2: from the next draw
+    double mDueFrac = 0.0;           // scheduled: the last deadline is mLastupdate plus this (0 to 1 ms)
 
     bool frameUsable(int nr) const;  // frame nr is loaded and may be read
     void touch(const KOR_Block& b);  // adds a block written on the target to what changed
+    void stepScheduled(Uint32 now);  // the scheduled animation's steps for a draw at now
 };
 
 // Presents on screen only what the count sprites of the array changed since
-// the last present (each one's changed() rectangle), with SDL_UpdateRects,
-// and forgets it. For a single-buffered display (no SDL_DOUBLEBUF) on which
+// the last present (each one's changed() rectangle), with KOR_PresentRects
+// (SDL_UpdateRects; on a logical display only those rectangles are scaled
+// and shown, video_display.h), and forgets it. For a single-buffered
+// display (no SDL_DOUBLEBUF), or the logical display, on which
 // only the sprites change from frame to frame: everything else drawn there
 // the caller presents itself (SDL_UpdateRect), or uses SDL_Flip. With a few
 // sprites on a large display this costs a fraction of SDL_Flip where a flip

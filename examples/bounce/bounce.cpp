@@ -288,7 +288,7 @@ int main(int argc, char* argv[])
         if (collisions != before) {
             draw_panel(screen, text, collisions);
         }
-        SDL_Flip(screen);
+        KOR_Present(screen);  // SDL_Flip, or the scaled logical display (KOR_PROFILE=miyoo)
 
         frame++;
         if (opt.frames > 0 && frame >= opt.frames) {

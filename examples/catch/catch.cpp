@@ -1,79 +1,51 @@
 // catch: move the basket with the arrow keys (or the handheld's stick) and
 // catch the falling apples; Escape (SELECT) or closing the window quits.
-//   catch [--frames N] [--autoplay] [--screenshot FILE.png]
-// --frames quits after N frames, --autoplay lets the program play itself,
-// --screenshot saves the last frame. Built with -DCATCH_HANDHELD the same
-// source runs on the handheld's 320x240x16 display.
+// The frame loop's options all work (--frames N, --screenshot FILE.png,
+// --record FILE, --replay FILE, --fps N ...: engine/engine_loop.h), and
+// --autoplay lets the program play itself. The build gives CATCH_DATA (where
+// the art and the sound are) and CATCH_HANDHELD (1: the same source on the
+// handheld's 320x240x16 display).
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
 #include "kor.h"
 
-#ifndef CATCH_DATA
-#define CATCH_DATA "data"
-#endif
-#ifndef CATCH_FONT
-#define CATCH_FONT "/usr/share/fonts/truetype/freefont/FreeSans.ttf"
-#endif
-
 int main(int argc, char* argv[])
 {
-    long frames = -1; bool autoplay = false; std::string shot;
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        if (a == "--frames" && i + 1 < argc) frames = atol(argv[++i]);
-        else if (a == "--autoplay") autoplay = true;
-        else if (a == "--screenshot" && i + 1 < argc) shot = argv[++i];
-        else { fprintf(stderr, "usage: catch [--frames N] [--autoplay] [--screenshot FILE.png]\n"); return 2; }
-    }
     KOR_SetLog(KOR_LOG_ERRORS);
-    KOR_Engine engine; SDL_Surface* screen = NULL;
-#ifdef CATCH_HANDHELD
-    engine.machine_target = KOR_MACHINE_GP2X; engine.video_bpp = 16;
-#else
-    engine.video_res_w = 800; engine.video_res_h = 600; engine.video_bpp = 32;
-#endif
-    engine.audio_frequency = 22050; engine.audio_buffer = 1024; engine.audio_mode = AUDIO_S16LSB;
-    engine.initialize(screen);
-    if (screen == NULL) return 1;
-    const int W = screen->w, H = screen->h;
-
-    KOR_Input input; input.init(engine);
-    KOR_Clock clock; clock.setFPS(60);
+    KOR_Engine engine;
+    KOR_Loop game(argc, argv, engine);  // 60 frames a second, the harness options
+    SDL_Surface* screen = CATCH_HANDHELD ? engine.openHandheld(16) : engine.open(800, 600, 32);
+    int W = engine.video_res_w, H = engine.video_res_h, score = 0;
     KOR_SpriteBase basket, apple;
-    if (basket.init(CATCH_DATA "/basket") != 0 || apple.init(CATCH_DATA "/fruit") != 0) return 1;
-    KOR_Sound ding; ding.LoadWAV(CATCH_DATA "/ding.wav");
-    KOR_Colors colors; KOR_Font font; font.LoadTTF(CATCH_FONT, H / 20);
-    font.mode = TEXT_BLENDED; font.color = colors.white;
+    basket.initNumbered(CATCH_DATA "/basket/basket%d.png", 0, 3, 150);
+    apple.initSheet(CATCH_DATA "/fruit/fruit.png", 24, 24, 120);
+    KOR_Sound ding;
+    ding.LoadWAV(CATCH_DATA "/ding.wav");
+    KOR_Font font;
+    font.LoadTTF("/usr/share/fonts/truetype/freefont/FreeSans.ttf", H / 20, KOR_Colors().white);
 
     KOR_Sprite player, apples[5];
-    player.init(&basket, screen); player.setSpeed(1.0); player.set(W / 2, H - 30);
-    for (int i = 0; i < 5; i++) { apples[i].init(&apple, screen); apples[i].setSpeed(1.0); apples[i].set(rand() % (W - 24), -H / 8 * i); }
-    int score = 0;
-    for (long frame = 0; frame != frames && !input.quit() && !input.pressed(GP2X_BUTTON_SELECT); frame++) {
-        input.poll();
+    player.init(&basket, screen, W / 2, H - 30);
+    for (int i = 0; i < 5; i++) apples[i].init(&apple, screen, rand() % (W - 24), -H / 8 * i);
+    while (game.frame()) {
         KOR_Sprite* low = NULL;  // the autoplayer goes for the lowest apple above the basket
-        for (KOR_Sprite& a : apples) if (a.gety() < player.gety() && (!low || a.gety() > low->gety())) low = &a;
-        int aim = low ? (int)low->getx() + 12 - (int)player.getx() - player.getw() / 2 : 0;
-        int dir = autoplay ? (aim > 0) - (aim < 0) : input.held(GP2X_BUTTON_RIGHT) - input.held(GP2X_BUTTON_LEFT);
-        player.xset(std::max(0, std::min(W - player.getw(), (int)player.getx() + 6 * dir)));
+        for (KOR_Sprite& a : apples) low = a.yget() < player.yget() && (!low || a.yget() > low->yget()) ? &a : low;
+        int aim = low ? low->xget() + 12 - player.xget() - player.getw() / 2 : 0;
+        int keys = game.input.held(GP2X_BUTTON_RIGHT) - game.input.held(GP2X_BUTTON_LEFT);
+        int dir = game.flag("--autoplay") ? (aim > 0) - (aim < 0) : keys;
+        player.xset(std::clamp(player.xget() + 6 * dir, 0, W - player.getw()));
         for (KOR_Sprite& a : apples) {
             a.yadd(3 + score / 8);
             bool caught = Sprite_Collide(player, a);
-            if (caught) { score++; ding.play(0); }
-            if (caught || a.gety() > H) a.set(rand() % (W - 24), -24 - rand() % (H / 2));
+            score += caught;
+            if (caught) ding.play();
+            if (caught || a.yget() > H) a.set(rand() % (W - 24), -24 - rand() % (H / 2));
         }
         SDL_FillRect(screen, NULL, SDL_MapRGB(screen->format, 30, 60, 110));
         for (KOR_Sprite& a : apples) a.draw();
         player.draw();
-        std::string text = "Caught: " + std::to_string(score); int w = 0;
-        font.sizeText(text, &w, NULL); font.draw(text, screen, (W - w) / 2, 4);
-        SDL_Flip(screen); clock.tick();
+        font.draw("Caught: " + std::to_string(score), screen, 8, 4);
     }
     printf("catch: score %d\n", score);
-    int status = !shot.empty() && KOR_SavePNG(screen, shot.c_str()) != 0;
-    engine.finalize();  // on the handheld: back to its menu
-    return status;
+    return game.end();
 }

@@ -13,6 +13,7 @@
 #include "video/video_alpha.h"
 #include "video/video_basic.h"
 #include "video/video_blit.h"
+#include "video/video_image.h"
 #include "video/video_info.h"
 #include "video/video_sprites.h"
 
@@ -72,12 +73,12 @@ public:
         Entry& e = map_[file];
         if (e.image == NULL && !e.failed) {
             // The toolkit's own line for a refused image would break into
-            // the listing: the reason comes from SDL_GetError() instead.
+            // the listing: the reason comes from KOR_SurfaceLoadError() instead.
             const std::string path = dir_ + "/" + file;
             quietly([&] { e.image = KOR_SurfaceLoad(path.c_str()); });
             if (e.image == NULL) {
                 e.failed = true;
-                e.why = SDL_GetError();
+                e.why = KOR_SurfaceLoadError();
             }
         }
         why = e.why;

@@ -7,6 +7,7 @@
 
 #include "kor_sprite.h"
 #include "video/video_basic.h"
+#include "video/video_image.h"
 
 namespace kor_sprite {
 
@@ -28,7 +29,7 @@ int grid(const std::string& image_path, int w, int h, int pause)
     SDL_Surface* img = NULL;
     quietly([&] { img = KOR_SurfaceLoad(image_path.c_str()); });
     if (img == NULL) {
-        say("cannot load image '%s': %s", image_path.c_str(), SDL_GetError());
+        say("cannot load image '%s': %s", image_path.c_str(), KOR_SurfaceLoadError());
         return kFailed;
     }
     const int cols = img->w / w, rows = img->h / h;

@@ -20,7 +20,7 @@ const int kClean = 0;     // done, nothing to report
 const int kWarnings = 1;  // check: the set loads, with warnings
 const int kFailed = 2;    // check: the set would fail to load; any command: could not do its work
 
-// The limits of the frame-set loader (video_sprites.h), which the checks
+// The limits of the frame-set loader (video_frames.h), which the checks
 // hold frame sets to.
 const size_t kMaxName = KOR_INFO_MAX_NAME;     // image name, built path "dir/name", info path
 const int kMaxFrames = KOR_INFO_MAX_FRAMES;    // frames a header may declare

@@ -4,7 +4,8 @@
 # architecture's programs through qemu-user): cross-builds the toolkit, both
 # demos and the test suite with the project's toolchain file, runs the suite
 # on classic SDL 1.2 and on sdl12-compat, runs the demo and the handheld
-# demo once under the capture library's virtual clock (screenshots saved),
+# demo once under the capture library's virtual clock (screenshots saved;
+# the handheld demo also on each handheld profile),
 # and with --bounce installs the build and builds examples/bounce with the
 # installed toolchain file and package, and runs it.
 #   arm-suite.sh ARCH TRIPLET ROOT WORK JOBS [--bounce]
@@ -68,30 +69,38 @@ for impl in classic sdl12-compat; do
 done
 
 # The demos with the data files the build made for them, their screens saved
-# like tools/run-demo --headless saves them.
+# like tools/run-demo --headless saves them; the handheld demo also on each
+# handheld profile (tools/run-demo --profile NAME), its screens at the
+# profile's display size.
 demo_ok=1
-for program in kor-demo kor-demo-handheld; do
+for entry in kor-demo kor-demo-handheld kor-demo-handheld:dingux kor-demo-handheld:miyoo; do
+  program=${entry%%:*}
+  profile=none name=$program
+  if [ "$entry" != "$program" ]; then
+    profile=${entry#*:}
+    name=$program-$profile
+  fi
   data=demo-data
   [ "$program" = kor-demo ] || data=demo-data-handheld
-  run=$work/run-$program
-  shots=$work/screenshots-$program
+  run=$work/run-$name
+  shots=$work/screenshots-$name
   rm -rf "$run" "$shots"
   mkdir -p "$run" "$shots"
   cp "$build/$program" "$run/" && cp -R "$build/$data/." "$run/"
   # The capture library is the architecture's: set for the demo only, not
   # for the machine's own timeout and env that start it.
   (cd "$run" && timeout 300 env LD_PRELOAD="$build/tests/e2e/libkor_capture.so" KOR_CAPTURE_CLOCK=0 \
-     KOR_CAPTURE_DIR="$shots" KOR_CAPTURE_FORMAT=png \
-     KOR_CAPTURE_FLIPS="$KOR_DEMO_FLIPS" "./$program") >"$work/$program.log" 2>&1
+     KOR_CAPTURE_DIR="$shots" KOR_CAPTURE_FORMAT=png KOR_PROFILE="$profile" \
+     KOR_CAPTURE_FLIPS="$KOR_DEMO_FLIPS" "./$program") >"$work/$name.log" 2>&1
   status=$?
-  last=$(grep -v '^$' "$work/$program.log" | tail -n 1)
+  last=$(grep -v '^$' "$work/$name.log" | tail -n 1)
   missing=
   for shot in $(kor_demo_shots); do
     [ -s "$shots/$shot.png" ] || missing="$missing $shot.png"
   done
-  if [ $status -ne 0 ] || [ "$last" != "Game closed" ] || [ -n "$missing" ] || grep -q ERROR "$work/$program.log"; then
-    kor_show_log "$work/$program.log"
-    echo "    $program: status $status, last line '$last'${missing:+, screenshots missing:$missing}"
+  if [ $status -ne 0 ] || [ "$last" != "Game closed" ] || [ -n "$missing" ] || grep -q ERROR "$work/$name.log"; then
+    kor_show_log "$work/$name.log"
+    echo "    $name: status $status, last line '$last'${missing:+, screenshots missing:$missing}"
     demo_ok=0
   fi
 done

@@ -49,7 +49,7 @@ qemu_of() {
 }
 
 # What the roots hold. A change here (or of the archive) makes them anew.
-base_packages=(cmake make pkg-config qemu-user-static fonts-freefont-ttf)
+base_packages=(cmake make pkg-config qemu-user-static fonts-freefont-ttf clang-format)
 arch_packages() {  # arch
   local a=$1
   echo "g++-$(triplet_of "$a") libsdl1.2-dev:$a libsdl-image1.2-dev:$a libsdl-ttf2.0-dev:$a" \

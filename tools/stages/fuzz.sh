@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# stage: fuzzers (info reader, frame sets, images; both SDL implementations)
+# stage: fuzzers (info reader, frame sets, images, replay files; both SDL implementations)
 # Builds the libFuzzer targets with clang 14, AddressSanitizer and
 # UndefinedBehaviorSanitizer (from the toolkit's sources, not the gcc-built
 # library) and runs them side by side for the same wall-clock time: the
@@ -54,6 +54,7 @@ link() {  # name objects...
 link fuzz_info_reader "$out/obj/video_video_info.o" "$out/obj/fuzz_fuzz_info_reader.o" || build_failed=1
 link fuzz_info "${objs[@]}" "$out/obj/fuzz_fuzz_info.o" || build_failed=1
 link fuzz_image "${objs[@]}" "$out/obj/fuzz_fuzz_image.o" || build_failed=1
+link fuzz_replay "${objs[@]}" "$out/obj/fuzz_fuzz_replay.o" || build_failed=1
 if [ "$build_failed" -ne 0 ]; then
   tail -n 30 "$out/build.log"
   fail "build"
@@ -66,6 +67,7 @@ runs=(
   "info-compat|fuzz_info|tests/fuzz/corpus|4096|$compat_dir"
   "image|fuzz_image|tests/fuzz/image-seeds tests/data/pngsuite tests/data/png-crashers tests/data/image-findings|65536|"
   "image-compat|fuzz_image|tests/fuzz/image-seeds tests/data/pngsuite tests/data/png-crashers tests/data/image-findings|65536|$compat_dir"
+  "replay|fuzz_replay|tests/fuzz/replay-seeds|65536|"
 )
 jobs_each=$((cores / ${#runs[@]}))
 [ "$jobs_each" -ge 1 ] || jobs_each=1
