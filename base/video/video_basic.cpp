@@ -24,7 +24,7 @@ static void blit_block(SDL_Surface* dst, SDL_Surface* src, long long dx, long lo
     }
 }
 
-KOR_Surface::KOR_Surface() : x(0), y(0), surface(NULL)
+KOR_Surface::KOR_Surface() : x(0), y(0), surface(NULL), mRuns(NULL), mRunsFor(NULL)
 {
 }
 
@@ -49,6 +49,8 @@ void KOR_Surface::swapWith(KOR_Surface& other) noexcept
     std::swap(x, other.x);
     std::swap(y, other.y);
     std::swap(surface, other.surface);
+    std::swap(mRuns, other.mRuns);
+    std::swap(mRunsFor, other.mRunsFor);
 }
 
 int KOR_Surface::LoadIMG(const char* filename)
@@ -66,6 +68,12 @@ int KOR_Surface::LoadIMG(const char* filename)
 void KOR_Surface::draw(SDL_Surface* surf)
 {
     KOR_Log("*KOR_Surface.draw: x=%i, y=%i\n", x, y);
+    if (mRuns != NULL && surface == mRunsFor && surface != NULL && surf != NULL) {
+        // A converted image with alpha, from its runs.
+        KOR_Block b;
+        if (!KOR_ClipBlock(x, y, surface->w, surface->h, 0, 0, surface->w, surface->h, surf->clip_rect, b)) return;
+        if (KOR_DrawRuns(mRuns, surf, b)) return;
+    }
     ZUL_SurfaceDraw(surf, surface, x, y);  // the one whole-image path
 }
 
@@ -109,8 +117,12 @@ int KOR_Surface::convert()
         SDL_SetAlpha(converted, SDL_SRCALPHA, SDL_ALPHA_OPAQUE);
         KOR_MarkBlended(converted);
     }
-    SDL_FreeSurface(surface);
+    free();
     surface = converted;
+    if (converted->flags & SDL_SRCALPHA) {
+        mRuns = KOR_MakeRuns(converted);  // null (no memory, another display): drawn pixel by pixel
+        mRunsFor = converted;
+    }
     return 0;
 }
 
@@ -120,6 +132,9 @@ void KOR_Surface::free()
         SDL_FreeSurface(surface);
         surface = NULL;
     }
+    KOR_FreeRuns(mRuns);
+    mRuns = NULL;
+    mRunsFor = NULL;
 }
 
 void ZUL_SurfaceDraw(SDL_Surface* screen, SDL_Surface* img, int x, int y)

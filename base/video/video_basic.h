@@ -37,6 +37,8 @@
 // and releases it. The record owns its image between a successful LoadIMG
 // and free(); it has no destructor that releases it, so the owner calls
 // free(). A new record is at (0, 0) with no image.
+struct KOR_FrameRuns;
+
 class KOR_Surface {
 public:
     int x;                 // left edge on the target
@@ -79,7 +81,9 @@ public:
     // so that it blits at display speed: alpha kept when the image has real
     // alpha, its colour key kept otherwise. The display must be open. An
     // image with alpha is left without RLE acceleration, so that each draw
-    // blends it exactly from its pixels (video_alpha.h).
+    // blends it exactly from its pixels (video_alpha.h), and draw() blends
+    // it from runs made here (as sprite frames are drawn) while surface is
+    // this image: replace the image through LoadIMG, convert and free only.
     // Returns 0, or 1 when the record has no image or the conversion fails:
     // an ERROR line says why (with SDL's reason) and the image stays as it
     // was. Prints nothing on success.
@@ -91,6 +95,10 @@ public:
 
 private:
     void swapWith(KOR_Surface& other) noexcept;  // every field, for the moves
+    // An image with alpha that convert() made: its runs (video_blit.h), which
+    // draw() blends from while surface is still that image; owned.
+    KOR_FrameRuns* mRuns;
+    SDL_Surface* mRunsFor;
 };
 
 // Loads a PNG, BMP, GIF or JPEG file without conversion, after the checks
