@@ -4,7 +4,7 @@
 
 // Read by the alpha draws (video_blit.cpp) on every draw, so that a change
 // holds for frames loaded before it too.
-int kor_alpha_threshold = KOR_ALPHA_THRESHOLD_DEFAULT;
+static int kor_alpha_threshold = KOR_ALPHA_THRESHOLD_DEFAULT;
 
 int KOR_SetAlphaThreshold(int alpha)
 {

@@ -1,13 +1,13 @@
 #include "video_blit.h"
 
+#include "video_alpha.h"
+
 #include <new>
 
 // ---------------------------------------------------------------------------
 // Display formats the alpha draws know
 // ---------------------------------------------------------------------------
 
-// Set by KOR_SetAlphaThreshold (video_alpha.cpp).
-extern int kor_alpha_threshold;
 
 // A target format the exact blend writes: 2 bytes a pixel with channels of
 // 4 to 8 bits (565, 555), or 4 bytes with channels of 8 bits, no palette and
@@ -643,7 +643,7 @@ bool KOR_DrawRuns(const KOR_FrameRuns* runs, SDL_Surface* dst, const KOR_Block& 
     }
     if (runs->blend != NULL) {
         if (runs->bpp == 2) {
-            const int most = 255 - kor_alpha_threshold;
+            const int most = 255 - KOR_GetAlphaThreshold();
             const KOR_BlendFormat& bf = *runs->blend;
             const bool is565 = bf.rmask == 0xF800 && bf.gmask == 0x07E0 && bf.bmask == 0x001F;
             const bool whole = b.sx == 0 && b.w == runs->w;
@@ -802,7 +802,7 @@ template <int Bpp>
 static void blend_block(const SDL_PixelFormat* sf, const Uint8* from, int src_pitch, const KOR_BlendFormat& f,
                         Uint8* to, int dst_pitch, int w, int h)
 {
-    const int least = Bpp == 2 ? kor_alpha_threshold : 0;
+    const int least = Bpp == 2 ? KOR_GetAlphaThreshold() : 0;
     const bool rows32 = Bpp == 4 && sf->Rmask == f.rmask && sf->Gmask == f.gmask && sf->Bmask == f.bmask;
     const bool rows16 = Bpp == 2 && f.rround >= 0 && f.ground >= 0 && f.bround >= 0;
     for (int y = 0; y < h; y++, from += src_pitch, to += dst_pitch) {
