@@ -338,3 +338,43 @@ TEST(AlphaThreshold, RefusesValuesOutsideTheAlphaRange)
     }
     ASSERT_EQ(KOR_SetAlphaThreshold(KOR_ALPHA_THRESHOLD_DEFAULT), 0);
 }
+
+// A converted record with alpha hands its runs on when it is moved: the new
+// record draws the exact blend, the old one nothing; after free() or a new
+// load the record draws what it holds then.
+TEST(AlphaRecord, RunsMoveWithTheImageAndGoWithFree)
+{
+    SDL_Surface* screen = kor_test::open_display(320, 240, 16);
+    ASSERT_NE(screen, nullptr);
+    TempDir dir;
+    Image img(16, 4);
+    for (int x = 0; x < 16; x++)
+        for (int y = 0; y < 4; y++) img.set(x, y, {250, 120, 10}, x * 17);
+    ASSERT_TRUE(img.save_png_rgba(dir.file("a.png")));
+    Image opaque(16, 4, {10, 20, 200});
+    ASSERT_TRUE(opaque.save_png(dir.file("b.png")));
+    StdoutCapture quiet;
+    KOR_Surface first;
+    ASSERT_EQ(first.LoadIMG(dir.file("a.png").c_str()), 0);
+    ASSERT_EQ(first.convert(), 0);
+    KOR_Surface second(std::move(first));
+    kor_test::fill(screen, {128, 128, 128});
+    const Uint32 ground = kor_test::pixel_at(screen, 0, 0);
+    first.draw(screen);
+    EXPECT_EQ(kor_test::pixel_at(screen, 15, 0), ground) << "the moved-from record draws nothing";
+    second.x = 3;
+    second.y = 5;
+    second.draw(screen);
+    for (int x = 0; x < 16; x++) {
+        EXPECT_EQ(check_pixel(screen, ground, kor_test::pixel_at(screen, 3 + x, 5), {250, 120, 10}, x * 17,
+                              KOR_ALPHA_THRESHOLD_DEFAULT),
+                  "")
+            << "column " << x;
+    }
+    ASSERT_EQ(second.LoadIMG(dir.file("b.png").c_str()), 0);  // the runs go with the old image
+    second.draw(screen);
+    EXPECT_EQ(kor_test::rgb_at(screen, 3, 5), kor_test::shown(screen, {10, 20, 200}));
+    second.free();
+    second.draw(screen);
+    quiet.finish();
+}
