@@ -18,10 +18,18 @@ const std::string kProbe = std::string(KOR_TEST_BINARY_DIR) + "/probes/kor_displ
 const char* const kXvfbRun = "/usr/bin/xvfb-run";
 const char* const kServer = "-screen 0 1024x768x24 -nolisten tcp";
 
+// The display number xvfb-run starts looking for a free one from: its own
+// per process, since two xvfb-run -a started at once (the suite's two SDL
+// variants side by side) may both take the first free number.
+std::string first_display()
+{
+    return std::to_string(100 + getpid() % 20000);
+}
+
 TEST(DisplayX11, ResizeAndFullscreenKeepThePicture)
 {
     if (access(kXvfbRun, X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed (tools/setup-deps installs xvfb)";
-    kor_test::RunResult server = kor_test::run_program({kXvfbRun, "-a", "-s", kServer, "/bin/true"}, {}, "", true);
+    kor_test::RunResult server = kor_test::run_program({kXvfbRun, "-a", "-n", first_display(), "-s", kServer, "/bin/true"}, {}, "", true);
     if (server.status != 0) GTEST_SKIP() << "no X server can be started here: " << server.err;
     for (const char* bpp : {"16", "32"}) {
         // The X libraries and their drivers keep allocations to the end of
@@ -29,9 +37,15 @@ TEST(DisplayX11, ResizeAndFullscreenKeepThePicture)
         const char* asan = getenv("ASAN_OPTIONS");
         std::string no_leaks = std::string(asan != NULL ? asan : "") + (asan != NULL && *asan ? ":" : "") +
                                "detect_leaks=0";
-        kor_test::RunResult r = kor_test::run_program(
-            {kXvfbRun, "-a", "-s", kServer, kProbe, bpp},
-            {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", no_leaks}});
+        // A server that another test's xvfb-run took over as it started
+        // leaves the probe without a display: that run says nothing of the
+        // toolkit and is tried again.
+        kor_test::RunResult r;
+        for (int attempt = 0; attempt < 3; attempt++) {
+            r = kor_test::run_program({kXvfbRun, "-a", "-n", first_display(), "-s", kServer, kProbe, bpp},
+                                      {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", no_leaks}});
+            if (r.out.find("Couldn't open X11 display") == std::string::npos) break;
+        }
         EXPECT_EQ(r.status, 0) << bpp << " bits:\n" << r.out;
         std::vector<std::string> ok;
         for (const std::string& line : kor_test::lines(r.out))

@@ -12,6 +12,7 @@
 
 #include "engine_log.h"
 #include "internal/engine_display.h"
+#include "kor_version.h"
 
 KOR_Engine::KOR_Engine()
     : video_res_h(0), video_res_w(0), video_bpp(0), input_joy_enabled(0),
@@ -144,7 +145,7 @@ SDL_Surface* KOR_Engine::openHandheld(int bpp)
 
 void KOR_Engine::initialize(SDL_Surface*& surf)
 {
-    version = "0.1.1";
+    version = KOR_VERSION;
     KOR_Log("\nUsing 'Corvantis Gaming Toolit' - %s\n", version.c_str());
     KOR_Log("Written by the KOR developers\n");
     KOR_Log("Free software under the GNU LGPL, version 2.1 or later\n\n");

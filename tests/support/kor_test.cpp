@@ -18,6 +18,7 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 
+#include "kor_version.h"
 #include "support/png_file.h"
 
 namespace kor_test {
@@ -446,7 +447,7 @@ const std::vector<std::string>& engine_banner()
 {
     static const std::vector<std::string> banner = {
         "",
-        "Using 'Corvantis Gaming Toolit' - 0.1.1",
+        "Using 'Corvantis Gaming Toolit' - " KOR_VERSION,
         "Written by the KOR developers",
         "Free software under the GNU LGPL, version 2.1 or later",
         "",

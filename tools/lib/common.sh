@@ -34,32 +34,6 @@ kor_jobs() {
   nproc 2>/dev/null || echo 2
 }
 
-# Runs ctest in a build directory with the jobs of kor_jobs and extra
-# environment, its output into LOG; prints the end of the log and, after a
-# failure, the failing tests. Sets count to the number of tests run; fails
-# when a test fails or none ran.
-kor_run_ctest() {  # build_dir log jobs [VAR=value ...]
-  local dir=$1 log=$2 jobs=$3
-  shift 3
-  (cd "$dir" && env "$@" ctest --no-tests=error --output-on-failure -j"$jobs" --timeout 300) >"$log" 2>&1
-  local rc=$?
-  tail -n 3 "$log"
-  if [ $rc -ne 0 ]; then
-    grep -E '^\s+[0-9]+ - |Failure|FAILED|ERROR' "$log" | head -n 40
-  fi
-  count=$(grep -oE 'out of [0-9]+' "$log" | tail -n 1 | grep -oE '[0-9]+' || echo 0)
-  [ "${count:-0}" -gt 0 ] || rc=1
-  return $rc
-}
-
-# The SDL implementation a build's programs load ("classic 1.2.15",
-# "sdl12-compat 1.2.60"), with extra environment.
-kor_sdl_loaded() {  # build_dir [VAR=value ...]
-  local dir=$1
-  shift
-  env "$@" "$dir/tests/probes/kor_sdl_version" 2>&1
-}
-
 # The demo's screens that tools/run-demo and the ARM stage save, by the flip
 # that shows them (the capture library's KOR_CAPTURE_FLIPS): 1 the logo, 2
 # the credit, 3 the first spiral pass (drawn over the credit's leftovers), 6
@@ -70,23 +44,30 @@ kor_demo_shots() {
   for flip in ${KOR_DEMO_FLIPS//,/ }; do echo "${flip#*=}"; done
 }
 
-# A test stage's result for the test command's summary: one line in the
-# file KOR_STAGE_RESULTS names (status PASS, FAIL or SKIP, a tab, a name, a
-# tab, a detail); nothing when it names none.
-kor_stage_record() {  # status name [detail]
-  [ -z "${KOR_STAGE_RESULTS:-}" ] || printf '%s\t%s\t%s\n' "$1" "$2" "${3:-}" >>"$KOR_STAGE_RESULTS"
+# A stage's result. Each stage is a CTest test (cmake/stages.cmake, tests/fuzz)
+# that ends with one of these: kor_pass (exit status 0), kor_fail (1) or
+# kor_skip (77, CTest's SKIP_RETURN_CODE: this machine cannot run it, and
+# says why). With KOR_RESULTS naming a file (the test command's), one line
+# goes there for its summary: the CTest test's name (KOR_TEST_NAME), a tab,
+# PASS, FAIL or SKIP, a tab, what was checked (KOR_RESULT_NAME), a tab, a
+# detail. TAG starts the line printed for the log.
+kor_result() {  # status tag detail
+  echo "$2: $1${3:+: $3}"
+  [ -z "${KOR_RESULTS:-}" ] ||
+    printf '%s\t%s\t%s\t%s\n' "${KOR_TEST_NAME:-?}" "$1" "${KOR_RESULT_NAME:-${KOR_TEST_NAME:-?}}" "$3" >>"$KOR_RESULTS"
 }
-
-# Ends a stage that this machine cannot run: skipped (exit status 77) with
-# its reason, or failed when the setting named (e.g. KOR_ARM) is "require".
-kor_stage_skip() {  # setting tag name reason
-  local setting=$1 tag=$2 name=$3 reason=$4
-  if [ "${!setting:-}" = require ]; then
-    echo "$tag: FAIL: required ($setting=require), but $reason"
-    kor_stage_record FAIL "$name" "required, but $reason"
-    exit 1
-  fi
-  echo "$tag: SKIPPED: $reason"
-  kor_stage_record SKIP "$name" "$reason"
+kor_pass() {  # tag [detail]
+  kor_result PASS "$1" "${2:-}"
+  exit 0
+}
+kor_fail() {  # tag detail
+  kor_result FAIL "$1" "$2"
+  exit 1
+}
+# Skipped, or failed when the setting named (e.g. KOR_ARM) is "require".
+kor_skip() {  # setting tag reason
+  local setting=$1 tag=$2 reason=$3
+  [ "${!setting:-}" != require ] || kor_fail "$tag" "required ($setting=require), but $reason"
+  kor_result SKIP "$tag" "$reason"
   exit 77
 }

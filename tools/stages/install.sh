@@ -1,5 +1,4 @@
 #!/usr/bin/env bash
-# stage: installed package (find_package, pkg-config, demo launcher)
 # Installs KOR into a temporary prefix and moves it elsewhere (the installed
 # files must find each other by relative paths), builds examples/bounce
 # and examples/catch against it through the CMake package and through
@@ -7,7 +6,10 @@
 # launcher, and runs the installed kor-sprite on the demo's spiral.
 #   tools/stages/install.sh ROOT [BUILD_DIR]
 # BUILD_DIR is a configured and built tree to install from; without one (or
-# when it predates the install rules) a fresh build is made.
+# when it predates the install rules) a fresh build is made. The version
+# expected is the build's (KOR_VERSION in its generated kor_version.h);
+# sdl12-compat is looked for in KOR_COMPAT_DIR (CTest sets it from the
+# configure step), else where tools/lib/common.sh finds it.
 set -uo pipefail
 
 root=$(cd "$1" && pwd)
@@ -19,13 +21,12 @@ frames=300
 # shellcheck source=tools/lib/game-checks.sh
 . "$root/tools/lib/game-checks.sh"
 jobs=$(kor_jobs)
-compat_dir=$(kor_compat_dir)
+compat_dir=${KOR_COMPAT_DIR:-$(kor_compat_dir)}
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 unset PKG_CONFIG_PATH CMAKE_PREFIX_PATH
 
 fail() {
-  echo "install: FAIL: $*"
-  exit 1
+  kor_fail install "$*"
 }
 
 mkdir -p "$work"
@@ -61,7 +62,9 @@ if grep -rlF -e "$root" -e "$staged" "$(dirname "$pcfile")" "$(dirname "$configf
 fi
 pcdir=$(dirname "$pcfile")
 version=$(PKG_CONFIG_PATH=$pcdir pkg-config --modversion kor) || fail "pkg-config cannot read kor.pc"
-[ "$version" = "0.1.1" ] || fail "kor.pc says version '$version', expected 0.1.1"
+expected=$(sed -n 's/^#define KOR_VERSION "\(.*\)"$/\1/p' "$src/generated/kor_version.h")
+[ -n "$expected" ] || fail "no KOR_VERSION in $src/generated/kor_version.h"
+[ "$version" = "$expected" ] || fail "kor.pc says version '$version', expected $expected"
 echo "install: installed KOR $version, moved to $prefix"
 
 # Runs bounce headless and checks its closing lines; echoes the collision count.
@@ -171,4 +174,4 @@ rm -f "$work/spiral.png"
 { (cd / && "$sprite" grid "$spiral/espiral00.png" 25 25) >"$work/sprite-grid.log" 2>/dev/null && grep -q '^FILES: [1-9]' "$work/sprite-grid.log"; } ||
   { kor_show_log "$work/sprite-grid.log"; fail "kor-sprite grid"; }
 echo "install: kor-sprite and kor-sprite(1) installed; the spiral checks clean, previews and cuts into cells"
-echo "install: PASS"
+kor_pass install "find_package and pkg-config, bounce and catch on both SDL implementations, the demo and kor-sprite"

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# stage: shellcheck over every script
 # Runs shellcheck (following sourced files) over every shell script of the
 # tree: the files named *.sh or *.sh.in and those whose first line starts a
-# shell. Any finding fails the stage.
-#   tools/stages/shellcheck.sh ROOT [BUILD_DIR]
+# shell. Any finding fails the stage (CTest test stage.shellcheck).
+#   tools/stages/shellcheck.sh ROOT
 set -uo pipefail
 
 root=$(cd "$1" && pwd)
 cd "$root" || exit 1
-command -v shellcheck >/dev/null || { echo "shellcheck: FAIL: shellcheck is not installed (tools/setup-deps installs it)"; exit 1; }
+# shellcheck source=tools/lib/common.sh
+. "$root/tools/lib/common.sh"
+command -v shellcheck >/dev/null || kor_fail shellcheck "shellcheck is not installed (tools/setup-deps installs it)"
 
 # The tree's files: git's list in a clone, else everything outside build/.
 list_files() {
@@ -28,11 +29,6 @@ while IFS= read -r -d '' f; do
   esac
 done < <(list_files)
 
-[ ${#scripts[@]} -gt 0 ] || { echo "shellcheck: FAIL: no scripts found"; exit 1; }
-if shellcheck -x "${scripts[@]}"; then
-  echo "shellcheck: ${#scripts[@]} scripts, no findings"
-  echo "shellcheck: PASS"
-else
-  echo "shellcheck: FAIL: findings above in ${#scripts[@]} scripts"
-  exit 1
-fi
+[ ${#scripts[@]} -gt 0 ] || kor_fail shellcheck "no scripts found"
+shellcheck -x "${scripts[@]}" || kor_fail shellcheck "findings above in ${#scripts[@]} scripts"
+kor_pass shellcheck "${#scripts[@]} scripts, no findings"
