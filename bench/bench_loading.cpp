@@ -25,7 +25,7 @@ void BM_Kor_SpriteInit(benchmark::State& state, int count)
             status |= set.init(dir.c_str());  // releases the frames of the last pass
         }
     }
-    if (status != 0 || set.mNumframes != count) state.SkipWithError("frame set did not load");
+    if (status != 0 || set.frameCount() != count) state.SkipWithError("frame set did not load");
     set.free();
     state.counters["frames"] = count;
 }

@@ -41,7 +41,7 @@ using kor_scene::kSize;
 KOR_SpriteBase* scene_set()
 {
     static KOR_SpriteBase set;
-    if (!set.mBuilt) {
+    if (set.frameCount() == 0) {
         display();
         kor_bench::QuietStdout quiet;
         set.init(kor_bench::scene_dir().c_str());
@@ -67,7 +67,7 @@ KOR_SpriteBase* start(benchmark::State& state, bool alpha = false)
 {
     SDL_Surface* screen = display();
     KOR_SpriteBase* set = alpha ? alpha_scene_set() : scene_set();
-    if (set->mNumframes != kor_scene::kFrames) {
+    if (set->frameCount() != kor_scene::kFrames) {
         state.SkipWithError("scene frame set did not load");
         return NULL;
     }
@@ -159,8 +159,9 @@ void BM_Scene_Raw(benchmark::State& state, int count)
 {
     KOR_SpriteBase* set = start(state);
     if (set == NULL) return;
-    std::vector<SDL_Surface*> frames;
-    for (int i = 0; i < kor_scene::kFrames; i++) frames.push_back(set->mAnim[i].image);
+    // The frames as raw SDL code would hold them: an array of images.
+    std::vector<SDL_Surface*> frames((size_t)kor_scene::kFrames);
+    for (int i = 0; i < kor_scene::kFrames; i++) frames[(size_t)i] = set->frame(i)->image;
     raw_scene_loop(state, count, frames);
 }
 
@@ -195,7 +196,7 @@ void raw_scene_loop(benchmark::State& state, int count, const std::vector<SDL_Su
         SDL_Rect r = at[i];
         SDL_BlitSurface(screen, &r, saved[i], NULL);
         r = at[i];
-        SDL_BlitSurface(frames[anim[i].frame], NULL, screen, &r);
+        SDL_BlitSurface(frames[(size_t)anim[i].frame], NULL, screen, &r);
     }
     SDL_Flip(screen);
     for (auto _ : state) {
@@ -211,7 +212,7 @@ void raw_scene_loop(benchmark::State& state, int count, const std::vector<SDL_Su
             SDL_BlitSurface(screen, &r, saved[i], NULL);
             anim[i].step(now);
             r = at[i];
-            SDL_BlitSurface(frames[anim[i].frame], NULL, screen, &r);
+            SDL_BlitSurface(frames[(size_t)anim[i].frame], NULL, screen, &r);
         }
         SDL_Flip(screen);
     }
@@ -297,7 +298,7 @@ void BM_Scene_AlphaFrameKor(benchmark::State& state, int size)
         kor_bench::QuietStdout quiet;
         set.init(kor_bench::alpha_dir(size).c_str());
     }
-    if (set.mNumframes != 1) {
+    if (set.frameCount() != 1) {
         state.SkipWithError("alpha frame did not load");
         return;
     }

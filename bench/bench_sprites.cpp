@@ -1,6 +1,7 @@
 // KOR_Sprite::draw of colour-keyed frames against SDL_BlitSurface of the
 // same frames onto the same display, still and animated.
 #include <map>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +17,7 @@ KOR_SpriteBase* frame_set(const std::string& dir)
 {
     static std::map<std::string, KOR_SpriteBase> sets;
     KOR_SpriteBase& set = sets[dir];
-    if (!set.mBuilt) {
+    if (set.frameCount() == 0) {
         display();
         kor_bench::QuietStdout quiet;
         set.init(dir.c_str());
@@ -26,7 +27,7 @@ KOR_SpriteBase* frame_set(const std::string& dir)
 
 bool usable(benchmark::State& state, KOR_SpriteBase* set)
 {
-    if (set->mNumframes < 1 || set->mAnim == NULL || set->mAnim[0].image == NULL) {
+    if (set->frameCount() < 1 || set->frame(0)->image == NULL) {
         state.SkipWithError("frame set did not load");
         return false;
     }
@@ -56,7 +57,7 @@ void BM_Raw_SpriteDraw(benchmark::State& state, int size)
     SDL_Surface* screen = display();
     KOR_SpriteBase* set = frame_set(kor_bench::sprite_dir(size));
     if (!usable(state, set)) return;
-    SDL_Surface* frame = set->mAnim[0].image;
+    SDL_Surface* frame = set->frame(0)->image;
     Sint16 x = (Sint16)place(size, screen->w), y = (Sint16)place(size, screen->h);
     for (auto _ : state) {
         SDL_Rect to = {x, y, 0, 0};
@@ -90,17 +91,25 @@ void BM_Raw_SpriteDrawAnimated(benchmark::State& state, int size)
     KOR_SpriteBase* set = frame_set(kor_bench::animated_dir(size));
     if (!usable(state, set)) return;
     Sint16 x = (Sint16)place(size, screen->w), y = (Sint16)place(size, screen->h);
+    // The frames as raw SDL code would hold them: an array of images and pauses.
+    const int count = set->frameCount();
+    std::vector<SDL_Surface*> images((size_t)count);
+    std::vector<int> pauses((size_t)count);
+    for (int i = 0; i < count; i++) {
+        images[(size_t)i] = set->frame(i)->image;
+        pauses[(size_t)i] = set->frame(i)->pause;
+    }
     int frame = 0;
     double speed = 1.0;
     Uint32 last = SDL_GetTicks();
     for (auto _ : state) {
         Uint32 now = SDL_GetTicks();
-        if ((double)(Uint32)(now - last) > set->mAnim[frame].pause * speed) {
-            frame = (frame + 1) % set->mNumframes;
+        if ((double)(Uint32)(now - last) > pauses[(size_t)frame] * speed) {
+            frame = (frame + 1) % count;
             last = SDL_GetTicks();
         }
         SDL_Rect to = {x, y, 0, 0};
-        SDL_BlitSurface(set->mAnim[frame].image, NULL, screen, &to);
+        SDL_BlitSurface(images[(size_t)frame], NULL, screen, &to);
     }
     state.counters["pixels"] = size * size;
 }

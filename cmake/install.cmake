@@ -35,8 +35,10 @@ function(kor_path_from out from to)
   endif()
 endfunction()
 
-# The library and its headers. Installed code includes "kor.h" (or any
-# header by its path below include/kor), as the build tree's base/ does.
+# The library and its public headers. Installed code includes "kor.h" (or
+# any header by its path below include/kor), as the build tree's base/ does.
+# base/internal/ holds the toolkit's own headers, which games do not
+# include: they are not installed.
 target_include_directories(kor PUBLIC $<INSTALL_INTERFACE:${KOR_INSTALL_INCLUDEDIR}>)
 install(TARGETS kor EXPORT KORTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})

@@ -8,17 +8,17 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/audio_check.h"
+#include "internal/audio_check.h"
 #include "bytes.h"
 
 namespace {
 
 const int kMixer = 22050;
 
-using test_bytes::be16;
-using test_bytes::be32;
-using test_bytes::le16;
-using test_bytes::le32;
+using kor_test::bytes::be16;
+using kor_test::bytes::be32;
+using kor_test::bytes::le16;
+using kor_test::bytes::le32;
 
 std::string chunk(const std::string& tag, const std::string& body)
 {

@@ -6,7 +6,7 @@
 
 #include "sprite_fixture.h"
 
-using namespace sprite_fixture;
+using namespace kor_test::sprites;
 
 namespace {
 

@@ -10,11 +10,14 @@
 
 #include "engine/engine_input.h"
 #include "engine/machine_gp2x.h"
+#include "kor_expect.h"
 #include "kor_test.h"
 #include "sprite_fixture.h"
 #include "video/video_display.h"
 
+using kor_test::HasSubstr;
 using kor_test::lines;
+using kor_test::StartsWith;
 using kor_test::StdoutCapture;
 
 namespace {
@@ -199,7 +202,7 @@ TEST_F(DisplayTest, WholeAndPartialPresentsShowTheLogicalFrameAndNeverChangeIt)
         std::vector<Uint32> drawn = kor_test::snapshot(logical);
         EXPECT_EQ(KOR_Present(logical), 0);
         EXPECT_EQ(check_display(*d, logical), "");
-        EXPECT_EQ(kor_test::first_difference(drawn, kor_test::snapshot(logical), logical, "drawn", "presented"), "");
+        EXPECT_SAME_PIXELS(drawn, kor_test::snapshot(logical), logical);
 
         // A new frame presented by rectangles at the edges: only they change.
         SDL_Surface* old = SDL_ConvertSurface(logical, logical->format, SDL_SWSURFACE);
@@ -274,7 +277,7 @@ TEST_F(DisplayTest, OpenLogsWhatItOpenedAndRefusesSettingsOutOfRange)
         EXPECT_EQ(KOR_DisplayOpen(s), nullptr);
         std::vector<std::string> got = lines(out.finish());
         ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0].rfind("*KOR_Display.open: ERROR settings out of range: logical ", 0), 0u) << got[0];
+        EXPECT_THAT(got[0], StartsWith("*KOR_Display.open: ERROR settings out of range: logical ")) << got[0];
         EXPECT_EQ(KOR_DisplayCurrent(), nullptr);
     }
 }
@@ -399,7 +402,7 @@ TEST_F(DisplayTest, AResizeReFitsAndKeepsThePicture)
     EXPECT_EQ(map_text(d->map), "148x92 at 26,4");  // 5x fits the width, 4x the height: 4x
     EXPECT_EQ(d->scale_x, 4);
     EXPECT_EQ(check_display(*d, logical), "");
-    EXPECT_EQ(kor_test::first_difference(drawn, kor_test::snapshot(logical), logical, "drawn", "resized"), "");
+    EXPECT_SAME_PIXELS(drawn, kor_test::snapshot(logical), logical);
     EXPECT_EQ(KOR_DisplayResize(0, 10), 1);
     EXPECT_EQ(d->display->w, 200);
 }
@@ -456,7 +459,7 @@ TEST_F(DisplayTest, EveryOtherDepthPresentsToo)
         std::string log = out.finish();
         if (logical == NULL && bpp == 15) {
             // sdl12-compat opens no 15-bit display: a failure that says so.
-            EXPECT_NE(log.find("*KOR_Display.open: ERROR cannot open a 90x60x15 display: "), std::string::npos) << log;
+            EXPECT_THAT(log, HasSubstr("*KOR_Display.open: ERROR cannot open a 90x60x15 display: ")) << log;
             EXPECT_EQ(KOR_DisplayCurrent(), nullptr);
             continue;
         }
@@ -484,7 +487,7 @@ TEST_F(DisplayTest, SpritePresentScalesOnlyTheSpritesRectangles)
     ASSERT_EQ(map_text(d->map), "80x60 at 10,10");
     kor_test::TempDir dir;
     KOR_SpriteBase set;
-    ASSERT_TRUE(sprite_fixture::solid_set(dir, set, {100}, 4, 4));
+    ASSERT_TRUE(kor_test::sprites::solid_set(dir, set, {100}, 4, 4));
     KOR_Sprite sprite;
     sprite.init(&set, logical);
     pattern(logical, 6);

@@ -15,7 +15,7 @@
 #include "sprite_fixture.h"
 #include "video/video_fonts.h"
 
-using namespace sprite_fixture;
+using namespace kor_test::sprites;
 using kor_test::pixel_at;
 using kor_test::rgb_at;
 using kor_test::snapshot;

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "kor_expect.h"
 #include "kor_test.h"
+
+using kor_test::HasSubstr;
 
 namespace {
 
@@ -53,8 +56,8 @@ TEST(DisplayX11, ResizeAndFullscreenKeepThePicture)
         EXPECT_EQ(ok, (std::vector<std::string>{"opened", "resized", "fullscreen", "presented fullscreen",
                                                 "windowed again"}))
             << bpp << " bits:\n" << r.out;
-        EXPECT_NE(r.out.find("probe: ok resized: 170x120, picture 148x92 at 11,14"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("probe: ok windowed again: 170x120, picture 148x92 at 11,14"), std::string::npos)
+        EXPECT_THAT(r.out, HasSubstr("probe: ok resized: 170x120, picture 148x92 at 11,14")) << r.out;
+        EXPECT_THAT(r.out, HasSubstr("probe: ok windowed again: 170x120, picture 148x92 at 11,14"))
             << r.out;
     }
 }

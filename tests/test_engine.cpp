@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "kor_expect.h"
 #include "kor_test.h"
 
+using kor_test::HasSubstr;
 using kor_test::lines;
+using kor_test::Not;
 using kor_test::run_program;
 using kor_test::RunResult;
+using kor_test::StartsWith;
 
 namespace {
 
@@ -108,7 +112,7 @@ TEST(EngineStartup, HandheldFinalizeReplacesTheProcessWithTheMenuProgram)
     EXPECT_EQ(out[out.size() - 3], "*KOR_Engine.finalize: KOR_MACHINE_GP2X: Finalyzing the toolkit");
     EXPECT_EQ(out[out.size() - 2], "*KOR_Engine.finalize: KOR_MACHINE_GP2X: Exit to console menu");
     EXPECT_EQ(out.back(), "gp2xmenu stand-in: cwd=" + kMenuDir + " argc=1 argv0=" + kMenuDir + "/gp2xmenu");
-    EXPECT_EQ(r.out.find("probe: after finalize"), std::string::npos);
+    EXPECT_THAT(r.out, Not(HasSubstr("probe: after finalize")));
 }
 
 TEST(EngineStartup, SettingsReachTheLibrariesAsGiven)
@@ -153,7 +157,7 @@ TEST(EngineFailures, SdlThatCannotStartEndsWithStatusOne)
     ASSERT_EQ(out.size(), kBanner.size() + 2) << r.out;
     EXPECT_EQ(out[kBanner.size()], "*KOR_Engine.initialize: Starting SDL");
     const std::string& err = out.back();
-    EXPECT_EQ(err.rfind("*KOR_Engine.initialize: ERROR starting SDL: ", 0), 0u) << err;
+    EXPECT_THAT(err, StartsWith("*KOR_Engine.initialize: ERROR starting SDL: ")) << err;
     EXPECT_GT(err.size(), std::string("*KOR_Engine.initialize: ERROR starting SDL: .").size()) << "SDL's reason is missing";
     EXPECT_EQ(err.back(), '.');
 }
@@ -166,13 +170,13 @@ TEST(EngineFailures, UnknownAudioDriverDiffersBetweenImplementations)
         // sdl12-compat already fails SDL_Init when the audio driver is unknown.
         EXPECT_EQ(r.status, 1);
         ASSERT_FALSE(out.empty());
-        EXPECT_EQ(out.back().rfind("*KOR_Engine.initialize: ERROR starting SDL: ", 0), 0u);
+        EXPECT_THAT(out.back(), StartsWith("*KOR_Engine.initialize: ERROR starting SDL: "));
     } else {
         // Classic SDL starts, and the mixer reports that it has no sound.
         EXPECT_EQ(r.status, 0);
         ASSERT_GT(out.size(), kBanner.size() + 2);
         EXPECT_EQ(out[kBanner.size() + 1], "*KOR_Engine.initialize: Starting SDL_mixer");
-        EXPECT_EQ(out[kBanner.size() + 2].rfind("*KOR_Engine.initialize: Warning: Couldn't set audio mode - Reason: ", 0), 0u)
+        EXPECT_THAT(out[kBanner.size() + 2], StartsWith("*KOR_Engine.initialize: Warning: Couldn't set audio mode - Reason: "))
             << out[kBanner.size() + 2];
         EXPECT_EQ(out.back(), "probe: after finalize");
     }
@@ -239,7 +243,7 @@ TEST(Demo, SdlThatCannotStartEndsBeforeTheDemoBanner)
     kor_test::TempDir dir;
     RunResult r = run_program({kDemo}, {{"SDL_VIDEODRIVER", "no-such-driver"}}, dir.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.find("KOR 0.1 demo test"), std::string::npos);
+    EXPECT_THAT(r.out, Not(HasSubstr("KOR 0.1 demo test")));
 }
 
 TEST(EngineLog, QuietLevelsKeepOnlyErrorsAndWarnings)

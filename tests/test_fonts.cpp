@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kor_expect.h"
 #include "kor_test.h"
 #include "video/video_fonts.h"
 
@@ -16,6 +17,7 @@ using kor_test::freesans_path;
 using kor_test::lines;
 using kor_test::RGB;
 using kor_test::rgb_at;
+using kor_test::StartsWith;
 using kor_test::StdoutCapture;
 using kor_test::TempDir;
 
@@ -426,7 +428,7 @@ TEST_F(Fonts, NothingIsDrawnWithoutAFontAModeOrAText)
         else f.draw(c.text, screen, 5, 6);
         std::string out = cap.finish();
         EXPECT_EQ(lines(out), c.out) << c.name;
-        EXPECT_TRUE(kor_test::snapshot(screen) == before) << c.name << ": target changed";
+        EXPECT_SAME_PIXELS(before, kor_test::snapshot(screen), screen) << c.name << ": target changed";
         f.free();
     }
 }
@@ -470,10 +472,10 @@ TEST_F(Fonts, TextTooLongToRenderIsALogLineAndDrawsNothing)
             f.draw(c.text, screen, 0, 0);
             std::vector<std::string> out = lines(cap.finish());
             ASSERT_EQ(out.size(), 2u);
-            EXPECT_EQ(out[0].rfind(render_error_prefix(c.text.size()), 0), 0u) << out[0];
+            EXPECT_THAT(out[0], StartsWith(render_error_prefix(c.text.size()))) << out[0];
             EXPECT_GT(out[0].size(), render_error_prefix(c.text.size()).size()) << "SDL's reason is missing";
             EXPECT_EQ(out[1], draw_line(0, 0));
-            EXPECT_TRUE(kor_test::snapshot(screen) == before);
+            EXPECT_SAME_PIXELS(before, kor_test::snapshot(screen), screen);
         }
         f.free();
     }
@@ -578,7 +580,7 @@ TEST_F(Fonts, SizeTextMeasuresAsSdlTtfWithoutDrawing)
         EXPECT_EQ(only_h, th);
     }
     EXPECT_EQ(seams::renders(), renders) << "measuring renders nothing";
-    EXPECT_TRUE(kor_test::snapshot(screen) == before) << "measuring draws nothing";
+    EXPECT_SAME_PIXELS(before, kor_test::snapshot(screen), screen) << "measuring draws nothing";
 
     // What is measured is what is drawn: centred text lands in the middle.
     int w = 0, h = 0;
@@ -630,7 +632,7 @@ TEST_F(Fonts, ATextDrawnAgainIsRenderedOnlyAfterAChange)
     for (int frame = 1; frame < 60; frame++) {
         kor_test::fill(screen, kBlack);
         f.draw("Score: 10", screen);
-        ASSERT_TRUE(kor_test::snapshot(screen) == drawn) << "frame " << frame;
+        ASSERT_SAME_PIXELS(drawn, kor_test::snapshot(screen), screen) << "frame " << frame;
     }
     const std::vector<std::string> out = lines(cap.finish());
     EXPECT_EQ(seams::renders() - renders_before, 1);

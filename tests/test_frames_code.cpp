@@ -8,13 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include "kor_expect.h"
 #include "sprite_fixture.h"
 #include "video/video_basic.h"
 #include "video/video_image.h"
 
-using namespace sprite_fixture;
+using namespace kor_test::sprites;
 using kor_test::lines;
 using kor_test::snapshot;
+using kor_test::StartsWith;
 
 namespace {
 
@@ -169,7 +171,10 @@ TEST(FramesFromCode, EachLoaderGivesWhatItsInfoFileGives)
         EXPECT_EQ(b.pauses, a.pauses);
         EXPECT_EQ(b.flags, a.flags);
         EXPECT_EQ(b.keys, a.keys);
-        EXPECT_TRUE(b.pixels == a.pixels) << "the frames' pixels differ";
+        EXPECT_EQ(b.pixels.size(), a.pixels.size());
+        for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); i++) {
+            EXPECT_SAME_PIXELS(a.pixels[i], b.pixels[i], from_info.frame((int)i)->image) << "frame " << i;
+        }
         from_info.free();
         from_code.free();
     }
@@ -247,7 +252,7 @@ TEST(FramesFromCode, BadPatternsSheetsAndCountsAreRefusedWithALine)
         EXPECT_EQ(r.call(b), -1);
         const std::vector<std::string> out = lines(cap.finish());
         ASSERT_EQ(out.size(), 1u);
-        EXPECT_EQ(out[0].rfind(r.line, 0), 0u) << out[0];
+        EXPECT_THAT(out[0], StartsWith(r.line)) << out[0];
         EXPECT_EQ(b.mBuilt, 0);
         EXPECT_EQ(b.mNumframes, 0);
     }

@@ -11,6 +11,7 @@
 
 #include "audio/audio_sound.h"
 #include "engine/engine_base.h"
+#include "kor_expect.h"
 #include "kor_test.h"
 #include "support/wav_file.h"
 #include "video/video_basic.h"
@@ -18,6 +19,7 @@
 #include "video/video_fonts.h"
 #include "video/video_png.h"
 
+using kor_test::HasSubstr;
 using kor_test::lines;
 using kor_test::RGB;
 using kor_test::rgb_at;
@@ -45,11 +47,6 @@ protected:
         return cap.finish();
     }
 };
-
-bool has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 }  // namespace
 
@@ -95,7 +92,7 @@ TEST_F(GameSetup, OpenGivesTheDisplayWithAudioDefaultsAndKeepsWhatWasSet)
     EXPECT_EQ(seams::state().video_bpp, 16);
     EXPECT_EQ(seams::state().video_flags, (Uint32)SDL_HWSURFACE);
     EXPECT_EQ(seams::state().audio_chunksize, 128);
-    EXPECT_TRUE(has(log, "*KOR_Engine.initialize: Creating main GP2X SDL surface\n")) << log;
+    EXPECT_THAT(log, HasSubstr("*KOR_Engine.initialize: Creating main GP2X SDL surface\n")) << log;
     Mix_CloseAudio();
 
     // A display that cannot be made: null and initialize's own line.
@@ -104,7 +101,7 @@ TEST_F(GameSetup, OpenGivesTheDisplayWithAudioDefaultsAndKeepsWhatWasSet)
     KOR_Engine failing;
     log = open(failing, screen);
     EXPECT_EQ(screen, nullptr);
-    EXPECT_TRUE(has(log, "*KOR_Engine.initialize: ERROR while creating main SDL Surface. \n")) << log;
+    EXPECT_THAT(log, HasSubstr("*KOR_Engine.initialize: ERROR while creating main SDL Surface. \n")) << log;
 }
 
 TEST_F(GameSetup, MixingChannelsAsSetAndAFullMixerDropsQuietly)
@@ -126,7 +123,7 @@ TEST_F(GameSetup, MixingChannelsAsSetAndAFullMixerDropsQuietly)
         engine.audio_mix_channels = asked;
         SDL_Surface* screen = NULL;
         const std::string log = open(engine, screen);
-        EXPECT_TRUE(has(log, "*KOR_Engine.initialize: ERROR audio_mix_channels " + std::to_string(asked) +
+        EXPECT_THAT(log, HasSubstr("*KOR_Engine.initialize: ERROR audio_mix_channels " + std::to_string(asked) +
                                  " is out of range (1 to 256); keeping SDL_mixer's 8\n"))
             << log;
         EXPECT_EQ(Mix_AllocateChannels(-1), 8);
@@ -177,13 +174,13 @@ TEST_F(GameSetup, AFontReadyInOneStatementDrawsAsOneSetUpFieldByField)
     std::vector<Uint32> a = kor_test::snapshot(screen);
     kor_test::fill(screen, {0, 0, 0});
     slow.draw("Caught: 12", screen, 2, 2);
-    EXPECT_TRUE(kor_test::snapshot(screen) == a);
-    EXPECT_NE(kor_test::snapshot(screen), std::vector<Uint32>(a.size(), a[0]));  // something was drawn
+    EXPECT_SAME_PIXELS(a, kor_test::snapshot(screen), screen);
+    EXPECT_TRUE(kor_test::snapshot(screen) != std::vector<Uint32>(a.size(), a[0])) << "something was drawn";
     KOR_Font solid;
     EXPECT_EQ(solid.LoadTTF(kor_test::freesans_path() + ".missing", 20, colors.white, TEXT_NONE), 1);
     EXPECT_EQ(solid.mode, TEXT_NONE);
     const std::string out = cap.finish();
-    EXPECT_TRUE(has(out, "*KOR_Font.LoadTTF: ERROR Loading the TTF file: '" + kor_test::freesans_path() + ".missing'"))
+    EXPECT_THAT(out, HasSubstr("*KOR_Font.LoadTTF: ERROR Loading the TTF file: '" + kor_test::freesans_path() + ".missing'"))
         << out;
     quick.free();
     slow.free();
@@ -234,6 +231,6 @@ TEST_F(GameSetup, TilingCoversTheRectangleOnlyAndSavePNGTakesAString)
     }
     const std::string path = d.file("shot.png");
     EXPECT_EQ(KOR_SavePNG(screen, path), 0);
-    EXPECT_TRUE(has(cap.finish(), "*KOR_SavePNG: Saved image file: '" + path + "'"));
+    EXPECT_THAT(cap.finish(), HasSubstr("*KOR_SavePNG: Saved image file: '" + path + "'"));
     t.free();
 }

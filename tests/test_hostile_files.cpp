@@ -42,6 +42,16 @@ bool is_frame(Entry entry)
     return entry == FRAME_IMAGE || entry == SHEET_REGION;
 }
 
+// The exit status of a child that returns a failed load's status: 1 for an
+// image, and a frame set's -1 as the parent sees it (the low 8 bits, 255).
+const int kImageFailed = 1;
+const int kFrameSetFailed = 255;
+
+int failed_status(Entry entry)
+{
+    return is_frame(entry) ? kFrameSetFailed : kImageFailed;
+}
+
 // Loads file through one entry point and, when an image results, converts
 // it to the display format and blits it (as a game would); a frame set is
 // shown by a sprite. Returns the entry point's status (KOR_SurfaceLoad: 0 or
@@ -138,7 +148,7 @@ protected:
             if (entry == LOAD_IMG) want.push_back("*KOR_Surface.LoadIMG: ERROR Loading image file: '" + file + "'");
             if (is_frame(entry)) want.push_back("\tframe 0: ERROR loading frame '" + frame + "'");
             EXPECT_EQ(out, want);
-            EXPECT_EQ(r.status, is_frame(entry) ? 255 : 1);
+            EXPECT_EQ(r.status, failed_status(entry));
         }
     }
 
@@ -150,7 +160,7 @@ protected:
 
 TEST_F(HostileFiles, MeasuredImageCasesAreRefusedByEveryEntryPoint)
 {
-    using namespace image_bytes;
+    using namespace kor_test::bytes;
     // A 125-byte GIF with a broken LZW stream, named .png.
     std::string gif_bytes = gif(40, 30, 11, std::string(100, '\xff'));
     gif_bytes.resize(125, '\0');
@@ -224,7 +234,7 @@ TEST_F(HostileFiles, FuzzerFindingsLoadOrFailCleanlyEverywhere)
         for (Entry entry : kEntries) {
             SCOPED_TRACE(std::string(kEntryNames[entry]) + ": " + file);
             Limited r = run(entry, file);
-            ASSERT_TRUE(r.status == 0 || r.status == (is_frame(entry) ? 255 : 1)) << r.status << "\n" << r.out;
+            ASSERT_TRUE(r.status == 0 || r.status == failed_status(entry)) << r.status << "\n" << r.out;
             if (loaded < 0) loaded = r.status == 0;
             EXPECT_EQ(loaded, r.status == 0) << "entry points disagree";
         }

@@ -4,18 +4,25 @@
 // after decoding.
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "image_bytes.h"
+#include "internal/video_image_check.h"
+#include "kor_expect.h"
 #include "kor_test.h"
 #include "video/video_basic.h"
 #include "video/video_image.h"
 
-using kor_test::near;
+using kor_test::HasSubstr;
 using kor_test::Image;
+using kor_test::near;
 using kor_test::RGB;
 using kor_test::rgb_at;
 using kor_test::StdoutCapture;
@@ -63,12 +70,12 @@ protected:
         std::string error = SDL_GetError();
         EXPECT_EQ(cap.finish(), extra + error_line(file));
         EXPECT_EQ(s.surface, nullptr);
-        EXPECT_NE(error.find(reason), std::string::npos) << error;
+        EXPECT_THAT(error, HasSubstr(reason)) << error;
 
         StdoutCapture quiet;
         EXPECT_EQ(KOR_SurfaceLoad(file.c_str()), nullptr);
         EXPECT_EQ(quiet.finish(), extra);
-        EXPECT_NE(std::string(SDL_GetError()).find(reason), std::string::npos) << SDL_GetError();
+        EXPECT_THAT(std::string(SDL_GetError()), HasSubstr(reason)) << SDL_GetError();
     }
 
     SDL_Surface* screen = nullptr;
@@ -138,7 +145,7 @@ TEST_F(ImageFormats, GifLoadsItsFirstImageWithItsPaletteAndTransparency)
 
 TEST_F(ImageFormats, OtherFormatsAndBrokenHeadersAreRefusedWithTheirReason)
 {
-    using namespace image_bytes;
+    using namespace kor_test::bytes;
     std::string tga = dir.file("real.tga");
     ASSERT_TRUE(quadrants().save_tga(tga));
     std::string tga_named_png = dir.write("tga.png", kor_test::read_file(tga));
@@ -185,11 +192,28 @@ TEST_F(ImageFormats, OtherFormatsAndBrokenHeadersAreRefusedWithTheirReason)
     for (const Case& c : cases) expect_refused(c.file, c.reason);
 }
 
+// What the file gate refuses, each with the image loader's own words: no
+// file, a directory, a FIFO (which must not stall the load) and a file over
+// 256 MiB (sparse: nothing of it is read).
+TEST_F(ImageFormats, FilesTheGateRefusesAreNamedWithTheirReason)
+{
+    const std::string fifo = dir.file("pipe.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = dir.write("big.png", kor_test::bytes::png_header(4, 4));
+    ASSERT_EQ(truncate(big.c_str(), (256ll << 20) + 1), 0);
+    const std::string missing = dir.file("missing.png");
+    expect_refused(missing, "Couldn't open " + missing);
+    const std::string folder = dir.mkdir("folder.png");
+    expect_refused(folder, folder + " is not a regular file");
+    expect_refused(fifo, fifo + " is not a regular file");
+    expect_refused(big, big + " is larger than 268435456 bytes");
+}
+
 TEST_F(ImageFormats, ImagesOverTheLimitsAreRefusedBeforeDecoding)
 {
     // Short headers claiming a size: nothing behind them would decode, so a
     // refusal for their size shows that no decoder saw them.
-    using namespace image_bytes;
+    using namespace kor_test::bytes;
     struct Case {
         std::string name;
         std::string bytes;
@@ -226,6 +250,63 @@ TEST_F(ImageFormats, ImagesOverTheLimitsAreRefusedBeforeDecoding)
         EXPECT_EQ(s->w, img.w);
         EXPECT_EQ(s->h, img.h);
         SDL_FreeSurface(s);
+    }
+}
+
+// The checks alone, from memory: the format and size each header gives,
+// against the limits the caller passes (not the process's), and never a
+// byte read outside what they are given, whatever prefix of a file they see.
+TEST(ImageChecks, ReadFormatAndSizeFromTheBytesTheyAreGiven)
+{
+    using namespace kor_test::bytes;
+    struct Case {
+        std::string bytes;
+        KOR_ImageFormat format;
+        long long w, h;
+    };
+    const std::vector<Case> cases = {
+        {png_header(7, 5), KOR_IMAGE_PNG, 7, 5},
+        {bmp(4, -3, 24, 0, 0, std::string(36, '\0')), KOR_IMAGE_BMP, 4, 3},
+        {gif(3, 2), KOR_IMAGE_GIF, 3, 2},
+        {jpeg_header(9, 4), KOR_IMAGE_JPEG, 9, 4},
+    };
+    struct Reads {
+        const std::string* bytes;
+        unsigned long long size;
+        bool outside = false;
+    };
+    auto read = [](void* source, unsigned long long pos, void* buf, size_t n) {
+        Reads* r = (Reads*)source;
+        if (pos > r->size || n > r->size - pos) {
+            r->outside = true;
+            return false;
+        }
+        memcpy(buf, r->bytes->data() + pos, n);
+        return true;
+    };
+    const KOR_ImageLimits roomy = {16, 16, 256};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
+        KOR_ImageHeader h;
+        const KOR_ImageBytes whole = KOR_ImageMemory((const unsigned char*)c.bytes.data(), c.bytes.size());
+        ASSERT_TRUE(KOR_ImageCheck(whole, "mem", roomy, h)) << SDL_GetError();
+        EXPECT_EQ(h.format, c.format);
+        EXPECT_EQ(h.width, c.w);
+        EXPECT_EQ(h.height, c.h);
+        const KOR_ImageLimits over = {(int)c.w, (int)c.h, (long)(c.w * c.h - 1)};
+        StdoutCapture cap;
+        EXPECT_FALSE(KOR_ImageCheck(whole, "mem", over, h)) << "over the caller's limits";
+        EXPECT_EQ(cap.finish(), "*KOR_SurfaceLoad: ERROR image 'mem' is " + std::to_string(c.w) + "x" +
+                                    std::to_string(c.h) + " (" + std::to_string(c.w * c.h) +
+                                    " pixels), over the limit of " + std::to_string(c.w) + "x" +
+                                    std::to_string(c.h) + " and " + std::to_string(c.w * c.h - 1) + " pixels\n");
+        for (size_t n = 0; n < c.bytes.size(); n++) {
+            Reads r = {&c.bytes, n};
+            const KOR_ImageBytes prefix = {read, &r, n};
+            KOR_ImageHeader ph;
+            KOR_ImageCheck(prefix, "mem", roomy, ph);
+            EXPECT_FALSE(r.outside) << "a prefix of " << n << " bytes";
+        }
     }
 }
 
@@ -279,7 +360,7 @@ TEST_F(ImageFormats, PalettePixelsMustIndexTheirPalette)
 {
     // Two colours in the palette; SDL's blits of a pixel of index 200 would
     // read past the colour table.
-    using namespace image_bytes;
+    using namespace kor_test::bytes;
     std::string good = dir.write("good.bmp", bmp(4, 1, 8, 0, 2, std::string("\0\1\1\0", 4), 2));
     std::string bad = dir.write("bad.bmp", bmp(4, 1, 8, 0, 2, std::string("\0\1\xc8\0", 4), 2));
     SDL_Surface* s = KOR_SurfaceLoad(good.c_str());

@@ -10,9 +10,11 @@
 #include "engine/engine_input.h"
 #include "engine/engine_log.h"
 #include "engine/machine_gp2x.h"
+#include "kor_expect.h"
 #include "kor_test.h"
 
 using kor_test::lines;
+using kor_test::StartsWith;
 using kor_test::StdoutCapture;
 
 namespace {
@@ -349,10 +351,8 @@ TEST_F(Input, MapRefusesKeysAndButtonsOutOfRange)
         EXPECT_EQ(in.map(c.key, c.button), 1) << c.key << " " << c.button;
         const std::vector<std::string> out = lines(cap.finish());
         ASSERT_EQ(out.size(), 1u);
-        EXPECT_EQ(out[0].rfind("*KOR_Input.map: ERROR key " + std::to_string(c.key) + " or button " +
-                                   std::to_string(c.button) + " out of range",
-                               0),
-                  0u)
+        EXPECT_THAT(out[0], StartsWith("*KOR_Input.map: ERROR key " + std::to_string(c.key) + " or button " +
+                                   std::to_string(c.button) + " out of range"))
             << out[0];
         // The map is as it was: space still holds nothing, Return START.
         key(SDLK_SPACE, true);
@@ -486,7 +486,7 @@ TEST_F(Input, PcPadButtonsAxesAndHat)
     EXPECT_EQ(in.mapJoystick(3, KOR_INPUT_BUTTONS), 1);
     const std::vector<std::string> out = lines(cap.finish());
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out[0].rfind("*KOR_Input.mapJoystick: ERROR joystick button 256 or button 12 out of range", 0), 0u);
+    EXPECT_THAT(out[0], StartsWith("*KOR_Input.mapJoystick: ERROR joystick button 256 or button 12 out of range"));
     joy_button(0, 10, true);
     joy_button(0, 0, true);
     expect_after_poll(in, {GP2X_BUTTON_VOLUP}, {GP2X_BUTTON_VOLUP}, {}, "remapped pad buttons");

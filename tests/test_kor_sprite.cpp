@@ -12,14 +12,17 @@
 #include <SDL_image.h>
 
 #include "image_bytes.h"
+#include "kor_expect.h"
 #include "sprite_fixture.h"
 #include "video/video_basic.h"
 
-using namespace sprite_fixture;
+using namespace kor_test::sprites;
+using kor_test::HasSubstr;
 using kor_test::lines;
 using kor_test::rgb_at;
 using kor_test::run_program;
 using kor_test::RunResult;
+using kor_test::StartsWith;
 
 namespace {
 
@@ -470,7 +473,7 @@ TEST(KorSprite, BadArgumentsAndFilesGetClearErrors)
 // and end normally.
 TEST(KorSprite, HostileImagesAreRefusedWithTheirReason)
 {
-    using namespace image_bytes;
+    using namespace kor_test::bytes;
     TempDir d;
     std::string gif_bytes = gif(40, 30, 11, std::string(100, '\xff'));  // broken LZW data, named .png
     gif_bytes.resize(125, '\0');
@@ -509,7 +512,7 @@ TEST(KorSprite, HostileImagesAreRefusedWithTheirReason)
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("kor-sprite: cannot load image '" + file + "': " + reason + "\n"), std::string::npos)
+        EXPECT_THAT(r.err, HasSubstr("kor-sprite: cannot load image '" + file + "': " + reason + "\n"))
             << r.err;
     }
 }
@@ -518,12 +521,12 @@ TEST(KorSprite, HelpVersionAndNoVideoDriverSet)
 {
     RunResult r = kor_sprite({"--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("Usage: kor-sprite check DIR\n", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("kor-sprite grid IMAGE W H [PAUSE_MS]"), std::string::npos);
+    EXPECT_THAT(r.out, StartsWith("Usage: kor-sprite check DIR\n")) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("kor-sprite grid IMAGE W H [PAUSE_MS]"));
     EXPECT_EQ(r.err, "");
     r = kor_sprite({"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("kor-sprite ", 0), 0u);
+    EXPECT_THAT(r.out, StartsWith("kor-sprite "));
 
     // Without SDL_VIDEODRIVER (and without a display) the dummy driver is used.
     TempDir d;

@@ -10,7 +10,7 @@
 #include "video/video_basic.h"
 #include "video/video_fonts.h"
 
-using namespace sprite_fixture;
+using namespace kor_test::sprites;
 using kor_test::freesans_path;
 using kor_test::lines;
 

@@ -12,14 +12,17 @@
 
 #include <SDL_image.h>
 
+#include "kor_expect.h"
 #include "engine/engine_loop.h"
 #include "sprite_fixture.h"
 #include "video/video_png.h"
 
-using namespace sprite_fixture;
+using namespace kor_test::sprites;
+using kor_test::HasSubstr;
 using kor_test::lines;
 using kor_test::rgb_at;
 using kor_test::snapshot;
+using kor_test::StartsWith;
 
 namespace {
 
@@ -170,11 +173,6 @@ void script(long k)
     }
 }
 
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 }  // namespace
 
 TEST_F(LoopTest, EndsOnTheWindowsCloseAndOnTheQuitButton)
@@ -214,7 +212,7 @@ TEST_F(LoopTest, FramesScreenshotsAndPace)
     SDL_Surface* saved = IMG_Load(shot.c_str());
     ASSERT_NE(saved, nullptr);
     SDL_Surface* mine = SDL_ConvertSurface(saved, screen->format, SDL_SWSURFACE);
-    EXPECT_TRUE(snapshot(mine) == r.last) << "the screenshot is not the last frame drawn";
+    EXPECT_SAME_PIXELS(r.last, snapshot(mine), mine) << "the screenshot is not the last frame drawn";
     SDL_FreeSurface(mine);
     SDL_FreeSurface(saved);
     for (const char* f : {"frame000000.png", "frame000003.png", "frame000006.png"}) {
@@ -247,9 +245,9 @@ TEST_F(LoopTest, AReplayDrawsTheRecordedFramesEveryTime)
     GameRun recorded = play(screen, {"--frames", "30", "--record", record, "--autoplay"}, script);
     ASSERT_EQ(recorded.status, 0) << recorded.out;
     ASSERT_EQ(recorded.frames, 30);
-    EXPECT_TRUE(contains(recorded.out, "*KOR_Replay.save: Saved 30 frames to '" + record + "'")) << recorded.out;
-    EXPECT_TRUE(contains(recorded.states[5], "held=64")) << recorded.states[5];  // RIGHT is button 6
-    EXPECT_TRUE(contains(recorded.states[21], "pressed=8192")) << recorded.states[21];  // B pressed and released
+    EXPECT_THAT(recorded.out, HasSubstr("*KOR_Replay.save: Saved 30 frames to '" + record + "'")) << recorded.out;
+    EXPECT_THAT(recorded.states[5], HasSubstr("held=64")) << recorded.states[5];  // RIGHT is button 6
+    EXPECT_THAT(recorded.states[21], HasSubstr("pressed=8192")) << recorded.states[21];  // B pressed and released
 
     for (Uint32 start : {5000u, 123456u}) {
         SCOPED_TRACE(start);
@@ -298,7 +296,7 @@ TEST_F(LoopTest, MalformedArgumentsEndTheLoopBeforeItsFirstFrame)
         EXPECT_EQ(r.init, 1);
         EXPECT_EQ(r.frames, 0);
         EXPECT_EQ(r.status, 2);
-        EXPECT_TRUE(contains(r.out, c.second)) << r.out;
+        EXPECT_THAT(r.out, HasSubstr(c.second)) << r.out;
     }
     GameRun no_display;
     {
@@ -310,7 +308,7 @@ TEST_F(LoopTest, MalformedArgumentsEndTheLoopBeforeItsFirstFrame)
         EXPECT_EQ(game.init(1, argv, engine, NULL), 1);
         EXPECT_FALSE(game.frame());
         EXPECT_EQ(game.end(), 1);
-        EXPECT_TRUE(contains(cap.finish(), "*KOR_Loop.init: ERROR no display is open"));
+        EXPECT_THAT(cap.finish(), HasSubstr("*KOR_Loop.init: ERROR no display is open"));
     }
 }
 
@@ -368,7 +366,7 @@ TEST(ReplayFile, WhatIsNoRecordIsRefusedWithALine)
         const std::vector<std::string> out = lines(cap.finish());
         ASSERT_EQ(out.size(), 1u);
         const std::string want = "*KOR_Replay.load: ERROR replay file '" + d.file("r") + "' " + c.second;
-        EXPECT_EQ(out[0].rfind(want, 0), 0u) << out[0];
+        EXPECT_THAT(out[0], StartsWith(want)) << out[0];
         EXPECT_TRUE(r.frames.empty());
     }
     // Larger than the limit (a sparse file), a directory, nothing at all.
@@ -381,7 +379,7 @@ TEST(ReplayFile, WhatIsNoRecordIsRefusedWithALine)
         StdoutCapture cap;
         EXPECT_EQ(r.load(c.first.c_str()), 1);
         const std::string out = cap.finish();
-        EXPECT_TRUE(contains(out, "*KOR_Replay.load: ERROR reading replay file '" + c.first + "': " + c.second)) << out;
+        EXPECT_THAT(out, HasSubstr("*KOR_Replay.load: ERROR reading replay file '" + c.first + "': " + c.second)) << out;
     }
     // What save() writes, load() reads back.
     KOR_Replay w;

@@ -9,9 +9,11 @@
 
 #include <SDL_image.h>
 
+#include "kor_expect.h"
 #include "kor_test.h"
 #include "video/video_png.h"
 
+using kor_test::StartsWith;
 using kor_test::StdoutCapture;
 using kor_test::TempDir;
 
@@ -125,7 +127,7 @@ TEST(SavePNG, FailuresSayWhyAndLeaveNoFile)
         // device itself is left where it is (only a regular file is removed).
         StdoutCapture cap;
         EXPECT_EQ(KOR_SavePNG(s, "/dev/full"), 1);
-        EXPECT_EQ(cap.finish().rfind("*KOR_SavePNG: ERROR saving image file: '/dev/full' - Reason: ", 0), 0u);
+        EXPECT_THAT(cap.finish(), StartsWith("*KOR_SavePNG: ERROR saving image file: '/dev/full' - Reason: "));
         EXPECT_EQ(access("/dev/full", F_OK), 0);
     }
     SDL_FreeSurface(s);

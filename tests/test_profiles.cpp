@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "kor_expect.h"
 #include "engine/engine_base.h"
 #include "engine/engine_input.h"
 #include "engine/engine_profile.h"
@@ -18,6 +19,7 @@
 #include "kor_test.h"
 #include "video/video_display.h"
 
+using kor_test::HasSubstr;
 using kor_test::lines;
 
 namespace {
@@ -266,11 +268,11 @@ TEST(Profiles, RunDemoListsEveryProfile)
     EXPECT_EQ(help.status, 0);
     for (int i = 0; i < KOR_ProfileCount(); i++) {
         const KOR_Profile* p = KOR_ProfileAt(i);
-        EXPECT_NE(help.out.find(std::string(" ") + p->name + "  "), std::string::npos) << p->name << "\n" << help.out;
+        EXPECT_THAT(help.out, HasSubstr(std::string(" ") + p->name + "  ")) << p->name << "\n" << help.out;
     }
     kor_test::RunResult bad = kor_test::run_program({"/bin/bash", script, "--profile", "gp2x"}, {}, "", true);
     EXPECT_EQ(bad.status, 2);
-    EXPECT_NE(bad.err.find("'gp2x' is not a profile"), std::string::npos) << bad.err;
+    EXPECT_THAT(bad.err, HasSubstr("'gp2x' is not a profile")) << bad.err;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kor_expect.h"
 #include "sprite_fixture.h"
 #include "kor_test.h"
 #include "audio/audio_sound.h"
@@ -83,7 +84,7 @@ TEST_F(Records, SurfacesMoveIntoAGrowingVectorAndEachIsFreedOnce)
 TEST_F(Records, FrameSetsAndSpritesMoveWithTheirFramesAndBackgrounds)
 {
     KOR_SpriteBase loaded;
-    ASSERT_TRUE(sprite_fixture::solid_set(dir, loaded, {100}, 6, 5));
+    ASSERT_TRUE(kor_test::sprites::solid_set(dir, loaded, {100}, 6, 5));
     KOR_SpriteBase set(std::move(loaded));
     EXPECT_EQ(loaded.mAnim, nullptr);
     EXPECT_EQ(loaded.mBuilt, 0);
@@ -106,9 +107,9 @@ TEST_F(Records, FrameSetsAndSpritesMoveWithTheirFramesAndBackgrounds)
         EXPECT_EQ(s.getw(), 0);  // the source is unbound
         s.free();
     }
-    EXPECT_EQ(kor_test::rgb_at(screen, 9 * 2 + 1, 7 * 2 + 1), sprite_fixture::frame_colour(0));
+    EXPECT_EQ(kor_test::rgb_at(screen, 9 * 2 + 1, 7 * 2 + 1), kor_test::sprites::frame_colour(0));
     for (size_t i = sprites.size(); i-- > 0;) sprites[i].clearBG();
-    EXPECT_TRUE(kor_test::snapshot(screen) == before) << "every background put back";
+    EXPECT_SAME_PIXELS(before, kor_test::snapshot(screen), screen) << "every background put back";
 
     sprites[1] = std::move(sprites[5]);
     EXPECT_EQ(sprites[1].getx(), 42.0f);
@@ -142,7 +143,7 @@ TEST_F(Records, FontsMoveWithTheOpenedFontAndTheKeptTexts)
 
     SDL_FillRect(screen, NULL, 0);
     moved.draw("Hi", screen, 2, 2);
-    EXPECT_TRUE(kor_test::snapshot(screen) == drawn) << "the moved font draws the text as before";
+    EXPECT_SAME_PIXELS(drawn, kor_test::snapshot(screen), screen) << "the moved font draws the text as before";
 
     KOR_Font other;
     {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <SDL_image.h>
 
+#include "kor_expect.h"
 #include "kor_test.h"
 #include "video/video_sprites.h"
 
@@ -154,11 +155,6 @@ void blit(SDL_Surface* frame, SDL_Surface* screen, int x, int y)
     SDL_BlitSurface(frame, NULL, screen, &to);
 }
 
-// "" when the two paths agree; otherwise where and how they first differ.
-std::string first_difference(const std::vector<Uint32>& a, const std::vector<Uint32>& b, SDL_Surface* s)
-{
-    return kor_test::first_difference(a, b, s, "plain key path", "RLE path");
-}
 
 struct Clip {
     const char* name;
@@ -205,7 +201,8 @@ TEST(RleFrames, DrawWhatThePlainColourKeyPathDrawsAtEveryPosition)
         each_placement(screen, f.image.w, f.image.h, [&](int x, int y, const char* clip) {
             std::vector<Uint32> want = target.after([&] { blit(plain, screen, x, y); });
             std::vector<Uint32> got = target.after([&] { blit(rle, screen, x, y); });
-            EXPECT_EQ(first_difference(want, got, screen), "") << f.name << " at (" << x << ", " << y << "), " << clip;
+            EXPECT_SAME_PIXELS(want, got, screen)
+                << "want: plain key path, got: RLE path; " << f.name << " at (" << x << ", " << y << "), " << clip;
         });
         SDL_FreeSurface(plain);
         SDL_FreeSurface(rle);
@@ -258,8 +255,8 @@ TEST(RleFrames, SpriteFramesDrawWhatThePlainColourKeyPathDraws)
                     sprite.set(x, y);
                     sprite.draw();
                 });
-                EXPECT_EQ(first_difference(want, got, screen), "")
-                    << "frame " << n << " (" << f.name << (keyed ? "" : ", no key") << ") at (" << x << ", " << y
+                EXPECT_SAME_PIXELS(want, got, screen)
+                    << "want: plain key path, got: RLE path; frame " << n << " (" << f.name << (keyed ? "" : ", no key") << ") at (" << x << ", " << y
                     << "), " << clip;
             });
             SDL_FreeSurface(plain);
@@ -286,7 +283,7 @@ TEST(RleFrames, LockedFramePixelsAreTheImageAndDrawsStayTheSame)
     ASSERT_NE(rle, nullptr);
     std::vector<Uint32> want = target.after([&] { blit(plain, screen, 3, 5); });
     std::vector<Uint32> first = target.after([&] { blit(rle, screen, 3, 5); });  // encodes the frame
-    EXPECT_EQ(first_difference(want, first, screen), "");
+    EXPECT_SAME_PIXELS(want, first, screen) << "want: plain key path, first: RLE path";
 
     for (int y = 0; y < f.image.h; y++) {
         for (int x = 0; x < f.image.w; x++) {
@@ -295,7 +292,7 @@ TEST(RleFrames, LockedFramePixelsAreTheImageAndDrawsStayTheSame)
         }
     }
     std::vector<Uint32> again = target.after([&] { blit(rle, screen, 3, 5); });
-    EXPECT_EQ(first_difference(want, again, screen), "");
+    EXPECT_SAME_PIXELS(want, again, screen) << "want: plain key path, again: RLE path";
     SDL_FreeSurface(plain);
     SDL_FreeSurface(rle);
 }

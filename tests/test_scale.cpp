@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kor_expect.h"
 #include "kor_test.h"
 #include "video/video_scale.h"
 
@@ -181,7 +182,7 @@ TEST_P(ScaleTest, EveryFactorAndDirtyRectangleEqualsTheReference)
             EXPECT_EQ(area_status, status) << c.name;
             EXPECT_EQ(rect_text(area), rect_text(out)) << c.name;
         }
-        EXPECT_EQ(kor_test::first_difference(before, kor_test::snapshot(src), src, "before", "after"), "")
+        EXPECT_SAME_PIXELS(before, kor_test::snapshot(src), src)
             << c.name << ": the source changed";
         SDL_FreeSurface(src);
         SDL_FreeSurface(dst);
@@ -205,8 +206,7 @@ TEST_P(ScaleTest, PartialScalesAddUpToTheWholeFrame)
                 SDL_Rect r = {(Sint16)x, (Sint16)y, 4, 3};
                 KOR_ScaleRect(src, parts, c.map, &r, NULL);
             }
-        EXPECT_EQ(kor_test::first_difference(kor_test::snapshot(whole), kor_test::snapshot(parts), whole, "whole",
-                                             "parts"), "")
+        EXPECT_SAME_PIXELS(kor_test::snapshot(whole), kor_test::snapshot(parts), whole)
             << c.name << " at " << bpp << " bytes";
         SDL_FreeSurface(src);
         SDL_FreeSurface(whole);
@@ -251,7 +251,7 @@ TEST(ScaleRefusals, BadArgumentsWriteNothingAndSaySo)
         EXPECT_EQ(written.w, 0) << r.name;
         EXPECT_EQ(written.h, 0) << r.name;
     }
-    EXPECT_EQ(kor_test::first_difference(untouched, kor_test::snapshot(b), b, "before", "after"), "");
+    EXPECT_SAME_PIXELS(untouched, kor_test::snapshot(b), b);
     SDL_FreeSurface(a);
     SDL_FreeSurface(b);
     SDL_FreeSurface(c);

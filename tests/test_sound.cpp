@@ -15,10 +15,13 @@
 #include "bytes.h"
 #include "engine/engine_base.h"
 #include "engine/engine_log.h"
+#include "kor_expect.h"
 #include "kor_test.h"
 #include "support/wav_file.h"
 
+using kor_test::HasSubstr;
 using kor_test::lines;
+using kor_test::StartsWith;
 using kor_test::StdoutCapture;
 using kor_test::TempDir;
 
@@ -43,12 +46,7 @@ std::string failed_music(const std::string& path)
     return "*KOR_Music.LoadMUS: ERROR Loading music file: '" + path + "' - Reason: ";
 }
 
-bool starts_with(const std::string& s, const std::string& prefix)
-{
-    return s.compare(0, prefix.size(), prefix) == 0;
-}
-
-using test_bytes::le32;
+using kor_test::bytes::le32;
 
 // The start of a WAV file up to its first chunk (the RIFF length is not
 // read by the loaders), and a format chunk.
@@ -98,7 +96,7 @@ void expect_refused(const std::vector<Refusal>& cases, Load load, Held held,
         const std::string text = cap.finish();
         const std::vector<std::string> out = lines(text);
         ASSERT_EQ(out.size(), 1u) << c.name << ":\n" << text;
-        EXPECT_TRUE(starts_with(out[0], failed_line(c.path) + c.reason)) << c.name << ": " << out[0];
+        EXPECT_THAT(out[0], StartsWith(failed_line(c.path) + c.reason)) << c.name;
         EXPECT_GT(out[0].size(), failed_line(c.path).size()) << c.name << ": a reason is given";
         EXPECT_EQ(held(), kept) << c.name;
     }
@@ -479,8 +477,7 @@ TEST_F(Sound, FilesThatAreNoMusicFailAndKeepTheMusicLoadedBefore)
 TEST_F(Sound, WithoutTheMixerLoadsFailAndNothingPlays)
 {
     start(false);
-    ASSERT_NE(engine_log.find("*KOR_Engine.initialize: Warning: Couldn't set audio mode - Reason: "),
-              std::string::npos);
+    ASSERT_THAT(engine_log, HasSubstr("*KOR_Engine.initialize: Warning: Couldn't set audio mode - Reason: "));
     KOR_Sound s;
     KOR_Music m;
     StdoutCapture cap;
@@ -520,8 +517,8 @@ TEST_F(Sound, QuietLogLevelsKeepOnlyTheErrors)
             EXPECT_TRUE(out.empty());
         } else {
             ASSERT_EQ(out.size(), 2u);
-            EXPECT_TRUE(starts_with(out[0], failed_sound(dir.file("missing.wav"))));
-            EXPECT_TRUE(starts_with(out[1], failed_music(dir.file("missing.ogg"))));
+            EXPECT_THAT(out[0], StartsWith(failed_sound(dir.file("missing.wav"))));
+            EXPECT_THAT(out[1], StartsWith(failed_music(dir.file("missing.ogg"))));
         }
     }
     KOR_SetLog(KOR_LOG_ALL);

@@ -6,9 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "kor_expect.h"
 #include "sprite_fixture.h"
 
-using namespace sprite_fixture;
+using namespace kor_test::sprites;
 using kor_test::fill;
 using kor_test::rgb_at;
 using kor_test::snapshot;
@@ -243,7 +244,7 @@ TEST_F(SpriteTest, ClearBGPutsBackOnlyWhatWasSaved)
         if (c.draw) s.draw();
         std::vector<Uint32> before = snapshot(screen);
         s.clearBG();
-        EXPECT_EQ(snapshot(screen), before);
+        EXPECT_SAME_PIXELS(before, snapshot(screen), screen);
         s.free();
     }
     set.free();
@@ -295,7 +296,7 @@ TEST_F(SpriteTest, SpritesWithNothingToShow)
             s.draw();
             s.clearBG();
         }
-        EXPECT_EQ(snapshot(screen), before);
+        EXPECT_SAME_PIXELS(before, snapshot(screen), screen);
         EXPECT_EQ(s.getFrame(), c.frame);
         EXPECT_EQ(s.getw(), c.size);
         EXPECT_EQ(s.geth(), c.size);

@@ -7,10 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "kor_expect.h"
 #include "sprite_fixture.h"
 #include "video/video_basic.h"
 
-using namespace sprite_fixture;
+using namespace kor_test::sprites;
 using kor_test::near;
 using kor_test::shown;
 using kor_test::fill;
@@ -168,7 +169,7 @@ TEST_P(SpriteArt, AlphaFramesDrawBlendedAndRestore)
                     }
             }
             sprite.clearBG();
-            EXPECT_TRUE(kor_test::snapshot(screen) == before) << "clearBG left marks";
+            EXPECT_SAME_PIXELS(before, kor_test::snapshot(screen), screen) << "clearBG left marks";
         }
         sprite.free();
         set.free();
@@ -214,14 +215,15 @@ void write_sheet(const TempDir& d, const std::string& name)
     ASSERT_TRUE(img.save_png(d.file(name)));
 }
 
-// What a frame of a case holds: a rectangle of the sheet, or the whole of
-// the 3 x 2 image "b@2x.png".
+// What a frame of a case holds: a rectangle of the sheet, or of the 3 x 2
+// image "b@2x.png" (solid kSmallColour, its last column magenta) when x is
+// kSmallImage or less: kSmallImage - n is that image from its column n on.
 struct Cell {
     int x, y, w, h;
     int pause;
     bool magenta_key;
 };
-const Cell kSmallImage = {-1, 0, 3, 2, 0, false};
+const int kSmallImage = -1;
 const RGB kSmallColour = {90, 91, 92};
 
 struct SheetCase {
@@ -275,7 +277,7 @@ const std::vector<SheetCase> kSheetCases = {
      0,
      {load_line(3), frame_line_for(0, "b@2x.png"), frame_line_for(1, "b.png@"),
       frame_line_for(2, "b@2x.png@1,0,2,2"), loaded_line(3)},
-     {{-1, 0, 3, 2, 4, false}, {-1, 0, 3, 2, 4, false}, {-2, 0, 2, 2, 4, false}},
+     {{kSmallImage, 0, 3, 2, 4, false}, {kSmallImage, 0, 3, 2, 4, false}, {kSmallImage - 1, 0, 2, 2, 4, false}},
      2},
     {"malformed region: frames before stay",
      "FILES: 3\ns.png@0,0,4,4 1 -1 0 0\ns.png@1,2,3\ns.png@0,0,4,4\n",
@@ -334,8 +336,9 @@ void expect_cell(SDL_Surface* screen, const KOR_SpriteBase& set, int i, const Ce
     ZUL_SurfaceDraw(screen, image, 0, 0);
     for (int y = 0; y < want.h; y++) {
         for (int x = 0; x < want.w; x++) {
-            RGB src = want.x < 0 ? kSmallColour : sheet_rgb(want.x + x, want.y + y);
-            if (want.x < 0 && x + (-1 - want.x) == 2) src = kMagenta;  // the small image's last column
+            const bool small = want.x <= kSmallImage;
+            RGB src = small ? kSmallColour : sheet_rgb(want.x + x, want.y + y);
+            if (small && x + (kSmallImage - want.x) == 2) src = kMagenta;  // the small image's last column
             RGB exp = shown(screen, (want.magenta_key && src == kMagenta) ? ground : src);
             ASSERT_EQ(rgb_at(screen, x, y), exp) << "at " << x << "," << y;
         }

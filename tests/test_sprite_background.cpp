@@ -13,9 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "kor_expect.h"
 #include "sprite_fixture.h"
 
-using namespace sprite_fixture;
+using namespace kor_test::sprites;
 using kor_test::snapshot;
 
 namespace {
@@ -174,7 +175,7 @@ TEST(SpriteBackground, SaveAndRestoreEqualTheBlitsTheyReplace)
                     set_clip(screen, c, c.while_restoring);
                     sprite.clearBG();
                     if (c.while_saving || !c.while_restoring) {
-                        EXPECT_EQ(kor_test::first_difference(before, snapshot(screen), screen, "blit", "toolkit"), "");
+                        EXPECT_SAME_PIXELS(before, snapshot(screen), screen) << "before: blit, snapshot: toolkit";
                     }
 
                     // Saved, overwritten wholly, restored: as the blits do it.
@@ -197,7 +198,7 @@ TEST(SpriteBackground, SaveAndRestoreEqualTheBlitsTheyReplace)
                     scribble(screen, p.x, p.y);
                     set_clip(screen, c, c.while_restoring);
                     sprite.clearBG();
-                    EXPECT_EQ(kor_test::first_difference(want, snapshot(screen), screen, "blit", "toolkit"), "");
+                    EXPECT_SAME_PIXELS(want, snapshot(screen), screen) << "want: blit, snapshot: toolkit";
                 }
             }
         }

@@ -2,6 +2,7 @@
 // sprite directory can be broken.
 #include <dirent.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@
 #include "sprite_fixture.h"
 #include "video/video_basic.h"
 
-using namespace sprite_fixture;
+using namespace kor_test::sprites;
 using kor_test::fill;
 using kor_test::lines;
 using kor_test::rgb_at;
@@ -355,6 +356,32 @@ TEST_F(SpriteInfo, SecondInitReplacesTheFrames)
     set.free();
     EXPECT_EQ(set.mBuilt, 0);
     EXPECT_EQ(set.mAnim, nullptr);
+}
+
+// frameCount() and frame(n) show only what is loaded and usable: nothing on a
+// new, freed or failed set, the frames loaded before a failing one, and null
+// for any index outside them.
+TEST_F(SpriteInfo, AccessorsShowOnlyUsableFrames)
+{
+    KOR_SpriteBase set;
+    EXPECT_EQ(set.frameCount(), 0) << "a new set";
+    EXPECT_EQ(set.frame(0), nullptr);
+
+    TempDir d;
+    write_images(d);
+    d.write("info", "FILES: 3\nb.png 10 -1 0 0\nc.png 20 -1 0 0\nmissing.png 30 -1 0 0\n");
+    EXPECT_EQ(load(set, d.path()).rc, -1);
+    ASSERT_EQ(set.frameCount(), 2) << "the frames before the missing one";
+    for (int n = 0; n < 2; n++) {
+        ASSERT_NE(set.frame(n), nullptr) << n;
+        EXPECT_EQ(set.frame(n), &set.mAnim[n]) << n;
+    }
+    EXPECT_EQ(set.frame(1)->pause, 20);
+    for (int n : {-1, 2, 3, INT_MIN, INT_MAX}) EXPECT_EQ(set.frame(n), nullptr) << n;
+
+    set.free();
+    EXPECT_EQ(set.frameCount(), 0) << "a freed set";
+    EXPECT_EQ(set.frame(0), nullptr);
 }
 
 // Real PNG files of other colour types: palette and grey frames keyed by the

@@ -11,7 +11,7 @@
 #include "engine/engine_clock.h"
 #include "sprite_fixture.h"
 
-using namespace sprite_fixture;
+using namespace kor_test::sprites;
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kor_expect.h"
 #include "kor_test.h"
 #include "video/video_basic.h"
 
@@ -304,7 +305,7 @@ TEST_F(Surfaces, FarOffPositionsLeaveTheTargetAlone)
         ZUL_SurfaceDraw(screen, s.surface, c.x, c.y, kImgW, kImgH, 0, 0);
         std::string out = cap.finish();
         EXPECT_EQ(out, "*KOR_Surface.draw: x=" + std::to_string(c.x) + ", y=" + std::to_string(c.y) + "\n");
-        EXPECT_TRUE(kor_test::snapshot(screen) == before) << "target changed by a draw at " << where;
+        EXPECT_SAME_PIXELS(before, kor_test::snapshot(screen), screen) << "target changed by a draw at " << where;
         s.free();
     }
 }
@@ -409,7 +410,7 @@ TEST_F(Surfaces, EmptyRecordsAndNullSurfacesDrawNothing)
     }));
     EXPECT_EQ(freed.surface, nullptr);
     EXPECT_EQ(seams::state().surfaces_freed, 1) << "one image was released, once";
-    EXPECT_TRUE(kor_test::snapshot(screen) == before) << "target changed";
+    EXPECT_SAME_PIXELS(before, kor_test::snapshot(screen), screen) << "target changed";
     on_null.free();
 }
 

@@ -9,16 +9,18 @@
 
 #include <SDL_image.h>
 
+#include "kor_expect.h"
 #include "kor_test.h"
 #include "video/video_basic.h"
 
-using kor_test::shown;
 using kor_test::data_path;
 using kor_test::fill;
+using kor_test::HasSubstr;
 using kor_test::Image;
 using kor_test::lines;
 using kor_test::RGB;
 using kor_test::rgb_at;
+using kor_test::shown;
 using kor_test::StdoutCapture;
 using kor_test::TempDir;
 
@@ -136,7 +138,7 @@ TEST(SurfaceCopy, ABlockKeepsFormatPaletteKeyAndAlpha)
         SCOPED_TRACE(std::to_string(b.x) + "," + std::to_string(b.y) + "," + std::to_string(b.w) + "," +
                      std::to_string(b.h));
         EXPECT_EQ(KOR_SurfaceCopy(rgba, b.x, b.y, b.w, b.h), nullptr);
-        EXPECT_NE(std::string(SDL_GetError()).find("outside the 9x5 image"), std::string::npos) << SDL_GetError();
+        EXPECT_THAT(std::string(SDL_GetError()), HasSubstr("outside the 9x5 image")) << SDL_GetError();
     }
     EXPECT_EQ(KOR_SurfaceCopy(nullptr, 0, 0, 1, 1), nullptr);
     SDL_FreeSurface(rgba);

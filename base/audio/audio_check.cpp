@@ -1,4 +1,4 @@
-#include "audio_check.h"
+#include "internal/audio_check.h"
 
 #include <cstdarg>
 #include <cstdio>

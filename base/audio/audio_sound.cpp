@@ -9,8 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "audio_check.h"
-#include "engine/engine_file.h"
+#include "internal/audio_check.h"
+#include "internal/engine_file.h"
 #include "engine/engine_log.h"
 
 namespace {
@@ -26,15 +26,7 @@ bool mixer_open()
 // Reads the file a LoadWAV or LoadMUS opened, for KOR_AudioCheck.
 size_t read_file(void* source, unsigned long long pos, unsigned char* buf, size_t n)
 {
-    const int fd = fileno(static_cast<FILE*>(source));
-    size_t got = 0;
-    while (got < n) {
-        ssize_t r = pread(fd, buf + got, n - got, (off_t)(pos + got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += (size_t)r;
-    }
-    return got;
+    return KOR_ReadAt(fileno(static_cast<FILE*>(source)), pos, buf, n);
 }
 
 // Opens an audio file for the mixer as an SDL_RWops that closes the file,
@@ -56,9 +48,7 @@ SDL_RWops* open_audio(const char* path, unsigned long long max, int kind, char* 
     int failure = 0;
     int fd = KOR_OpenRegularFile(path, max, &size, &failure);
     if (fd < 0) {
-        if (failure == KOR_FILE_UNOPENED) snprintf(why, why_size, "%s", strerror(errno));
-        else if (failure == KOR_FILE_TOO_LARGE) snprintf(why, why_size, "larger than %llu bytes", max);
-        else snprintf(why, why_size, "not a regular file");
+        KOR_FileFailureText(failure, KOR_FILE_MEDIA, max, why, why_size);
         return NULL;
     }
     const int flags = fcntl(fd, F_GETFL);

@@ -4,8 +4,6 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include "audio_check.h"
-
 // Sound effects and music on the mixer that KOR_Engine::initialize opens.
 // A sound (KOR_Sound) is decoded into memory when loaded and may play on
 // several of the mixer's channels at once; music (KOR_Music) is streamed
@@ -13,8 +11,9 @@
 // record that loaded one owns it until free(), which is safe to repeat;
 // destructors do nothing.
 //
-// Formats: what SDL_mixer 1.2 decodes and KOR_AudioCheck (audio_check.h)
-// finds safe to hand it: sounds in WAV, AIFF or Ogg Vorbis files, music
+// Formats: what SDL_mixer 1.2 decodes and the toolkit's check of the
+// headers finds safe to hand it (a channel count and a rate the mixer's
+// converter handles): sounds in WAV, AIFF or Ogg Vorbis files, music
 // also in FLAC, MP3, MIDI and module files. Only regular files are read,
 // sound files of at most KOR_SOUND_MAX_FILE bytes lasting less than
 // KOR_SOUND_MAX_SECONDS (longer sounds belong in music, which is streamed),
@@ -39,6 +38,10 @@
 //   tune.stop();
 //   tune.free();
 //   ding.free();
+
+// Longest sound, in seconds, at the rate its file states: a sound is
+// decoded whole into memory (longer audio plays as music, streamed).
+#define KOR_SOUND_MAX_SECONDS 600
 
 // Largest sound file LoadWAV reads, and largest music file LoadMUS reads.
 #define KOR_SOUND_MAX_FILE (32u << 20)

@@ -1,6 +1,8 @@
-#include "engine_file.h"
+#include "internal/engine_file.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,4 +48,31 @@ long long KOR_ReadFile(int fd, void* buf, size_t n)
         got += (size_t)r;
     }
     return (long long)got;
+}
+
+size_t KOR_ReadAt(int fd, unsigned long long pos, void* buf, size_t n)
+{
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = pread(fd, (char*)buf + got, n - got, (off_t)(pos + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += (size_t)r;
+    }
+    return got;
+}
+
+const char* KOR_FileFailureText(int failure, int kind, unsigned long long max, char* buf, size_t size)
+{
+    const char* text = "not a regular file";
+    if (failure == KOR_FILE_UNOPENED || (failure == KOR_FILE_UNREADABLE && kind == KOR_FILE_TEXT)) {
+        text = strerror(errno);
+    } else if (failure == KOR_FILE_DIRECTORY && kind == KOR_FILE_TEXT) {
+        text = strerror(EISDIR);
+    } else if (failure == KOR_FILE_TOO_LARGE) {
+        snprintf(buf, size, "larger than %llu bytes", max);
+        return buf;
+    }
+    snprintf(buf, size, "%s", text);
+    return buf;
 }

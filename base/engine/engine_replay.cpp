@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "engine_file.h"
+#include "internal/engine_file.h"
 #include "engine_log.h"
 
 // A number of the whole field, in the given base; false when the field is

@@ -4,18 +4,19 @@
 // The video toolkit: everything that loads and draws. Each part has its own
 // header, all included here:
 //   video_alpha.h    KOR_SetAlphaThreshold: how images and frames with alpha are blended
-//   video_basic.h    KOR_Surface, KOR_SurfaceLoad, ZUL_SurfaceDraw: images and blits
+//   video_basic.h    KOR_Surface, ZUL_SurfaceDraw: images and blits
 //   video_colors.h   KOR_Colors: the palette of named colours
+//   video_convert.h  KOR_SurfaceConvert, KOR_DisplayFormat: images in the display's format
 //   video_fonts.h    KOR_Font: TrueType text
-//   video_image.h    KOR_SetImageLimits: which image files are read, and how large
+//   video_image.h    KOR_SurfaceLoad, KOR_SetImageLimits: which image files are read, and how large
 //   video_info.h     KOR_InfoReader: a sprite directory's info file read from memory
 //   video_png.h      KOR_SavePNG: a surface (a screenshot) saved as PNG
 //   video_scale.h    KOR_ScaleRect: nearest-neighbour scaling (1x to 4x, tall pixels, any ratio)
 //   video_display.h  KOR_DisplayOpen, KOR_Present, KOR_PresentRects: the game's size on any display
 //   video_frames.h   KOR_SpriteBase: frame sets, the frames sprites show
 //   video_sprites.h  KOR_Sprite, Sprite_Collide, KOR_SpritePresent: animated sprites (includes video_frames.h)
-// and, used by the draws of these and not needed by games:
-//   video_blit.h     KOR_Block and the clipping, blits and row copies behind them
+// The clipping, blits and row copies behind these draws, the file checks and
+// the decoders are the toolkit's own (base/internal/, not installed).
 //
 // All of it draws onto surfaces the caller passes, as a rule the display
 // that KOR_Engine::initialize hands back, and needs that call first: frames
@@ -38,6 +39,7 @@
 #include "video_alpha.h"
 #include "video_basic.h"
 #include "video_colors.h"
+#include "video_convert.h"
 #include "video_fonts.h"
 #include "video_image.h"
 #include "video_info.h"

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "video_image.h"
 #include "engine/engine_log.h"
-#include "video_blit.h"
+#include "internal/video_blit.h"
+#include "internal/video_draw.h"
 
 // Clips the w by h block of src at (sx, sy), placed at (dx, dy) on dst,
 // against src's bounds and dst's clip rectangle in 64-bit arithmetic, so
@@ -67,14 +67,21 @@ int KOR_Surface::LoadIMG(const char* filename)
 
 void KOR_Surface::draw(SDL_Surface* surf)
 {
-    KOR_Log("*KOR_Surface.draw: x=%i, y=%i\n", x, y);
     if (mRuns != NULL && surface == mRunsFor && surface != NULL && surf != NULL) {
         // A converted image with alpha, from its runs.
+        KOR_Log("*KOR_Surface.draw: x=%i, y=%i\n", x, y);
         KOR_Block b;
         if (!KOR_ClipBlock(x, y, surface->w, surface->h, 0, 0, surface->w, surface->h, surf->clip_rect, b)) return;
-        if (KOR_DrawRuns(mRuns, surf, b)) return;
+        if (!KOR_DrawRuns(mRuns, surf, b)) ZUL_SurfaceDraw(surf, surface, x, y);
+        return;
     }
-    ZUL_SurfaceDraw(surf, surface, x, y);  // the one whole-image path
+    KOR_DrawImage(surf, surface, x, y);
+}
+
+void KOR_DrawImage(SDL_Surface* target, SDL_Surface* image, int x, int y)
+{
+    KOR_Log("*KOR_Surface.draw: x=%i, y=%i\n", x, y);
+    ZUL_SurfaceDraw(target, image, x, y);  // the one whole-image path
 }
 
 void KOR_Surface::tile(SDL_Surface* surf, int x, int y, int w, int h)
@@ -209,28 +216,4 @@ SDL_Surface* KOR_SurfaceCopy(SDL_Surface* img, int x, int y, int w, int h)
         return NULL;
     }
     return copy;
-}
-
-SDL_Surface* KOR_SurfaceConvert(SDL_Surface* img)
-{
-    if (img == NULL) {
-        SDL_SetError("No image given");
-        return NULL;
-    }
-    if (KOR_SurfaceHasAlpha(img)) {
-        SDL_Surface* converted = KOR_DisplayFormatAlpha(img);
-        if (converted != NULL) SDL_SetAlpha(converted, SDL_SRCALPHA | SDL_RLEACCEL, SDL_ALPHA_OPAQUE);
-        return converted;
-    }
-    // The colour key is read in the image's format and set again on the
-    // converted copy with RLE acceleration, so keyed images blit from
-    // run-length encoded spans.
-    bool keyed = (img->flags & SDL_SRCCOLORKEY) != 0;
-    Uint8 r = 0, g = 0, b = 0;
-    if (keyed) SDL_GetRGB(img->format->colorkey, img->format, &r, &g, &b);
-    SDL_Surface* converted = KOR_DisplayFormat(img);
-    if (converted != NULL && keyed) {
-        SDL_SetColorKey(converted, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(converted->format, r, g, b));
-    }
-    return converted;
 }

@@ -3,6 +3,9 @@
 
 #include <SDL.h>
 
+#include "video_convert.h"  // KOR_SurfaceConvert, which convert() is built on
+#include "video_image.h"    // KOR_SurfaceLoad, which LoadIMG is built on
+
 // Images and blits, the lowest drawing layer: a positioned image record
 // (KOR_Surface) and free functions that load an image or copy an image or a
 // rectangle of it onto a target. Every blit clips to the target and honours
@@ -101,14 +104,6 @@ private:
     SDL_Surface* mRunsFor;
 };
 
-// Loads a PNG, BMP, GIF or JPEG file without conversion, after the checks
-// of video_image.h (a regular file, a format read from its own header, a
-// size within the limits). Returns the image, or null when the file cannot
-// be loaded or file is null (SDL_GetError() says why). Logs nothing, but for
-// an image over the size limits (an ERROR line with its size and the
-// limits). The caller owns the result and releases it with SDL_FreeSurface.
-SDL_Surface* KOR_SurfaceLoad(const char* file);
-
 // Returns 1 when img has an alpha channel (Amask) in which at least one
 // pixel is not fully opaque, else 0 (also for a null img). Such an image is
 // drawn blended; the frame-set loader keeps its alpha and sets no colour key.
@@ -120,16 +115,6 @@ int KOR_SurfaceHasAlpha(SDL_Surface* img);
 // there is no memory (SDL_GetError() says why). The caller owns the result
 // and releases it with SDL_FreeSurface; img is only read.
 SDL_Surface* KOR_SurfaceCopy(SDL_Surface* img, int x, int y, int w, int h);
-
-// Returns a copy of img in the display's pixel format: with its per-pixel
-// alpha (KOR_DisplayFormatAlpha) when KOR_SurfaceHasAlpha(img), else without
-// alpha (KOR_DisplayFormat) and with img's colour key, if it has one; both
-// fail cleanly when memory runs out (video_image.h). Both kinds are
-// RLE-accelerated, so lock the result (when SDL_MUSTLOCK says so) before
-// reading its pixels. Returns null when the display is not open, img
-// is null or there is no memory (SDL_GetError() says why). The caller owns
-// the result and releases it with SDL_FreeSurface; img is only read.
-SDL_Surface* KOR_SurfaceConvert(SDL_Surface* img);
 
 // Blits the whole of img onto screen with its top-left corner at (x, y),
 // clipped to screen. Positions of any int value are handled: an image

@@ -1,4 +1,4 @@
-#include "video_blit.h"
+#include "internal/video_blit.h"
 
 #include "video_alpha.h"
 

@@ -5,8 +5,8 @@
 
 #include <unistd.h>
 
-#include "video_basic.h"
-#include "engine/engine_file.h"
+#include "internal/engine_file.h"
+#include "internal/video_draw.h"
 #include "engine/engine_log.h"
 
 static const SDL_Color kBlack = {0, 0, 0, 0};
@@ -81,16 +81,16 @@ void KOR_Font::free()
 // Opens the font file for SDL_ttf: only a regular file, opened without
 // blocking (a pipe or a device never stalls the load), read through the
 // stream returned, which the caller closes after the font. Null when it
-// cannot be opened (reason: the text for the log, or null for a file that
-// does not open at all).
-static SDL_RWops* open_font_file(const char* filename, const char*& reason)
+// cannot be opened (reason: the text for the log, written into why of
+// why_size bytes, or null for a file that does not open at all).
+static SDL_RWops* open_font_file(const char* filename, const char*& reason, char* why, size_t why_size)
 {
     reason = NULL;
     unsigned long long size = 0;
     int failure = 0;
     int fd = KOR_OpenRegularFile(filename, ~0ull, &size, &failure);
     if (fd < 0) {
-        if (failure != KOR_FILE_UNOPENED) reason = "not a regular file";
+        if (failure != KOR_FILE_UNOPENED) reason = KOR_FileFailureText(failure, KOR_FILE_MEDIA, ~0ull, why, why_size);
         return NULL;
     }
     FILE* f = fdopen(fd, "rb");
@@ -130,12 +130,12 @@ int KOR_Font::LoadTTF(std::string filename, int size, SDL_Color color_, int mode
 int KOR_Font::LoadTTF(std::string filename, int size)
 {
     const char* reason = NULL;
-    SDL_RWops* rw = open_font_file(filename.c_str(), reason);
+    char why[96];
+    SDL_RWops* rw = open_font_file(filename.c_str(), reason, why, sizeof why);
     if (rw == NULL && reason == NULL) {
         KOR_LogError("*KOR_Font.LoadTTF: ERROR Loading the TTF file: '%s'\n", filename.c_str());
         return 1;
     }
-    char why[64];
     if (rw != NULL && size <= 0) {
         snprintf(why, sizeof why, "point size %i is not above 0", size);
         reason = why;
@@ -167,18 +167,15 @@ int KOR_Font::LoadTTF()
 
 void KOR_Font::draw(std::string text, SDL_Surface* surf, int draw_x, int draw_y)
 {
-    KOR_Surface rendered;
-    rendered.x = draw_x;
-    rendered.y = draw_y;
+    SDL_Surface* image = NULL;  // kept by the font, borrowed here
     if (font != NULL && !text.empty()) {
-        rendered.surface = render(text);
+        image = render(text);
     }
-    if (rendered.surface == NULL && font != NULL && !text.empty() &&
+    if (image == NULL && font != NULL && !text.empty() &&
         (mode == TEXT_NONE || mode == TEXT_BLENDED || mode == TEXT_SHADED)) {
         KOR_LogError("*KOR_Font.draw: ERROR rendering a text of %zu characters: %s\n", text.size(), SDL_GetError());
     }
-    // The image stays kept: it is not freed here.
-    rendered.draw(surf);
+    KOR_DrawImage(surf, image, draw_x, draw_y);
 }
 
 void KOR_Font::draw(std::string text, SDL_Surface* scr)

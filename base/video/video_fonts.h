@@ -15,8 +15,8 @@
 #define KOR_FONT_CACHE 8
 
 // A TrueType font with its own size, mode, colour and default position.
-// A draw renders the text (one line, Latin-1) and blits it through a
-// KOR_Surface, which logs the position. The font keeps the last
+// A draw renders the text (one line, Latin-1) and blits it as
+// KOR_Surface::draw blits an image, logging the position as it does. The font keeps the last
 // KOR_FONT_CACHE texts it rendered: drawing a text again in the same mode
 // and colours blits the kept image without rendering, so a score drawn
 // every frame renders once per change. Any change of text, mode, colour or

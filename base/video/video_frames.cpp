@@ -15,9 +15,9 @@
 #include <unistd.h>
 
 #include "video_basic.h"
-#include "video_blit.h"
+#include "internal/video_blit.h"
 #include "video_info.h"
-#include "engine/engine_file.h"
+#include "internal/engine_file.h"
 #include "engine/engine_log.h"
 
 // The limits of the load (video_frames.h).
@@ -40,22 +40,10 @@ static int read_info_file(const std::string& path, std::unique_ptr<char[]>& text
     int failure = 0;
     int fd = KOR_OpenRegularFile(path.c_str(), kMaxInfoFile, &size, &failure);
     if (fd < 0) {
-        switch (failure) {
-        case KOR_FILE_UNOPENED: return 1;
-        case KOR_FILE_UNREADABLE:
-            KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", path.c_str(), strerror(errno));
-            break;
-        case KOR_FILE_DIRECTORY:
-            KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", path.c_str(), strerror(EISDIR));
-            break;
-        case KOR_FILE_NOT_REGULAR:
-            KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: not a regular file\n", path.c_str());
-            break;
-        default:
-            KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: larger than %zu bytes\n", path.c_str(),
-                         kMaxInfoFile);
-            break;
-        }
+        if (failure == KOR_FILE_UNOPENED) return 1;
+        char why[96];
+        KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", path.c_str(),
+                     KOR_FileFailureText(failure, KOR_FILE_TEXT, kMaxInfoFile, why, sizeof why));
         return -1;
     }
     int status = 0;

@@ -164,6 +164,12 @@ public:
     // count frames given one by one (KOR_FrameSpec above).
     int initFrames(const KOR_FrameSpec* frames, int count);
 
+    // The frames loaded and usable: how many (0 for an empty or unbuilt set),
+    // and frame n, or null when n is not one of them. The frame and its
+    // image stay the set's; they live until free() or the next init.
+    int frameCount() const { return mAnim != NULL && mNumframes > 0 ? mNumframes : 0; }
+    const KOR_SpriteFrame* frame(int n) const { return n >= 0 && n < frameCount() ? &mAnim[n] : NULL; }
+
     // Releases the frames and leaves the set empty and unbuilt; safe to call
     // again and on a new set. Sprites showing the set must not be drawn
     // afterwards until they are bound again with KOR_Sprite::init.

@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-// How image files are read: KOR_SurfaceLoad (video_basic.h) and everything
+// How image files are read: KOR_SurfaceLoad and everything
 // built on it (KOR_Surface::LoadIMG, frame images of KOR_SpriteBase::init
 // and the sprite sheets their regions are cut from, the images kor-sprite
 // reads) check a file before any decoder sees it, and refuse what is not
@@ -39,6 +39,14 @@
 // - after decoding: the surface has the size the header gave, and every
 //   pixel of a palette image indexes a colour of its palette.
 
+// Loads a PNG, BMP, GIF or JPEG file without conversion, after the checks
+// above (a regular file, a format read from its own header, a
+// size within the limits). Returns the image, or null when the file cannot
+// be loaded or file is null (SDL_GetError() says why). Logs nothing, but for
+// an image over the size limits (an ERROR line with its size and the
+// limits). The caller owns the result and releases it with SDL_FreeSurface.
+SDL_Surface* KOR_SurfaceLoad(const char* file);
+
 // The reason the last KOR_SurfaceLoad that failed gave (what SDL_GetError()
 // said right then), kept until the next failed load, whatever is called in
 // between: after a frame set's "\tframe N: ERROR loading frame" line, or a
@@ -58,20 +66,5 @@ int KOR_SetImageLimits(int max_width, int max_height, long max_pixels);
 
 // The limits in force; any pointer may be null.
 void KOR_GetImageLimits(int* max_width, int* max_height, long* max_pixels);
-
-// A copy of image in the display's pixel format, as SDL_DisplayFormat makes
-// it (the colour key carries over; an alpha channel does not), made with a
-// new surface and a checked blit instead of SDL's conversion, which
-// sdl12-compat does not survive when memory runs out. Returns the copy,
-// owned by the caller, or null (SDL_GetError() says why) when image is null,
-// no display is open or memory runs out. image is left as it was.
-SDL_Surface* KOR_DisplayFormat(SDL_Surface* image);
-
-// A copy of image in a 32-bit format with alpha that blends fast onto the
-// display, as SDL_DisplayFormatAlpha makes it (the alpha channel carries
-// over; pixels of the colour key become transparent), made the same way and
-// for the same reason as KOR_DisplayFormat. The copy has SDL_SRCALPHA set.
-// Returns it, owned by the caller, or null as KOR_DisplayFormat does.
-SDL_Surface* KOR_DisplayFormatAlpha(SDL_Surface* image);
 
 #endif

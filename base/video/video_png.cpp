@@ -9,7 +9,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
-#include "video_blit.h"
+#include "internal/video_blit.h"
 #include "engine/engine_log.h"
 
 // Why the last write failed, for the log line.

@@ -3,7 +3,7 @@
 #include <utility>
 #include <climits>
 
-#include "video_blit.h"
+#include "internal/video_blit.h"
 #include "engine/engine_clock.h"
 #include "video_display.h"
 

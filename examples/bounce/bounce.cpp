@@ -1,4 +1,4 @@
-// bounce: a small game built on KOR. Six balls, all showing one animated
+// bounce: a small game built on KOR. Eight balls, all showing one animated
 // frame set, bounce around the screen at different speeds and off each
 // other, and a panel at the top counts their collisions.
 //
@@ -34,9 +34,15 @@
 
 static const int SCREEN_W = 640;
 static const int SCREEN_H = 480;
+static const int SCREEN_BPP = 32;
 static const int PANEL_H = 40;         // the panel strip at the top; balls stay below it
+static const int PANEL_TEXT_X = 12;    // where the panel's line of text starts
+static const int PANEL_TEXT_Y = 8;
+static const int FONT_POINTS = 20;     // the panel's text size
+static const int TILE = 40;            // side of the playfield's checkerboard squares
 static const int BALLS = 8;
 static const Uint32 FRAME_MS = 16;     // about 60 frames a second
+static const long MAX_FRAMES = 1000000000L;  // the most --frames takes
 static const char* DEFAULT_FONT = "/usr/share/fonts/truetype/freefont/FreeSans.ttf";
 
 struct Options {
@@ -81,8 +87,8 @@ static int parse_args(int argc, char* argv[], Options& opt)
             char* end = NULL;
             errno = 0;
             long n = strtol(text, &end, 10);
-            if (errno != 0 || end == text || *end != '\0' || n < 1 || n > 1000000000L) {
-                fprintf(stderr, "bounce: --frames wants a number from 1 to 1000000000, not '%s'\n", text);
+            if (errno != 0 || end == text || *end != '\0' || n < 1 || n > MAX_FRAMES) {
+                fprintf(stderr, "bounce: --frames wants a number from 1 to %ld, not '%s'\n", MAX_FRAMES, text);
                 return 2;
             }
             opt.frames = n;
@@ -107,11 +113,10 @@ static void paint_background(SDL_Surface* screen)
 {
     Uint32 dark = SDL_MapRGB(screen->format, 20, 30, 60);
     Uint32 light = SDL_MapRGB(screen->format, 30, 45, 85);
-    const int tile = 40;
-    for (int y = PANEL_H; y < SCREEN_H; y += tile) {
-        for (int x = 0; x < SCREEN_W; x += tile) {
-            SDL_Rect r = { (Sint16)x, (Sint16)y, (Uint16)tile, (Uint16)tile };
-            SDL_FillRect(screen, &r, (((x + y - PANEL_H) / tile) % 2) ? light : dark);
+    for (int y = PANEL_H; y < SCREEN_H; y += TILE) {
+        for (int x = 0; x < SCREEN_W; x += TILE) {
+            SDL_Rect r = { (Sint16)x, (Sint16)y, (Uint16)TILE, (Uint16)TILE };
+            SDL_FillRect(screen, &r, (((x + y - PANEL_H) / TILE) % 2) ? light : dark);
         }
     }
 }
@@ -123,19 +128,33 @@ static void draw_panel(SDL_Surface* screen, KOR_Font& text, int collisions)
     SDL_FillRect(screen, &panel, SDL_MapRGB(screen->format, 60, 60, 60));
     char line[64];
     snprintf(line, sizeof line, "Collisions: %d", collisions);
-    text.draw(line, screen, 12, 8);
+    text.draw(line, screen, PANEL_TEXT_X, PANEL_TEXT_Y);
 }
 
 // Moves a ball by its velocity and turns it back at the playfield's edges.
 static void move(Ball& b, int w, int h)
 {
-    const double max_x = SCREEN_W - w, min_y = PANEL_H, max_y = SCREEN_H - h;
+    const double max_x = SCREEN_W - w;
+    const double min_y = PANEL_H;
+    const double max_y = SCREEN_H - h;
     b.x += b.vx;
     b.y += b.vy;
-    if (b.x < 0) { b.x = -b.x; b.vx = -b.vx; }
-    if (b.x > max_x) { b.x = 2 * max_x - b.x; b.vx = -b.vx; }
-    if (b.y < min_y) { b.y = 2 * min_y - b.y; b.vy = -b.vy; }
-    if (b.y > max_y) { b.y = 2 * max_y - b.y; b.vy = -b.vy; }
+    if (b.x < 0) {
+        b.x = -b.x;
+        b.vx = -b.vx;
+    }
+    if (b.x > max_x) {
+        b.x = 2 * max_x - b.x;
+        b.vx = -b.vx;
+    }
+    if (b.y < min_y) {
+        b.y = 2 * min_y - b.y;
+        b.vy = -b.vy;
+    }
+    if (b.y > max_y) {
+        b.y = 2 * max_y - b.y;
+        b.vy = -b.vy;
+    }
     b.sprite.set((int)b.x, (int)b.y);
 }
 
@@ -143,7 +162,8 @@ static void move(Ball& b, int w, int h)
 // components along the line between their centres.
 static void rebound(Ball& a, Ball& b)
 {
-    double nx = b.x - a.x, ny = b.y - a.y;
+    double nx = b.x - a.x;
+    double ny = b.y - a.y;
     double d = std::sqrt(nx * nx + ny * ny);
     if (d == 0) {
         return;
@@ -198,7 +218,7 @@ int main(int argc, char* argv[])
     engine.machine_target = KOR_MACHINE_GENERIC;
     engine.video_res_w = SCREEN_W;
     engine.video_res_h = SCREEN_H;
-    engine.video_bpp = 32;
+    engine.video_bpp = SCREEN_BPP;
     engine.audio_frequency = 44100;
     engine.audio_buffer = 2048;
     engine.audio_mode = AUDIO_S16LSB;
@@ -212,15 +232,16 @@ int main(int argc, char* argv[])
 
     std::string ball_dir = opt.data + "/ball";
     KOR_SpriteBase frames;
-    if (frames.init(ball_dir.c_str()) != 0 || frames.mNumframes < 1) {
+    if (frames.init(ball_dir.c_str()) != 0 || frames.frameCount() < 1) {
         printf("bounce: ERROR cannot load the ball frame set from %s\n", ball_dir.c_str());
         frames.free();
+        engine.finalize();
         return 1;
     }
 
     KOR_Colors colors;
     KOR_Font text;
-    if (text.LoadTTF(opt.font, 20) != 0) {
+    if (text.LoadTTF(opt.font, FONT_POINTS) != 0) {
         printf("bounce: no font, the panel stays empty (try --font FILE)\n");
     }
     text.mode = TEXT_BLENDED;
@@ -241,7 +262,8 @@ int main(int argc, char* argv[])
         balls[i].sprite.setSpeed((float)START[i][4]);
         balls[i].sprite.set((int)balls[i].x, (int)balls[i].y);
     }
-    const int w = balls[0].sprite.getw(), h = balls[0].sprite.geth();
+    const int w = balls[0].sprite.getw();  // every ball shows the same frames
+    const int h = balls[0].sprite.geth();
     bool touching[BALLS][BALLS] = {};
 
     // Loop: restore, update, save, draw, flip.

@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "kor_expect.h"
 #include "kor_test.h"
 
+using kor_test::HasSubstr;
+using kor_test::Not;
 using kor_test::read_file;
 using kor_test::run_program;
+using kor_test::StartsWith;
 using kor_test::TempDir;
 
 namespace {
@@ -53,12 +57,12 @@ TEST_P(CatchReplay, ReplaysDrawTheRecordedRunsLastFrameBitForBit)
     ASSERT_EQ(recorded.status, 0) << recorded.out;
     const std::string score = score_line(recorded.out);
     ASSERT_NE(score, "") << recorded.out;
-    EXPECT_EQ(recorded.out.find("ERROR"), std::string::npos) << recorded.out;
+    EXPECT_THAT(recorded.out, Not(HasSubstr("ERROR"))) << recorded.out;
     const std::string want = read_file(recorded_shot);
     ASSERT_FALSE(want.empty());
     const std::string text = read_file(record);
-    EXPECT_EQ(text.rfind("KOR replay 1\nfps 0\nflags --autoplay\n", 0), 0u) << text.substr(0, 80);
-    EXPECT_NE(text.find("\nend 400\n"), std::string::npos);
+    EXPECT_THAT(text, StartsWith("KOR replay 1\nfps 0\nflags --autoplay\n")) << text.substr(0, 80);
+    EXPECT_THAT(text, HasSubstr("\nend 400\n"));
 
     for (int pass = 0; pass < 2; pass++) {
         // No --autoplay: the record brings the run's flags.
@@ -81,11 +85,10 @@ TEST(CatchHarness, RefusesAMalformedRecordAndAnUnknownArgument)
     dir.write("bad.replay", "KOR replay 1\nfps 60\nflags\n10 0 0 0 0\n");  // no end line: cut short
     auto cut = run_program({KOR_CATCH_EXE, "--replay", dir.path() + "/bad.replay"}, game_env());
     EXPECT_EQ(cut.status, 2) << cut.out;
-    EXPECT_NE(cut.out.find("*KOR_Replay.load: ERROR replay file '" + dir.path() + "/bad.replay' line 4: no end line"),
-              std::string::npos)
+    EXPECT_THAT(cut.out, HasSubstr("*KOR_Replay.load: ERROR replay file '" + dir.path() + "/bad.replay' line 4: no end line"))
         << cut.out;
     auto stray = run_program({KOR_CATCH_EXE, "stray"}, game_env());
     EXPECT_EQ(stray.status, 2) << stray.out;
-    EXPECT_NE(stray.out.find("*KOR_Loop.init: ERROR argument 'stray': unknown argument"), std::string::npos)
+    EXPECT_THAT(stray.out, HasSubstr("*KOR_Loop.init: ERROR argument 'stray': unknown argument"))
         << stray.out;
 }

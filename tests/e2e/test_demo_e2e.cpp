@@ -22,6 +22,7 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include "kor_expect.h"
 #include "kor_test.h"
 #include "preload.h"
 
@@ -29,6 +30,7 @@ using kor_test::Image;
 using kor_test::lines;
 using kor_test::RGB;
 using kor_test::RunResult;
+using kor_test::StartsWith;
 using kor_test::TempDir;
 
 namespace {
@@ -262,7 +264,7 @@ DemoRun run_demo(const TempDir& dir, const DemoSetup& s, const char* flips = "al
         {"KOR_CAPTURE_CLOCK", "0"},
         {"KOR_CAPTURE_NO_VIDEO", s.display ? "" : "1"},
     };
-    std::string asan = preload_asan_options();
+    std::string asan = kor_test::preload_asan_options();
     if (!asan.empty()) env.push_back({"ASAN_OPTIONS", asan});
     DemoRun run;
     run.result = kor_test::run_program({dir.file("kor-demo")}, env, dir.path());
@@ -490,7 +492,7 @@ void check_case(const Build& b, const Case& c, const Credit& credit)
     size_t n = std::min(got.size(), want.size());
     EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + (long)n), want);
     for (size_t i = want.size(); i < got.size(); i++) {
-        EXPECT_EQ(got[i].rfind("delay ", 0), 0u) << "after the last pass: " << got[i];
+        EXPECT_THAT(got[i], StartsWith("delay ")) << "after the last pass: " << got[i];
     }
 
     ASSERT_GE(run.flips.size(), 2u);
@@ -584,7 +586,7 @@ void check_without_display(const Build& b)
     EXPECT_EQ(std::vector<std::string>(run.events.begin(), run.events.begin() + 3),
               (std::vector<std::string>{"video failed", "delay 1500", "delay 1500"}));
     for (size_t i = 3; i < run.events.size(); i++) {
-        EXPECT_EQ(run.events[i].rfind("delay ", 0), 0u) << "after the screens: " << run.events[i];
+        EXPECT_THAT(run.events[i], StartsWith("delay ")) << "after the screens: " << run.events[i];
     }
     EXPECT_TRUE(run.flips.empty());
 }

@@ -52,7 +52,7 @@ DemoRun run(const char* profile)
         {"KOR_CAPTURE_CLOCK", "0"},
         {"KOR_PROFILE", profile},
     };
-    std::string asan = preload_asan_options();
+    std::string asan = kor_test::preload_asan_options();
     if (!asan.empty()) env.push_back({"ASAN_OPTIONS", asan});
     DemoRun r;
     r.result = kor_test::run_program({KOR_HANDHELD_EXE}, env, KOR_HANDHELD_DATA_DIR);

@@ -1,4 +1,4 @@
-// The README's ten-line game, compiled from README.md by the build, run
+// The README's first game, compiled from README.md by the build, run
 // headless with the capture library: a virtual clock that only its
 // SDL_Delay moves, and a log of every blit onto the display. The ball's
 // frames have different widths, so the log shows which frame each draw
@@ -11,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "kor_expect.h"
 #include "kor_test.h"
 #include "preload.h"
 
+using kor_test::HasSubstr;
 using kor_test::Image;
 using kor_test::lines;
+using kor_test::Not;
 using kor_test::TempDir;
 
 namespace {
@@ -53,7 +56,7 @@ TEST(ReadmeGame, RunsAndItsBallStepsAtTheFramesPace)
         {"KOR_CAPTURE_DIR", dir.file("capture")},
         {"KOR_CAPTURE_CLOCK", "0"},
     };
-    const std::string asan = preload_asan_options();
+    const std::string asan = kor_test::preload_asan_options();
     if (!asan.empty()) env.push_back({"ASAN_OPTIONS", asan});
     dir.mkdir("capture");
     kor_test::RunResult run = kor_test::run_program({KOR_README_GAME}, env, dir.path());
@@ -61,7 +64,7 @@ TEST(ReadmeGame, RunsAndItsBallStepsAtTheFramesPace)
     const std::vector<std::string> out = lines(run.out);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back(), "*KOR_Engine.finalize: KOR_MACHINE_GENERIC: Finalyzing the toolkit");
-    EXPECT_EQ(run.out.find("ERROR"), std::string::npos) << run.out;
+    EXPECT_THAT(run.out, Not(HasSubstr("ERROR"))) << run.out;
 
     // The ball's blits at y 200, in order, as frame indexes; the text's at 20,20.
     std::ifstream events(dir.file("capture/events"));

@@ -18,6 +18,7 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 
+#include "internal/video_blit.h"
 #include "kor_version.h"
 #include "support/png_file.h"
 
@@ -302,16 +303,11 @@ SDL_Surface* open_display(int w, int h, int bpp)
     return s;
 }
 
+// The pixel value at (x, y) of a locked s, read as the toolkit reads it.
 static Uint32 read_pixel(SDL_Surface* s, int x, int y)
 {
-    int bpp = s->format->BytesPerPixel;
-    Uint8* p = (Uint8*)s->pixels + y * s->pitch + x * bpp;
-    switch (bpp) {
-    case 1: return *p;
-    case 2: return *(Uint16*)p;
-    case 3: return p[0] | (p[1] << 8) | (p[2] << 16);
-    default: return *(Uint32*)p;
-    }
+    const int bpp = s->format->BytesPerPixel;
+    return KOR_PixelValue((const Uint8*)s->pixels + (size_t)y * s->pitch + (size_t)x * bpp, bpp);
 }
 
 Uint32 pixel_at(SDL_Surface* s, int x, int y)
@@ -367,24 +363,6 @@ std::vector<Uint32> snapshot(SDL_Surface* s)
         for (int x = 0; x < s->w; x++) out.push_back(read_pixel(s, x, y));
     if (lock) SDL_UnlockSurface(s);
     return out;
-}
-
-std::string first_difference(const std::vector<Uint32>& a, const std::vector<Uint32>& b, SDL_Surface* s,
-                             const char* a_label, const char* b_label)
-{
-    if (a.size() != b.size()) return "snapshots of different sizes";
-    for (size_t i = 0; i < a.size(); i++) {
-        if (a[i] != b[i]) {
-            Uint8 r1, g1, b1, r2, g2, b2;
-            SDL_GetRGB(a[i], s->format, &r1, &g1, &b1);
-            SDL_GetRGB(b[i], s->format, &r2, &g2, &b2);
-            char text[192];
-            snprintf(text, sizeof text, "pixel (%d, %d): %s (%d, %d, %d), %s (%d, %d, %d)", (int)(i % s->w),
-                     (int)(i / s->w), a_label, r1, g1, b1, b_label, r2, g2, b2);
-            return text;
-        }
-    }
-    return "";
 }
 
 RunResult run_program(const std::vector<std::string>& argv,

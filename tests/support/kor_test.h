@@ -88,12 +88,9 @@ RGB shown(SDL_Surface* s, RGB c);
 bool near(RGB a, RGB b, int tolerance);
 // Fills s with a pattern that differs at every pixel of a 256 x 256 area.
 void fill_pattern(SDL_Surface* s);
-// Copies every pixel value of s, for comparing a whole surface before/after.
+// Copies every pixel value of s, for comparing a whole surface before/after
+// (EXPECT_SAME_PIXELS, kor_expect.h).
 std::vector<Uint32> snapshot(SDL_Surface* s);
-// "" when two snapshots of s agree; otherwise the first pixel where they
-// differ, with its two colours named by the labels.
-std::string first_difference(const std::vector<Uint32>& a, const std::vector<Uint32>& b, SDL_Surface* s,
-                             const char* a_label, const char* b_label);
 
 // Runs a program to its end with extra environment variables (an empty
 // value removes the variable) in the directory cwd (empty: this one). Its

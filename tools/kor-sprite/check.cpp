@@ -12,7 +12,7 @@
 #include "kor_sprite.h"
 #include "video/video_alpha.h"
 #include "video/video_basic.h"
-#include "video/video_blit.h"
+#include "internal/video_blit.h"
 #include "video/video_image.h"
 #include "video/video_info.h"
 #include "video/video_sprites.h"
@@ -290,7 +290,7 @@ int check(const std::string& given)
     KOR_SpriteBase set;
     int rc = 0;
     std::string log = quietly([&] { rc = set.init(dir.c_str()); });
-    int loaded = set.mNumframes;
+    int loaded = set.frameCount();
     set.free();
     if (rc != 0 && out.errors() == 0) {
         std::string reason = last_error(log);

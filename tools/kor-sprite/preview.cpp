@@ -11,7 +11,7 @@
 
 #include "kor_sprite.h"
 #include "video/video_basic.h"
-#include "video/video_blit.h"
+#include "internal/video_blit.h"
 #include "video/video_fonts.h"
 #include "video/video_png.h"
 #include "video/video_sprites.h"
@@ -92,7 +92,7 @@ int preview(const std::string& given, const std::string& out, int scale, const s
         set.free();
         return kFailed;
     }
-    const int n = set.mNumframes;
+    const int n = set.frameCount();
     if (n == 0) {
         say("%s has no frames to show", dir.c_str());
         set.free();
@@ -112,8 +112,8 @@ int preview(const std::string& given, const std::string& out, int scale, const s
 
     long long fw = 0, fh = 0;
     for (int i = 0; i < n; i++) {
-        fw = std::max<long long>(fw, set.mAnim[i].image->w);
-        fh = std::max<long long>(fh, set.mAnim[i].image->h);
+        fw = std::max<long long>(fw, set.frame(i)->image->w);
+        fh = std::max<long long>(fh, set.frame(i)->image->h);
     }
     const long long cell_w = std::max<long long>(fw * scale, kMinCellW), cell_h = fh * scale;
     const long long cols = std::max<long long>(1, std::min<long long>(n, kRowWidth / (cell_w + kGap)));
@@ -140,7 +140,7 @@ int preview(const std::string& given, const std::string& out, int scale, const s
     int status = kClean;
     quietly([&] {
         for (int i = 0; i < n && status == kClean; i++) {
-            SDL_Surface* frame = set.mAnim[i].image;
+            SDL_Surface* frame = set.frame(i)->image;
             const int x = (int)(kGap + (i % cols) * (cell_w + kGap));
             const int y = (int)(kGap + (i / cols) * (cell_h + kLabelH + kGap));
             checkerboard(sheet, x, y, frame->w * scale, frame->h * scale);
@@ -156,7 +156,7 @@ int preview(const std::string& given, const std::string& out, int scale, const s
             ZUL_SurfaceDraw(sheet, big, x, y);
             if (big != frame) SDL_FreeSurface(big);
             label.draw("#" + std::to_string(i), sheet, x, (int)(y + cell_h + 1));
-            label.draw(std::to_string(set.mAnim[i].pause) + " ms", sheet, x, (int)(y + cell_h + 15));
+            label.draw(std::to_string(set.frame(i)->pause) + " ms", sheet, x, (int)(y + cell_h + 15));
         }
     });
     if (status != kClean) say("no memory to enlarge the frames %i times", scale);

@@ -8,8 +8,8 @@
 
 #include <unistd.h>
 
-#include "engine/engine_file.h"
-#include "video/video_blit.h"
+#include "internal/engine_file.h"
+#include "internal/video_blit.h"
 
 namespace kor_sprite {
 
@@ -89,12 +89,8 @@ bool read_text_file(const std::string& path, std::string& text, std::string& why
     int failure = 0;
     int fd = KOR_OpenRegularFile(path.c_str(), kMaxInfoFile, &size, &failure);
     if (fd < 0) {
-        switch (failure) {
-        case KOR_FILE_DIRECTORY: why = strerror(EISDIR); break;
-        case KOR_FILE_NOT_REGULAR: why = "not a regular file"; break;
-        case KOR_FILE_TOO_LARGE: why = "larger than " + std::to_string(kMaxInfoFile) + " bytes"; break;
-        default: why = strerror(errno); break;
-        }
+        char text[96];
+        why = KOR_FileFailureText(failure, KOR_FILE_TEXT, kMaxInfoFile, text, sizeof text);
         return false;
     }
     // As the toolkit reads it: the size the file had when it was opened.

@@ -37,6 +37,10 @@ for want in /usr/include/kor/kor.h '/usr/lib/[^/]+/libkor\.a' '/usr/lib/[^/]+/pk
             /usr/share/man/man7/kor.7.gz; do
   has "$dev" libkor-dev "$want"
 done
+# Only the public headers: none of base/internal/.
+if grep -qE '^/usr/include/kor/internal(/|$)' <<<"$dev"; then
+  kor_fail "$tag" "libkor-dev holds the internal headers (/usr/include/kor/internal)"
+fi
 for want in /usr/bin/kor-sprite /usr/bin/kor-demo /usr/share/man/man1/kor-sprite.1.gz /usr/share/man/man6/kor-demo.6.gz \
             /usr/share/kor/demo/2d/sprites/espiral/info; do
   has "$tool" kor "$want"

@@ -9,11 +9,17 @@
 
 #include "kor.h"
 
+static const int SIZE = 32;         // pixels a side of every frame
+static const int FRAMES = 8;
+static const int PAUSE_MS = 80;     // each frame's pause
+static const double PI = 3.14159265358979323846;
+
 int main(int argc, char* argv[])
 {
     const std::string dir = argc > 1 ? argv[1] : "ball";
-    const int size = 32, frames = 8;
-    const double pi = 3.14159265358979323846;
+    const int size = SIZE;
+    const int frames = FRAMES;
+    const double pi = PI;
 
     FILE* info = fopen((dir + "/info").c_str(), "w");
     if (info == NULL) {
@@ -32,7 +38,9 @@ int main(int argc, char* argv[])
                 double dy = (y + 0.5 - size / 2.0) / (size / 2.0 - 1);
                 double r2 = dx * dx + dy * dy;
                 if (r2 > 1.0) {
-                    p[0] = 255; p[1] = 0; p[2] = 255;  // colour key
+                    p[0] = 255;  // the colour key, magenta
+                    p[1] = 0;
+                    p[2] = 255;
                     continue;
                 }
                 double dz = std::sqrt(1.0 - r2);
@@ -40,7 +48,9 @@ int main(int argc, char* argv[])
                 double light = 0.25 + 0.75 * std::fmax(0.0, (-dx - dy + dz) / std::sqrt(3.0));
                 double along = dx * std::cos(turn) + dy * std::sin(turn);
                 bool stripe = std::fabs(along) < 0.22;
-                double r = stripe ? 250 : 230, g = stripe ? 220 : 60, b = stripe ? 60 : 40;
+                double r = stripe ? 250 : 230;
+                double g = stripe ? 220 : 60;
+                double b = stripe ? 60 : 40;
                 p[0] = (unsigned char)std::fmin(255.0, r * light);
                 p[1] = (unsigned char)std::fmin(255.0, g * light);
                 p[2] = (unsigned char)std::fmin(255.0, b * light);
@@ -59,7 +69,7 @@ int main(int argc, char* argv[])
             fclose(info);
             return 1;
         }
-        fprintf(info, "%s 80 255 0 255\n", name);
+        fprintf(info, "%s %d 255 0 255\n", name, PAUSE_MS);
     }
     return fclose(info) == 0 ? 0 : 1;
 }

@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "kor_expect.h"
 #include "kor_test.h"
 #include "video/video_sprites.h"
 
-namespace sprite_fixture {
+namespace kor_test {
+namespace sprites {
 
 using kor_test::Image;
 using kor_test::RGB;
@@ -103,10 +105,10 @@ inline void check_background_restored_everywhere(SDL_Surface* screen)
         s.draw();
         if (p[0] == 40 && p[1] == 30) {
             EXPECT_EQ(kor_test::pixel_at(screen, 43, 32), SDL_MapRGB(screen->format, 250, 250, 0));
-            EXPECT_NE(kor_test::snapshot(screen), before);
+            EXPECT_TRUE(kor_test::snapshot(screen) != before) << "the draw changed the target";
         }
         s.clearBG();
-        EXPECT_EQ(kor_test::snapshot(screen), before);
+        EXPECT_SAME_PIXELS(before, kor_test::snapshot(screen), screen);
 
         // Moved and drawn with the other frame: still put back exactly.
         s.xadd(3);
@@ -116,7 +118,7 @@ inline void check_background_restored_everywhere(SDL_Surface* screen)
         s.draw();
         EXPECT_EQ(s.getFrame(), 1);
         s.clearBG();
-        EXPECT_EQ(kor_test::snapshot(screen), before);
+        EXPECT_SAME_PIXELS(before, kor_test::snapshot(screen), screen);
         s.free();
     }
     set.free();
@@ -143,6 +145,7 @@ inline std::vector<std::string> want_lines(const std::vector<std::string>& want,
     return out;
 }
 
-}  // namespace sprite_fixture
+}  // namespace sprites
+}  // namespace kor_test
 
 #endif

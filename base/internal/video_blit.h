@@ -4,8 +4,9 @@
 // Clipping and copying of rectangles, shared by the toolkit's draw paths
 // (images, sprites and their background buffers). A block is clipped once,
 // here, in 64-bit arithmetic, and then goes to SDL's lower blit or to a plain
-// row copy without being clipped again. Not needed by games: the draws of
-// video_basic.h and video_sprites.h are built on it.
+// row copy without being clipped again. Internal: not installed, games do
+// not include it; the draws of video_basic.h and video_sprites.h are built
+// on it.
 //
 //   KOR_Block b;
 //   if (KOR_ClipBlock(x, y, img->w, img->h, 0, 0, img->w, img->h, screen->clip_rect, b))

@@ -9,12 +9,8 @@
 
 #include "bytes.h"
 
-namespace image_bytes {
-
-using test_bytes::be16;
-using test_bytes::be32;
-using test_bytes::le16;
-using test_bytes::le32;
+namespace kor_test {
+namespace bytes {
 
 inline uint32_t crc32(const std::string& bytes)
 {
@@ -82,6 +78,7 @@ inline std::string tga_header(uint32_t w, uint32_t h)
     return std::string("\0\0\2\0\0\0\0\0\0\0\0\0", 12) + le16(w) + le16(h) + std::string("\x18\x20", 2);
 }
 
-}  // namespace image_bytes
+}  // namespace bytes
+}  // namespace kor_test
 
 #endif

@@ -6,13 +6,15 @@
 #include <cstdint>
 #include <string>
 
-namespace test_bytes {
+namespace kor_test {
+namespace bytes {
 
 inline std::string le16(uint32_t v) { return std::string{(char)v, (char)(v >> 8)}; }
 inline std::string le32(uint32_t v) { return le16(v) + le16(v >> 16); }
 inline std::string be16(uint32_t v) { return std::string{(char)(v >> 8), (char)v}; }
 inline std::string be32(uint32_t v) { return be16(v >> 16) + be16(v); }
 
-}  // namespace test_bytes
+}  // namespace bytes
+}  // namespace kor_test
 
 #endif

@@ -1,5 +1,5 @@
-#ifndef KOR_TEST_E2E_PRELOAD_H
-#define KOR_TEST_E2E_PRELOAD_H
+#ifndef KOR_TEST_PRELOAD_H
+#define KOR_TEST_PRELOAD_H
 
 // Running a program with the capture library preloaded.
 
@@ -10,6 +10,8 @@
 // preloaded (the build defines KOR_E2E_SANITIZED), or "" for a plain build:
 // the preloaded library comes before the sanitizer runtime, and the
 // programs keep what they loaded until the process ends, by design.
+namespace kor_test {
+
 inline std::string preload_asan_options()
 {
     std::string o;
@@ -20,5 +22,7 @@ inline std::string preload_asan_options()
 #endif
     return o;
 }
+
+}  // namespace kor_test
 
 #endif

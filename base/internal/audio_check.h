@@ -3,6 +3,10 @@
 
 #include <stddef.h>
 
+#include "audio/audio_sound.h"  // KOR_SOUND_MAX_SECONDS
+
+// Internal: not installed, games do not include it.
+//
 // The check KOR_Sound::LoadWAV and KOR_Music::LoadMUS make on a file before
 // SDL_mixer decodes it. Classic SDL 1.2 builds its sample-rate converter
 // from the channel count and rate a file's header states, unchecked: a WAV
@@ -30,10 +34,6 @@
 //   char why[160];
 //   if (KOR_AudioCheck(from_memory, &file, file_size, KOR_AUDIO_SOUND, 44100, why, sizeof why) != 0)
 //       ... refuse the file: why says what is wrong
-
-// Longest sound, in seconds, at the rate its file states: a sound is
-// decoded whole into memory (longer audio plays as music, streamed).
-#define KOR_SOUND_MAX_SECONDS 600
 
 #define KOR_AUDIO_SOUND 0  // a file for Mix_LoadWAV_RW
 #define KOR_AUDIO_MUSIC 1  // a file for Mix_LoadMUSType_RW

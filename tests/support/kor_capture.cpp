@@ -45,6 +45,7 @@
 
 #include <SDL.h>
 
+#include "internal/video_blit.h"
 #include "support/png_file.h"
 
 namespace {
@@ -150,18 +151,8 @@ void* next(const char* name)
 
 Uint32 read_pixel(SDL_Surface* s, int x, int y)
 {
-    const Uint8* p = (const Uint8*)s->pixels + y * s->pitch + x * s->format->BytesPerPixel;
-    switch (s->format->BytesPerPixel) {
-    case 1:
-        return *p;
-    case 2:
-        return *(const Uint16*)p;
-    case 3:
-        return SDL_BYTEORDER == SDL_BIG_ENDIAN ? (Uint32)(p[0] << 16 | p[1] << 8 | p[2])
-                                               : (Uint32)(p[0] | p[1] << 8 | p[2] << 16);
-    default:
-        return *(const Uint32*)p;
-    }
+    const int bpp = s->format->BytesPerPixel;
+    return KOR_PixelValue((const Uint8*)s->pixels + (size_t)y * s->pitch + (size_t)x * bpp, bpp);
 }
 
 void save_screen(SDL_Surface* s, const std::string& name)

@@ -1,0 +1,375 @@
+#include "internal/video_image_check.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <strings.h>
+
+#include "engine/engine_log.h"
+
+// SDL 1.2 keeps a surface's pitch in 16 bits and rounds it up to 4 bytes:
+// rows of this many pixels at 4 bytes each are the widest any display format
+// can hold.
+static const long long kMaxPitchWidth = 65532 / 4;
+
+// SDL 1.2's SDL_SetError knows only int-sized conversions: wider numbers
+// go into its messages as text.
+namespace {
+struct Num {
+    char text[24];
+    explicit Num(long long v) { snprintf(text, sizeof text, "%lld", v); }
+};
+}  // namespace
+
+static unsigned be16(const unsigned char* p) { return (unsigned)(p[0] << 8 | p[1]); }
+static unsigned le16(const unsigned char* p) { return (unsigned)(p[0] | p[1] << 8); }
+static unsigned long be32(const unsigned char* p)
+{
+    return (unsigned long)p[0] << 24 | (unsigned long)p[1] << 16 | (unsigned long)p[2] << 8 | p[3];
+}
+static unsigned long le32(const unsigned char* p)
+{
+    return (unsigned long)p[0] | (unsigned long)p[1] << 8 | (unsigned long)p[2] << 16 | (unsigned long)p[3] << 24;
+}
+
+
+// Reads n bytes at pos; false when the file does not hold them all.
+static bool read_at(const KOR_ImageBytes& src, unsigned long long pos, void* buf, size_t n)
+{
+    if (pos > src.size || n > src.size - pos) return false;
+    return src.read(src.source, pos, buf, n);
+}
+
+static bool read_memory(void* source, unsigned long long pos, void* buf, size_t n)
+{
+    memcpy(buf, (const unsigned char*)source + pos, n);
+    return true;
+}
+
+KOR_ImageBytes KOR_ImageMemory(const unsigned char* data, unsigned long long size)
+{
+    KOR_ImageBytes bytes = {read_memory, (void*)data, size};
+    return bytes;
+}
+
+// Holds the size a header gave against the limits; logs an image over them.
+static bool size_ok(const char* file, const KOR_ImageHeader& h, const KOR_ImageLimits& lim)
+{
+    if (h.width < 1 || h.height < 1) {
+        SDL_SetError("Corrupt image file: '%s' is %sx%s pixels", file, Num(h.width).text, Num(h.height).text);
+        return false;
+    }
+    if (h.width > lim.max_width || h.height > lim.max_height || h.width * h.height > lim.max_pixels) {
+        KOR_LogError("*KOR_SurfaceLoad: ERROR image '%s' is %lldx%lld (%lld pixels), over the limit of %ix%i and "
+                     "%ld pixels\n",
+                     file, h.width, h.height, h.width * h.height, lim.max_width, lim.max_height, lim.max_pixels);
+        // SDL 1.2 keeps at most five arguments of a message.
+        char size[48], limit[64];
+        snprintf(size, sizeof size, "%lldx%lld", h.width, h.height);
+        snprintf(limit, sizeof limit, "%ix%i and %ld", lim.max_width, lim.max_height, lim.max_pixels);
+        SDL_SetError("Image '%s' is %s pixels, over the limit of %s pixels", file, size, limit);
+        return false;
+    }
+    if (h.width > kMaxPitchWidth) {
+        SDL_SetError("Image '%s' is %s pixels wide: SDL's 16-bit pitch holds rows of at most %i", file,
+                     Num(h.width).text, (int)kMaxPitchWidth);
+        return false;
+    }
+    return true;
+}
+
+// SDL_image's PNG reader ignores short reads, so libpng would go on reading
+// and checksumming past the end of a file whose chunk claims more bytes than
+// the file holds. The first chunk must be IHDR (the size), and every chunk
+// up to IEND must fit in the file.
+static bool check_png(const KOR_ImageBytes& src, const char* file, const KOR_ImageLimits& lim,
+                      KOR_ImageHeader& h)
+{
+    unsigned char ihdr[16];
+    if (!read_at(src, 8, ihdr, sizeof ihdr) || be32(ihdr) != 13 || memcmp(ihdr + 4, "IHDR", 4) != 0) {
+        SDL_SetError("Corrupt PNG file: no IHDR chunk at the start of '%s'", file);
+        return false;
+    }
+    h.width = (long long)be32(ihdr + 8);
+    h.height = (long long)be32(ihdr + 12);
+    if (h.width > 0x7fffffff || h.height > 0x7fffffff) {
+        SDL_SetError("Corrupt PNG file: '%s' claims %sx%s pixels", file, Num(h.width).text, Num(h.height).text);
+        return false;
+    }
+    if (!size_ok(file, h, lim)) return false;
+    unsigned long long pos = 8;
+    unsigned char head[8];
+    while (src.size - pos >= 12) {
+        if (!read_at(src, pos, head, 8)) break;
+        unsigned long long length = be32(head);
+        if (length > 0x7fffffff || length > src.size - pos - 12) break;
+        if (memcmp(head + 4, "IEND", 4) == 0) return true;
+        pos += 12 + length;
+    }
+    SDL_SetError("Corrupt PNG file: a chunk runs past the end of '%s'", file);
+    return false;
+}
+
+// A BMP colour mask: one run of set bits, of at most 8 (what SDL 1.2's pixel
+// formats can hold).
+static bool mask_ok(unsigned long mask)
+{
+    if (mask == 0) return true;
+    while ((mask & 1) == 0) mask >>= 1;
+    int bits = 0;
+    while (mask & 1) {
+        mask >>= 1;
+        bits++;
+    }
+    return mask == 0 && bits <= 8;
+}
+
+// What SDL's BMP reader reads, each checked to lie inside the file: the
+// Windows info header (40 bytes or longer) or the OS/2 one (12 bytes), bit
+// fields, the palette after the header, and the pixel rows at bfOffBits.
+static bool check_bmp(const KOR_ImageBytes& src, const char* file, const KOR_ImageLimits& lim,
+                      KOR_ImageHeader& h)
+{
+    unsigned char fh[18];
+    if (!read_at(src, 0, fh, sizeof fh)) {
+        SDL_SetError("Corrupt BMP file: '%s' ends inside its header", file);
+        return false;
+    }
+    unsigned long offset = le32(fh + 10);
+    unsigned long info_size = le32(fh + 14);
+    unsigned char ih[40];
+    long long width, height;
+    unsigned planes, bits;
+    unsigned long compression = 0, colours = 0;
+    bool core = info_size == 12;
+    if (!core && info_size != 40 && info_size != 52 && info_size != 56 && info_size != 108 && info_size != 124) {
+        SDL_SetError("Unsupported BMP file: '%s' has an info header of %s bytes", file, Num((long long)info_size).text);
+        return false;
+    }
+    if (!read_at(src, 14, ih, core ? 12 : 40)) {
+        SDL_SetError("Corrupt BMP file: '%s' ends inside its header", file);
+        return false;
+    }
+    if (core) {
+        width = le16(ih + 4);
+        height = le16(ih + 6);
+        planes = le16(ih + 8);
+        bits = le16(ih + 10);
+    } else {
+        width = (int)le32(ih + 4);
+        height = (int)le32(ih + 8);  // negative: rows stored top-down
+        planes = le16(ih + 12);
+        bits = le16(ih + 14);
+        compression = le32(ih + 16);
+        colours = le32(ih + 32);
+    }
+    if (height < 0) height = -height;
+    h.width = width;
+    h.height = height;
+    if (planes != 1) {
+        SDL_SetError("Corrupt BMP file: '%s' has %u colour planes, not 1", file, planes);
+        return false;
+    }
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        SDL_SetError("Unsupported BMP file: '%s' has %u bits a pixel", file, bits);
+        return false;
+    }
+    bool fields = compression == 3 && (bits == 16 || bits == 32);
+    if (compression != 0 && !fields) {
+        SDL_SetError("Unsupported BMP file: '%s' is compressed (method %s)", file, Num((long long)compression).text);
+        return false;
+    }
+    unsigned long long after_header = 14 + info_size;
+    // SDL reads three masks after a 40-byte header for bit fields, and also
+    // for 16 and 32 bits a pixel whenever the pixels do not follow the header.
+    if (!core && (bits == 16 || bits == 32) && (fields || offset != after_header)) {
+        unsigned char masks[12];
+        if (!read_at(src, 14 + 40, masks, sizeof masks)) {
+            SDL_SetError("Corrupt BMP file: '%s' ends inside its colour masks", file);
+            return false;
+        }
+        unsigned long r = le32(masks), g = le32(masks + 4), b = le32(masks + 8);
+        if (!mask_ok(r) || !mask_ok(g) || !mask_ok(b) || (r & g) || (r & b) || (g & b)) {
+            SDL_SetError("Unsupported BMP file: '%s' has colour masks SDL cannot use", file);
+            return false;
+        }
+        if (info_size == 40 && fields) after_header += 12;
+    }
+    if (!size_ok(file, h, lim)) return false;
+    if (bits <= 8) {
+        unsigned long most = 1ul << bits;
+        if (colours > most) {
+            SDL_SetError("Corrupt BMP file: '%s' claims %s colours for %u bits a pixel", file, Num((long long)colours).text, bits);
+            return false;
+        }
+        if (colours == 0) colours = most;
+        if (after_header + colours * (core ? 3 : 4) > src.size) {
+            SDL_SetError("Corrupt BMP file: '%s' ends inside its palette", file);
+            return false;
+        }
+    }
+    unsigned long long row = (((unsigned long long)width * bits + 31) / 32) * 4;
+    if (offset > src.size || row * (unsigned long long)height > src.size - offset) {
+        SDL_SetError("Corrupt BMP file: the pixel rows of '%s' run past its end", file);
+        return false;
+    }
+    return true;
+}
+
+// The GIF's blocks are walked up to the first image descriptor, whose size
+// is the image's: the logical screen around it is not decoded.
+static bool check_gif(const KOR_ImageBytes& src, const char* file, const KOR_ImageLimits& lim,
+                      KOR_ImageHeader& h)
+{
+    unsigned char screen[13];
+    if (!read_at(src, 0, screen, sizeof screen)) {
+        SDL_SetError("Corrupt GIF file: '%s' ends inside its header", file);
+        return false;
+    }
+    unsigned long long pos = 13;
+    if (screen[10] & 0x80) pos += 3ull << ((screen[10] & 7) + 1);
+    for (;;) {
+        unsigned char b;
+        if (!read_at(src, pos, &b, 1)) break;
+        if (b == 0x2C) {
+            unsigned char desc[9];
+            if (!read_at(src, pos + 1, desc, sizeof desc)) break;
+            h.width = le16(desc + 4);
+            h.height = le16(desc + 6);
+            return size_ok(file, h, lim);
+        }
+        if (b != 0x21) {
+            SDL_SetError("Corrupt GIF file: '%s' has no image", file);
+            return false;
+        }
+        pos += 2;  // introducer and label, then data blocks up to an empty one
+        unsigned char n;
+        while (read_at(src, pos, &n, 1) && n != 0) pos += 1 + n;
+        pos += 1;
+    }
+    SDL_SetError("Corrupt GIF file: '%s' ends before its first image", file);
+    return false;
+}
+
+// The markers are walked as libjpeg reads them (bytes between markers are
+// skipped) up to the first frame header, which holds the size.
+static bool check_jpeg(const KOR_ImageBytes& src, const char* file, const KOR_ImageLimits& lim,
+                       KOR_ImageHeader& h)
+{
+    unsigned long long pos = 2;
+    for (;;) {
+        unsigned char b;
+        do {
+            if (!read_at(src, pos++, &b, 1)) goto cut;
+        } while (b != 0xFF);
+        do {
+            if (!read_at(src, pos++, &b, 1)) goto cut;
+        } while (b == 0xFF);
+        if (b == 0x01 || (b >= 0xD0 && b <= 0xD7)) continue;  // markers without a segment
+        if (b == 0xD8 || b == 0xD9 || b == 0xDA || b == 0x00) break;
+        unsigned char seg[7];
+        if (!read_at(src, pos, seg, 2)) goto cut;
+        unsigned length = be16(seg);
+        if (length < 2) break;
+        bool frame = b >= 0xC0 && b <= 0xCF && b != 0xC4 && b != 0xC8 && b != 0xCC;
+        if (frame) {
+            if (length < 8 || !read_at(src, pos, seg, sizeof seg)) goto cut;
+            h.height = be16(seg + 3);
+            h.width = be16(seg + 5);
+            return size_ok(file, h, lim);
+        }
+        pos += length;
+    }
+    SDL_SetError("Corrupt JPEG file: '%s' has no frame header before its image data", file);
+    return false;
+cut:
+    SDL_SetError("Corrupt JPEG file: '%s' ends before its frame header", file);
+    return false;
+}
+
+// The name of a format that is recognised but not read, or null.
+static const char* other_format(const unsigned char* b, size_t n, const char* file)
+{
+    struct Magic {
+        const char* bytes;
+        size_t length;
+        size_t at;
+        const char* name;
+    };
+    static const Magic kMagic[] = {
+        {"II*\0", 4, 0, "TIFF"}, {"MM\0*", 4, 0, "TIFF"}, {"/* XPM */", 9, 0, "XPM"},
+        {"gimp xcf", 8, 0, "XCF"}, {"FORM", 4, 0, "IFF/LBM"}, {"WEBP", 4, 8, "WebP"},
+        {"8BPS", 4, 0, "PSD"},
+    };
+    for (const Magic& m : kMagic) {
+        if (n >= m.at + m.length && memcmp(b + m.at, m.bytes, m.length) == 0) return m.name;
+    }
+    // Icons and cursors: type 1 or 2, at least one image (a TGA header can
+    // start with the same four bytes, but not with the count).
+    if (n >= 6 && b[0] == 0 && b[1] == 0 && (b[2] == 1 || b[2] == 2) && b[3] == 0 && (b[4] | b[5]) != 0) {
+        return b[2] == 1 ? "ICO" : "CUR";
+    }
+    if (n >= 3 && b[0] == 0x0A && b[1] <= 5 && b[2] == 1) return "PCX";
+    if (n >= 2 && b[0] == 'P' && b[1] >= '1' && b[1] <= '7') return "PNM";
+    const char* dot = strrchr(file, '.');
+    if (dot != NULL && strcasecmp(dot, ".tga") == 0) return "TGA";
+    return NULL;
+}
+
+bool KOR_ImageCheck(const KOR_ImageBytes& src, const char* file, const KOR_ImageLimits& lim, KOR_ImageHeader& h)
+{
+    unsigned char b[12] = {0};
+    size_t n = (size_t)(src.size < sizeof b ? src.size : sizeof b);
+    if (!read_at(src, 0, b, n)) {
+        SDL_SetError("Couldn't read %s", file);
+        return false;
+    }
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    bool ok;
+    if (n >= 8 && memcmp(b, kPng, 8) == 0) {
+        h.format = KOR_IMAGE_PNG;
+        ok = check_png(src, file, lim, h);
+    } else if (n >= 2 && b[0] == 'B' && b[1] == 'M') {
+        h.format = KOR_IMAGE_BMP;
+        ok = check_bmp(src, file, lim, h);
+    } else if (n >= 6 && (memcmp(b, "GIF87a", 6) == 0 || memcmp(b, "GIF89a", 6) == 0)) {
+        h.format = KOR_IMAGE_GIF;
+        ok = check_gif(src, file, lim, h);
+    } else if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) {
+        h.format = KOR_IMAGE_JPEG;
+        ok = check_jpeg(src, file, lim, h);
+    } else {
+        const char* other = other_format(b, n, file);
+        if (other != NULL) {
+            SDL_SetError("'%s' is a %s image: only PNG, BMP, GIF and JPEG images are read", file, other);
+        } else {
+            SDL_SetError("'%s' is not a PNG, BMP, GIF or JPEG image", file);
+        }
+        return false;
+    }
+    return ok;
+}
+
+bool KOR_ImageIndicesInPalette(SDL_Surface* s)
+{
+    SDL_Palette* palette = s->format->palette;
+    if (palette == NULL) return true;
+    if (s->format->BitsPerPixel != 8) return false;
+    if (palette->ncolors >= 256) return true;
+    bool lock = SDL_MUSTLOCK(s);
+    if (lock && SDL_LockSurface(s) != 0) return false;
+    bool ok = true;
+    const int n = palette->ncolors;
+    for (int y = 0; y < s->h && ok; y++) {
+        const Uint8* row = (const Uint8*)s->pixels + (size_t)y * s->pitch;
+        for (int x = 0; x < s->w; x++) {
+            if (row[x] >= n) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    if (lock) SDL_UnlockSurface(s);
+    return ok;
+}
+
