@@ -54,6 +54,14 @@ void write_images(const TempDir& d)
     sheet.fill_rect(0, 0, 4, 4, kRed);
     sheet.set(0, 0, kMagenta);
     ASSERT_TRUE(sheet.save_png(d.file("sheet.png")));
+    // faint.png 6x6 RGBA: an opaque green 4x4 figure in a ring of 20 green
+    // pixels of alpha 1 to 15, as paint programs leave them.
+    Image faint(6, 6, kGreen);
+    int ring = 0;
+    for (int y = 0; y < 6; y++)
+        for (int x = 0; x < 6; x++)
+            if (x == 0 || y == 0 || x == 5 || y == 5) faint.set(x, y, kGreen, 1 + (ring++ * 7) % 15);
+    ASSERT_TRUE(faint.save_png_rgba(d.file("faint.png")));
 }
 
 struct CheckCase {
@@ -94,6 +102,10 @@ const std::vector<CheckCase> kCheckCases = {
      {"$I:3: warning: frame 1: key colour 255,0,255 occurs in no pixel of the frame", "$D: 2 frames, 1 warning"}},
     {"a keyed frame with alpha", "FILES: 1\nalpha.png 100 30 200 60\n", 1,
      {"$I:2: warning: frame 0: key colour 30,200,60 does not apply: the frame has alpha", "$D: 1 frame, 1 warning"}},
+    {"faint pixels around a figure", "FILES: 1\nfaint.png 100 -1 0 0\n", 1,
+     {"$I:2: warning: frame 0: 20 pixels of alpha 1 to 15: invisible at 32 bits, a box around the frame where SDL "
+      "draws it at 16 (the toolkit leaves them out there)",
+      "$D: 1 frame, 1 warning"}},
     {"a zero pause", "FILES: 2\na.png 100 -1 0 0\na.png 0\n", 1,
      {"$I:3: warning: frame 1: pause 0 ms: the frame is left at the next draw", "$D: 2 frames, 1 warning"}},
     {"a negative pause", "FILES: 1\na.png -5 -1 0 0\n", 1,
@@ -246,6 +258,51 @@ TEST(KorSprite, PreviewDrawsEveryFrameOnACheckerboard)
     }
 }
 
+// --depth 16 shows a set as a 16-bit display does: colours cut to 5-6-5
+// and the faint ring around a figure left out (the checkerboard shows
+// through unchanged); at 32 bits the ring tints the checkerboard a little.
+TEST(KorSprite, PreviewAtSixteenBitsShowsTheSetAsTheHandheldDoes)
+{
+    TempDir d;
+    write_images(d);
+    d.write("info", "FILES: 1\nfaint.png 100 -1 0 0\n");
+    ASSERT_NE(kor_test::open_display(), nullptr);
+    // A colour as a 5-6-5 pixel holds it, read back as the SDL in use reads
+    // it (as the sheet is saved).
+    SDL_Surface* rgb565 = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 16, 0xF800, 0x07E0, 0x001F, 0);
+    ASSERT_NE(rgb565, nullptr);
+    auto cut = [rgb565](RGB c) { return kor_test::shown(rgb565, c); };
+    const RGB light = {0xCC, 0xCC, 0xCC};
+    for (int depth : {16, 32}) {
+        SCOPED_TRACE(depth);
+        std::string out = d.file("sheet" + std::to_string(depth) + ".png");
+        RunResult r = kor_sprite({"preview", d.path(), out, "--depth", std::to_string(depth)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        SDL_Surface* png = IMG_Load(out.c_str());
+        ASSERT_NE(png, nullptr);
+        const RGB ground = depth == 16 ? cut(light) : light;
+        EXPECT_EQ(rgb_at(png, 8 + 2, 8 + 2), depth == 16 ? cut(kGreen) : kGreen) << "the opaque figure";
+        int tinted = 0;
+        for (int y = 0; y < 6; y++) {
+            for (int x = 0; x < 6; x++) {
+                if (x > 0 && y > 0 && x < 5 && y < 5) continue;
+                RGB got = rgb_at(png, 8 + x, 8 + y);
+                if (depth == 16) {
+                    EXPECT_EQ(got, ground) << "ring pixel " << x << "," << y;
+                } else {
+                    EXPECT_TRUE(kor_test::near(got, ground, 10)) << got;
+                    tinted += got != ground;
+                }
+            }
+        }
+        if (depth == 32) {
+            EXPECT_GT(tinted, 10) << "at 32 bits the ring blends";
+        }
+        SDL_FreeSurface(png);
+    }
+    SDL_FreeSurface(rgb565);
+}
+
 TEST(KorSprite, PreviewRefusesWhatItCannotDo)
 {
     TempDir d;
@@ -282,6 +339,11 @@ TEST(KorSprite, PreviewRefusesWhatItCannotDo)
          "kor-sprite: preview has no option '--sclae'\nTry 'kor-sprite --help'.\n"},
         {{"preview", d.file("ok")},
          "kor-sprite: preview takes a sprite directory and an output file\nTry 'kor-sprite --help'.\n"},
+        {{"preview", d.file("ok"), out, "--depth", "24"},
+         "kor-sprite: --depth takes 16 or 32, not '24'\nTry 'kor-sprite --help'.\n"},
+        {{"preview", d.file("ok"), out, "--depth=8"},
+         "kor-sprite: --depth takes 16 or 32, not '8'\nTry 'kor-sprite --help'.\n"},
+        {{"preview", d.file("ok"), out, "--depth"}, "kor-sprite: --depth needs a value\nTry 'kor-sprite --help'.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());

@@ -18,7 +18,7 @@ const char kDefaultFont[] = "/usr/share/fonts/truetype/freefont/FreeSans.ttf";
 
 const char kHelp[] =
     "Usage: kor-sprite check DIR\n"
-    "       kor-sprite preview DIR OUT.png [--scale N] [--font FILE]\n"
+    "       kor-sprite preview DIR OUT.png [--scale N] [--font FILE] [--depth 16|32]\n"
     "       kor-sprite grid IMAGE W H [PAUSE_MS]\n"
     "       kor-sprite map check MAP\n"
     "       kor-sprite map render MAP OUT.png\n"
@@ -34,6 +34,7 @@ const char kHelp[] =
     "                 as the toolkit draws it, its number and pause under it\n"
     "    --scale N    enlarges the frames N times (1 to 16; default 1)\n"
     "    --font FILE  the TrueType font of the labels (default FreeSans)\n"
+    "    --depth 16   draws as on a 16-bit display, as the handheld shows the set\n"
     "  grid IMAGE W H [PAUSE_MS]\n"
     "                 prints an info file for IMAGE cut into W x H cells, left to\n"
     "                 right, top to bottom, leaving out fully transparent cells;\n"
@@ -90,20 +91,29 @@ int main(int argc, char** argv)
 
     if (cmd == "preview") {
         std::vector<std::string> plain;
-        int scale = 1;
+        int scale = 1, depth = 32;
         std::string font = kDefaultFont;
+        auto take_depth = [&depth](const std::string& v) {
+            if (v != "16" && v != "32") return false;
+            depth = v == "16" ? 16 : 32;
+            return true;
+        };
         for (size_t i = 1; i < args.size(); i++) {
             const std::string& a = args[i];
-            if (a == "--scale" || a == "--font") {
+            if (a == "--scale" || a == "--font" || a == "--depth") {
                 if (i + 1 == args.size()) return usage("%s needs a value", a);
                 const std::string& v = args[++i];
                 if (a == "--font") font = v;
-                else if (!number(v, 1, 16, scale)) return usage("--scale takes a whole number from 1 to 16, not '%s'", v);
+                else if (a == "--depth") {
+                    if (!take_depth(v)) return usage("--depth takes 16 or 32, not '%s'", v);
+                } else if (!number(v, 1, 16, scale)) return usage("--scale takes a whole number from 1 to 16, not '%s'", v);
             } else if (a.rfind("--scale=", 0) == 0) {
                 if (!number(a.substr(8), 1, 16, scale))
                     return usage("--scale takes a whole number from 1 to 16, not '%s'", a.substr(8));
             } else if (a.rfind("--font=", 0) == 0) {
                 font = a.substr(7);
+            } else if (a.rfind("--depth=", 0) == 0) {
+                if (!take_depth(a.substr(8))) return usage("--depth takes 16 or 32, not '%s'", a.substr(8));
             } else if (a.size() > 1 && a[0] == '-') {
                 return usage("preview has no option '%s'", a);
             } else {
@@ -112,7 +122,7 @@ int main(int argc, char** argv)
         }
         if (plain.size() != 2) return usage("preview takes a sprite directory and an output file%s", "");
         if (plain[0].empty() || plain[1].empty()) return usage("preview got an empty name%s", "");
-        return preview(plain[0], plain[1], scale, font);
+        return preview(plain[0], plain[1], scale, font, depth);
     }
 
     if (cmd == "grid") {
