@@ -6,7 +6,8 @@
 // SDL_mixer), the engine (engine/engine_base.h, engine/machine_gp2x.h,
 // engine/engine_log.h, engine/engine_input.h, engine/engine_clock.h,
 // engine/engine_loop.h, engine/engine_replay.h), the
-// video toolkit (video/video.h) and sound (audio/audio_sound.h).
+// video toolkit (video/video.h), sound (audio/audio_sound.h) and maps
+// (map/map_tmx.h, map/map_draw.h).
 //
 // The parts:
 //   KOR_Engine       starts SDL, the mixer, the display and SDL_ttf; ends the run
@@ -25,6 +26,8 @@
 //   KOR_SpritePresent  presents only what sprites changed (single-buffered display)
 //   KOR_Present      presents a frame: the game's own size scaled onto any display
 //   KOR_Profile      the Dingux and Miyoo handhelds' displays and keys (KOR_PROFILE)
+//   KOR_Map          a level made in Tiled (TMX): tilesets, layers, objects, collision
+//   KOR_Camera       follows a sprite over a map with a dead zone, stops at its edges
 //
 // Conventions: records start empty (zero, null) and do no SDL work in their
 // constructors or destructors. Resources are taken by an explicit load or
@@ -106,6 +109,8 @@
 #include "engine/engine_log.h"
 #include "engine/engine_profile.h"
 #include "engine/machine_gp2x.h"
+#include "map/map_draw.h"
+#include "map/map_tmx.h"
 #include "video/video.h"
 
 #endif

@@ -163,6 +163,44 @@ std::string scene_dir()
     return dir;
 }
 
+std::string alpha_scene_dir()
+{
+    static std::string dir;
+    if (dir.empty()) {
+        dir = data_dir() + "/alpha-scene";
+        std::filesystem::create_directory(dir);
+        std::string info = "FILES: " + std::to_string(kor_scene::kFrames) + "\n";
+        for (int i = 0; i < kor_scene::kFrames; i++) {
+            std::string name = "a" + std::to_string(i) + ".png";
+            std::vector<unsigned char> rgba = kor_scene::soft_pixels(kor_scene::kSize, 40 * i);
+            if (!kor_support::write_png(dir + "/" + name, kor_scene::kSize, kor_scene::kSize, 4, rgba.data())) {
+                fprintf(stderr, "kor-bench: cannot write %s\n", name.c_str());
+                exit(1);
+            }
+            info += name + " " + std::to_string(kor_scene::kPause) + " -1 0 0\n";
+        }
+        write_text_or_die(dir + "/info", info);
+    }
+    return dir;
+}
+
+std::string alpha_dir(int size)
+{
+    static std::map<int, std::string> made;
+    std::string& dir = made[size];
+    if (dir.empty()) {
+        dir = data_dir() + "/alpha" + std::to_string(size);
+        std::filesystem::create_directory(dir);
+        std::vector<unsigned char> rgba = kor_scene::soft_pixels(size, 0);
+        if (!kor_support::write_png(dir + "/a.png", size, size, 4, rgba.data())) {
+            fprintf(stderr, "kor-bench: cannot write %s/a.png\n", dir.c_str());
+            exit(1);
+        }
+        write_text_or_die(dir + "/info", "FILES: 1\na.png " + std::to_string(kLongPause) + " -1 0 0\n");
+    }
+    return dir;
+}
+
 std::string frames_dir(int count)
 {
     static std::map<int, std::string> made;

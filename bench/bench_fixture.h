@@ -62,6 +62,15 @@ std::string animated_dir(int size);
 // kor_scene::kSize pixels square, kor_scene::kPause ms each, files s0.png ...
 std::string scene_dir();
 
+// The alpha scene's frame set: kor_scene::kFrames soft-edged figures with
+// a shadow (kor_scene::soft_pixels), RGBA, kor_scene::kSize pixels square,
+// kor_scene::kPause ms each, files a0.png ...
+std::string alpha_scene_dir();
+
+// A directory holding one size x size soft-edged RGBA frame, file a.png,
+// listed in its info file with a pause so long that it never steps.
+std::string alpha_dir(int size);
+
 // A directory holding an info file that lists count 32 x 32 frames, each
 // its own PNG file.
 std::string frames_dir(int count);

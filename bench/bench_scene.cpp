@@ -9,13 +9,28 @@
 //                      a surface per sprite, one tick reading per frame
 //   BM_Scene_Copy      the copy limit: every copy a row memcpy, the frame
 //                      too (no key)
-// The argument is N; one iteration is one frame of the scene.
+// and the alpha scene, the same with soft-edged RGBA figures and their
+// shadows (kor_scene::soft_pixels) instead of keyed discs:
+//   BM_Scene_AlphaKor  the toolkit, as BM_Scene_Kor
+//   BM_Scene_AlphaRaw  a hand-written SDL 1.2 loop as BM_Scene_Raw, frames
+//                      from SDL_DisplayFormatAlpha with SDL_SRCALPHA |
+//                      SDL_RLEACCEL (SDL's fastest alpha blit)
+// (its copy limit is BM_Scene_Copy's). The argument is N; one iteration is
+// one frame of the scene. And one alpha frame of N x N pixels drawn over
+// the display, one draw an iteration:
+//   BM_Scene_AlphaFrameKor/N       a sprite showing it (its runs)
+//   BM_Scene_AlphaFrameImage/N     a converted KOR_Surface, ZUL_SurfaceDraw
+//   BM_Scene_AlphaFrameSdl/N       SDL_BlitSurface, SDL_RLEACCEL
+//   BM_Scene_AlphaFrameSdlPlain/N  SDL_BlitSurface, without RLE
 #include <cstring>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include <SDL_image.h>
+
 #include "bench_fixture.h"
+#include "video/video_basic.h"
 #include "video/video_sprites.h"
 
 namespace {
@@ -34,12 +49,24 @@ KOR_SpriteBase* scene_set()
     return &set;
 }
 
-// Fills the display with the background and returns the scene's frame set,
-// or null (the benchmark skipped) when it did not load.
-KOR_SpriteBase* start(benchmark::State& state)
+KOR_SpriteBase* alpha_scene_set()
+{
+    static KOR_SpriteBase set;
+    if (!set.mBuilt) {
+        display();
+        kor_bench::QuietStdout quiet;
+        set.init(kor_bench::alpha_scene_dir().c_str());
+    }
+    return &set;
+}
+
+// Fills the display with the background and returns the scene's frame set
+// (the keyed one unless alpha), or null (the benchmark skipped) when it did
+// not load.
+KOR_SpriteBase* start(benchmark::State& state, bool alpha = false)
 {
     SDL_Surface* screen = display();
-    KOR_SpriteBase* set = scene_set();
+    KOR_SpriteBase* set = alpha ? alpha_scene_set() : scene_set();
     if (set->frameCount() != kor_scene::kFrames) {
         state.SkipWithError("scene frame set did not load");
         return NULL;
@@ -61,10 +88,10 @@ void finish(benchmark::State& state, int count)
 }
 
 // present: 0 SDL_Flip, 1 KOR_SpritePresent.
-void kor_scene_loop(benchmark::State& state, int count, int present)
+void kor_scene_loop(benchmark::State& state, int count, int present, bool alpha = false)
 {
     SDL_Surface* screen = display();
-    KOR_SpriteBase* set = start(state);
+    KOR_SpriteBase* set = start(state, alpha);
     if (set == NULL) return;
     std::vector<kor_scene::Mover> movers = kor_scene::movers(count, screen->w, screen->h);
     std::vector<KOR_Sprite> sprites((size_t)count);
@@ -104,18 +131,61 @@ void BM_Scene_KorRects(benchmark::State& state, int count)
     kor_scene_loop(state, count, 1);
 }
 
+void BM_Scene_AlphaKor(benchmark::State& state, int count)
+{
+    kor_scene_loop(state, count, 0, true);
+}
+
+// The frames as an SDL 1.2 game makes them: SDL_DisplayFormatAlpha, then
+// SDL_SRCALPHA with RLE acceleration, or without when rle is false.
+std::vector<SDL_Surface*> sdl_alpha_frames(const std::string& dir, int count, bool rle = true)
+{
+    std::vector<SDL_Surface*> out;
+    for (int i = 0; i < count; i++) {
+        std::string file = dir + (count == 1 ? "/a.png" : "/a" + std::to_string(i) + ".png");
+        SDL_Surface* loaded = IMG_Load(file.c_str());
+        SDL_Surface* frame = loaded ? SDL_DisplayFormatAlpha(loaded) : NULL;
+        SDL_FreeSurface(loaded);
+        if (frame != NULL) SDL_SetAlpha(frame, SDL_SRCALPHA | (rle ? SDL_RLEACCEL : 0), SDL_ALPHA_OPAQUE);
+        out.push_back(frame);
+    }
+    return out;
+}
+
+// The hand-written SDL 1.2 loop over the frames given.
+void raw_scene_loop(benchmark::State& state, int count, const std::vector<SDL_Surface*>& frames);
+
 void BM_Scene_Raw(benchmark::State& state, int count)
 {
-    SDL_Surface* screen = display();
     KOR_SpriteBase* set = start(state);
     if (set == NULL) return;
+    // The frames as raw SDL code would hold them: an array of images.
+    std::vector<SDL_Surface*> frames((size_t)kor_scene::kFrames);
+    for (int i = 0; i < kor_scene::kFrames; i++) frames[(size_t)i] = set->frame(i)->image;
+    raw_scene_loop(state, count, frames);
+}
+
+void BM_Scene_AlphaRaw(benchmark::State& state, int count)
+{
+    if (start(state, true) == NULL) return;
+    std::vector<SDL_Surface*> frames = sdl_alpha_frames(kor_bench::alpha_scene_dir(), kor_scene::kFrames);
+    for (SDL_Surface* f : frames) {
+        if (f == NULL) {
+            state.SkipWithError("alpha frames did not convert");
+            return;
+        }
+    }
+    raw_scene_loop(state, count, frames);
+    for (SDL_Surface* f : frames) SDL_FreeSurface(f);
+}
+
+void raw_scene_loop(benchmark::State& state, int count, const std::vector<SDL_Surface*>& frames)
+{
+    SDL_Surface* screen = display();
     std::vector<kor_scene::Mover> movers = kor_scene::movers(count, screen->w, screen->h);
     std::vector<SDL_Surface*> saved((size_t)count);
     std::vector<SDL_Rect> at((size_t)count);
     std::vector<kor_scene::Animation> anim((size_t)count);
-    // The frames as raw SDL code would hold them: an array of images.
-    std::vector<SDL_Surface*> frames((size_t)kor_scene::kFrames);
-    for (int i = 0; i < kor_scene::kFrames; i++) frames[(size_t)i] = set->frame(i)->image;
     SDL_PixelFormat* f = screen->format;
     Uint32 now = SDL_GetTicks();
     for (int i = 0; i < count; i++) {
@@ -216,17 +286,92 @@ void BM_Scene_Copy(benchmark::State& state, int count)
     finish(state, count);
 }
 
+// One alpha frame drawn at a point of the display, over and over.
+const int kFrameX = 37, kFrameY = 29;
+
+void BM_Scene_AlphaFrameKor(benchmark::State& state, int size)
+{
+    SDL_Surface* screen = display();
+    static KOR_SpriteBase sets[2];
+    KOR_SpriteBase& set = sets[size == 32 ? 0 : 1];
+    if (!set.mBuilt) {
+        kor_bench::QuietStdout quiet;
+        set.init(kor_bench::alpha_dir(size).c_str());
+    }
+    if (set.frameCount() != 1) {
+        state.SkipWithError("alpha frame did not load");
+        return;
+    }
+    KOR_Sprite sprite;
+    sprite.init(&set, screen);
+    sprite.set(kFrameX, kFrameY);
+    for (auto _ : state) sprite.draw();
+    sprite.free();
+}
+
+void BM_Scene_AlphaFrameImage(benchmark::State& state, int size)
+{
+    SDL_Surface* screen = display();
+    KOR_Surface image;
+    {
+        kor_bench::QuietStdout quiet;
+        if (image.LoadIMG((kor_bench::alpha_dir(size) + "/a.png").c_str()) != 0 || image.convert() != 0) {
+            state.SkipWithError("alpha image did not load");
+            return;
+        }
+    }
+    for (auto _ : state) ZUL_SurfaceDraw(screen, image.surface, kFrameX, kFrameY);
+    image.free();
+}
+
+void sdl_alpha_frame(benchmark::State& state, int size, bool rle)
+{
+    SDL_Surface* screen = display();
+    std::vector<SDL_Surface*> frame = sdl_alpha_frames(kor_bench::alpha_dir(size), 1, rle);
+    if (frame[0] == NULL) {
+        state.SkipWithError("alpha frame did not convert");
+        return;
+    }
+    for (auto _ : state) {
+        SDL_Rect at = {kFrameX, kFrameY, 0, 0};
+        SDL_BlitSurface(frame[0], NULL, screen, &at);
+    }
+    SDL_FreeSurface(frame[0]);
+}
+
+void BM_Scene_AlphaFrameSdl(benchmark::State& state, int size)
+{
+    sdl_alpha_frame(state, size, true);
+}
+
+void BM_Scene_AlphaFrameSdlPlain(benchmark::State& state, int size)
+{
+    sdl_alpha_frame(state, size, false);
+}
+
 }  // namespace
 
 static kor_bench::AddCases added({
+    {"BM_Scene_AlphaFrameKor/32", BM_Scene_AlphaFrameKor, 32},
+    {"BM_Scene_AlphaFrameImage/32", BM_Scene_AlphaFrameImage, 32},
+    {"BM_Scene_AlphaFrameSdl/32", BM_Scene_AlphaFrameSdl, 32},
+    {"BM_Scene_AlphaFrameSdlPlain/32", BM_Scene_AlphaFrameSdlPlain, 32},
+    {"BM_Scene_AlphaFrameKor/64", BM_Scene_AlphaFrameKor, 64},
+    {"BM_Scene_AlphaFrameImage/64", BM_Scene_AlphaFrameImage, 64},
+    {"BM_Scene_AlphaFrameSdl/64", BM_Scene_AlphaFrameSdl, 64},
+    {"BM_Scene_AlphaFrameSdlPlain/64", BM_Scene_AlphaFrameSdlPlain, 64},
     {"BM_Scene_Kor/50", BM_Scene_Kor, 50},
     {"BM_Scene_Raw/50", BM_Scene_Raw, 50},
     {"BM_Scene_Copy/50", BM_Scene_Copy, 50},
     {"BM_Scene_KorRects/50", BM_Scene_KorRects, 50},
+    {"BM_Scene_AlphaKor/50", BM_Scene_AlphaKor, 50},
+    {"BM_Scene_AlphaRaw/50", BM_Scene_AlphaRaw, 50},
     {"BM_Scene_Kor/200", BM_Scene_Kor, 200},
     {"BM_Scene_Raw/200", BM_Scene_Raw, 200},
     {"BM_Scene_Copy/200", BM_Scene_Copy, 200},
     {"BM_Scene_KorRects/200", BM_Scene_KorRects, 200},
+    {"BM_Scene_AlphaKor/200", BM_Scene_AlphaKor, 200},
+    {"BM_Scene_AlphaRaw/200", BM_Scene_AlphaRaw, 200},
     {"BM_Scene_Kor/1000", BM_Scene_Kor, 1000},
     {"BM_Scene_Raw/1000", BM_Scene_Raw, 1000},
     {"BM_Scene_Copy/1000", BM_Scene_Copy, 1000},

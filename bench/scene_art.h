@@ -5,6 +5,7 @@
 // same in kor-bench (SDL 1.2) and kor-bench-sdl2 (SDL2); bench/scene_pygame.py
 // computes the same. Depends on nothing but the C and C++ libraries.
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -54,6 +55,39 @@ inline std::vector<unsigned char> disc_pixels(int size, int seed)
         }
     }
     return rgb;
+}
+
+// A figure as artists paint it, as RGBA bytes: a disc a little smaller than
+// the keyed one in varied colours with an edge that fades out over about
+// two pixels, over a soft black shadow (alpha up to 96) offset down and to
+// the right; transparent elsewhere. Most pixels are fully transparent or
+// fully opaque, a ring of them translucent, as in real art. seed varies the
+// colours, never the shape or the alpha.
+inline std::vector<unsigned char> soft_pixels(int size, int seed)
+{
+    std::vector<unsigned char> rgba((size_t)size * size * 4);
+    double r = size * 0.38, c = (size - 1) / 2.0 - size * 0.06, shadow = size * 0.1;
+    auto coverage = [](double d, double radius, double edge) {
+        double v = (radius - d) / edge + 0.5;
+        return v < 0 ? 0.0 : v > 1 ? 1.0 : v;
+    };
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            unsigned char* p = &rgba[((size_t)y * size + x) * 4];
+            double dx = x - c, dy = y - c, sx = dx - shadow, sy = dy - shadow;
+            double fig = coverage(sqrt(dx * dx + dy * dy), r, 2.0);
+            double shade = 96.0 / 255.0 * coverage(sqrt(sx * sx + sy * sy), r, 4.0);
+            double a = fig + shade * (1 - fig);
+            int alpha = (int)(a * 255 + 0.5);
+            double k = a > 0 ? fig / a : 0;  // the figure's share of the colour; the shadow is black
+            p[0] = (unsigned char)(k * ((x * 5 + y * 3 + seed) % 200) + 0.5);
+            p[1] = (unsigned char)(k * ((x * 3 + y * 7 + seed * 3) & 0xFF) + 0.5);
+            p[2] = (unsigned char)(k * ((x + y * 11 + seed * 7) & 0xFF) + 0.5);
+            p[3] = (unsigned char)alpha;
+            if (alpha == 0) p[0] = p[1] = p[2] = 0;
+        }
+    }
+    return rgba;
 }
 
 // One sprite's place and velocity. The start of sprite i on a w x h display

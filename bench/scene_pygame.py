@@ -8,13 +8,16 @@ frames, the motion and the background are those of bench/scene_art.h.
                     [--min-time SECONDS]
 
 Writes its measurements in the JSON form of Google Benchmark's output
-(BM_Scene_Pygame/N, CPU time per frame), so that tools/bench-report reads
+(BM_Scene_Pygame/N, CPU time per frame; BM_Scene_PygameAlpha/N for the
+alpha scene: the soft-edged RGBA figures of kor_scene::soft_pixels, made
+with convert_alpha), so that tools/bench-report reads
 them as it reads kor-bench's. pygame gives the dummy driver's window a
 32-bit surface whatever depth is asked for; for a 16-bit display the scene is
 drawn on a 16-bit surface blitted to the window's before each flip.
 """
 import argparse
 import json
+import math
 import os
 import sys
 import time
@@ -42,6 +45,35 @@ def disc_pixels(size, seed):
                 out[i] = (x * 5 + y * 3 + seed) % 200
                 out[i + 1] = (x * 3 + y * 7 + seed * 3) & 0xFF
                 out[i + 2] = (x + y * 11 + seed * 7) & 0xFF
+    return bytes(out)
+
+
+def soft_pixels(size, seed):
+    """kor_scene::soft_pixels: RGBA bytes of a soft-edged figure and its shadow."""
+    out = bytearray(size * size * 4)
+    r, c, shadow = size * 0.38, (size - 1) / 2.0 - size * 0.06, size * 0.1
+
+    def coverage(d, radius, edge):
+        v = (radius - d) / edge + 0.5
+        return 0.0 if v < 0 else 1.0 if v > 1 else v
+
+    for y in range(size):
+        for x in range(size):
+            i = (y * size + x) * 4
+            dx, dy = x - c, y - c
+            sx, sy = dx - shadow, dy - shadow
+            fig = coverage(math.sqrt(dx * dx + dy * dy), r, 2.0)
+            shade = 96.0 / 255.0 * coverage(math.sqrt(sx * sx + sy * sy), r, 4.0)
+            a = fig + shade * (1 - fig)
+            alpha = int(a * 255 + 0.5)
+            k = fig / a if a > 0 else 0
+            if alpha == 0:
+                out[i:i + 4] = bytes(4)
+                continue
+            out[i] = int(k * ((x * 5 + y * 3 + seed) % 200) + 0.5)
+            out[i + 1] = int(k * ((x * 3 + y * 7 + seed * 3) & 0xFF) + 0.5)
+            out[i + 2] = int(k * ((x + y * 11 + seed * 7) & 0xFF) + 0.5)
+            out[i + 3] = alpha
     return bytes(out)
 
 
@@ -113,6 +145,10 @@ def main():
         frame = picture.convert(screen)
         frame.set_colorkey(KEY, pygame.RLEACCEL)
         frames.append(frame)
+    alpha_frames = []
+    for i in range(FRAMES):
+        picture = pygame.image.frombuffer(soft_pixels(SIZE, 40 * i), (SIZE, SIZE), "RGBA")
+        alpha_frames.append(picture.convert_alpha(window))
     background = pygame.Surface((w, h), 0, screen)
     for y in range(0, h, 4):
         for x in range(0, w, 4):
@@ -124,7 +160,7 @@ def main():
             window.blit(screen, (0, 0))
         pygame.display.flip()
 
-    def run(count):
+    def run(count, frames):
         screen.blit(background, (0, 0))
         now = pygame.time.get_ticks()
         group = pygame.sprite.Group(
@@ -147,12 +183,14 @@ def main():
 
     results = []
     for _ in range(args.rounds):
-        for count in (50, 200, 1000):
-            iterations, spent = run(count)
-            name = "BM_Scene_Pygame/%d" % count
-            ns = spent * 1e9 / iterations
-            results.append({"name": name, "run_name": name, "run_type": "iteration", "iterations": iterations,
-                            "real_time": ns, "cpu_time": ns, "time_unit": "ns", "sprites": count})
+        for scene, counts, kind in (("BM_Scene_Pygame", (50, 200, 1000), frames),
+                                    ("BM_Scene_PygameAlpha", (50, 200), alpha_frames)):
+            for count in counts:
+                iterations, spent = run(count, kind)
+                name = "%s/%d" % (scene, count)
+                ns = spent * 1e9 / iterations
+                results.append({"name": name, "run_name": name, "run_type": "iteration", "iterations": iterations,
+                                "real_time": ns, "cpu_time": ns, "time_unit": "ns", "sprites": count})
     sdl = "%d.%d.%d" % pygame.get_sdl_version()
     context = {"date": time.strftime("%Y-%m-%dT%H:%M:%S"), "sdl_version": sdl, "kor_rounds": str(args.rounds),
                "kor_display": args.display, "kor_library": "pygame %s, SDL %s" % (pygame.version.ver, sdl)}

@@ -10,7 +10,11 @@
 // driver); for a 16-bit display the scene is drawn on a 16-bit surface that
 // is blitted to the window's surface before each present, which is how a
 // game keeps a 16-bit frame buffer on SDL2 (BM_Scene_Sdl2); the same without
-// that conversion is BM_Scene_Sdl2Unconverted.
+// that conversion is BM_Scene_Sdl2Unconverted. The alpha scene
+// (BM_Scene_Sdl2Alpha) draws the soft-edged RGBA figures of
+// kor_scene::soft_pixels instead, each converted to a 32-bit format with
+// alpha as SDL2 blends it fastest onto the frame buffer (ARGB8888,
+// SDL_BLENDMODE_BLEND).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +36,7 @@ SDL_Window* g_window = NULL;
 SDL_Surface* g_window_surface = NULL;
 SDL_Surface* g_screen = NULL;  // the window's surface, or the 16-bit frame buffer
 std::vector<SDL_Surface*> g_frames;
+std::vector<SDL_Surface*> g_alpha_frames;
 
 bool open_display()
 {
@@ -69,6 +74,18 @@ bool open_display()
                                                     kor_scene::kKeyB));
         SDL_SetSurfaceRLE(frame, 1);
         g_frames.push_back(frame);
+
+        std::vector<unsigned char> rgba = kor_scene::soft_pixels(kSize, 40 * i);
+        SDL_Surface* soft = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), kSize, kSize, 32, kSize * 4,
+                                                               SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* alpha = soft ? SDL_ConvertSurfaceFormat(soft, SDL_PIXELFORMAT_ARGB8888, 0) : NULL;
+        SDL_FreeSurface(soft);
+        if (alpha == NULL) {
+            fprintf(stderr, "kor-bench-sdl2: cannot make an alpha frame: %s\n", SDL_GetError());
+            return false;
+        }
+        SDL_SetSurfaceBlendMode(alpha, SDL_BLENDMODE_BLEND);
+        g_alpha_frames.push_back(alpha);
     }
     return true;
 }
@@ -80,7 +97,7 @@ void present(bool convert)
     SDL_UpdateWindowSurface(g_window);
 }
 
-void scene(benchmark::State& state, int count, bool convert)
+void scene(benchmark::State& state, int count, bool convert, const std::vector<SDL_Surface*>& frames)
 {
     SDL_Surface* screen = g_screen;
     for (int y = 0; y < screen->h; y += 4) {
@@ -104,7 +121,7 @@ void scene(benchmark::State& state, int count, bool convert)
         SDL_Rect r = at[i];
         SDL_BlitSurface(screen, &r, saved[i], NULL);
         r = at[i];
-        SDL_BlitSurface(g_frames[anim[i].frame], NULL, screen, &r);
+        SDL_BlitSurface(frames[anim[i].frame], NULL, screen, &r);
     }
     present(convert);
     for (auto _ : state) {
@@ -120,7 +137,7 @@ void scene(benchmark::State& state, int count, bool convert)
             SDL_BlitSurface(screen, &r, saved[i], NULL);
             anim[i].step(now);
             r = at[i];
-            SDL_BlitSurface(g_frames[anim[i].frame], NULL, screen, &r);
+            SDL_BlitSurface(frames[anim[i].frame], NULL, screen, &r);
         }
         present(convert);
     }
@@ -165,9 +182,14 @@ int main(int argc, char** argv)
                 std::string name = std::string(convert ? "BM_Scene_Sdl2/" : "BM_Scene_Sdl2Unconverted/") +
                                    std::to_string(count);
                 benchmark::RegisterBenchmark(name.c_str(), [count, convert](benchmark::State& state) {
-                    scene(state, count, convert);
+                    scene(state, count, convert, g_frames);
                 });
             }
+            if (count == 1000) continue;
+            std::string alpha = "BM_Scene_Sdl2Alpha/" + std::to_string(count);
+            benchmark::RegisterBenchmark(alpha.c_str(), [count](benchmark::State& state) {
+                scene(state, count, true, g_alpha_frames);
+            });
         }
         kor_register_present_sdl2();
     }
@@ -184,6 +206,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (SDL_Surface* f : g_frames) SDL_FreeSurface(f);
+    for (SDL_Surface* f : g_alpha_frames) SDL_FreeSurface(f);
     if (g_screen != g_window_surface) SDL_FreeSurface(g_screen);
     SDL_DestroyWindow(g_window);
     SDL_Quit();

@@ -21,6 +21,9 @@
 #include "audio/audio_sound.h"
 #include "kor_sprite.h"
 #include "kor_test.h"
+#include "map/map_draw.h"
+#include "map/map_tmx.h"
+#include "support/tmx_writer.h"
 #include "video/video_basic.h"
 #include "video/video_fonts.h"
 #include "video/video_sprites.h"
@@ -213,6 +216,45 @@ TEST_F(AllocationSweep, ImageLoads)
             return status;
         }, 1);
     }
+}
+
+TEST_F(AllocationSweep, MapLoad)
+{
+    // A map with a tileset file and an embedded one, layers in CSV, zlib and
+    // zstd, flipped tiles, a faded layer, an image-collection tile, an
+    // animated tile, an object layer with properties and a faded image
+    // layer; drawn once.
+    ASSERT_TRUE(pattern(32, 16).save_png(dir.file("tiles.png")));
+    Image translucent = pattern(8, 8);
+    translucent.set(2, 2, {10, 20, 30}, 128);
+    ASSERT_TRUE(translucent.save_png_rgba(dir.file("one.png")));
+    dir.write("ext.tsx", "<?xml version=\"1.0\"?>\n<tileset name=\"ext\" tilewidth=\"8\" tileheight=\"8\">"
+                         "<image source=\"tiles.png\" trans=\"ff00ff\"/>"
+                         "<tile id=\"1\"><properties><property name=\"solid\" type=\"bool\" value=\"true\"/></properties>"
+                         "<animation><frame tileid=\"2\" duration=\"50\"/><frame tileid=\"3\" duration=\"50\"/></animation>"
+                         "</tile></tileset>\n");
+    std::vector<uint32_t> g = {1, 2, 3 | KOR_MAP_FLIP_H, 0, 4 | KOR_MAP_FLIP_D, 17, 5, 6, 7, 8, 2, 17 | KOR_MAP_FLIP_V};
+    std::string map = "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" width=\"4\" height=\"3\" tilewidth=\"8\" "
+                      "tileheight=\"8\"><properties><property name=\"title\" value=\"sweep\"/></properties>\n"
+                      "<tileset firstgid=\"1\" source=\"ext.tsx\"/>\n"
+                      "<tileset firstgid=\"17\" name=\"c\" tilewidth=\"8\" tileheight=\"8\"><tile id=\"0\">"
+                      "<image source=\"one.png\"/></tile></tileset>\n"
+                      "<layer id=\"1\" name=\"a\" width=\"4\" height=\"3\">" + kor_support::tmx_data(g, 4, "csv", "") +
+                      "</layer>\n<layer id=\"2\" name=\"b\" width=\"4\" height=\"3\" opacity=\"0.5\">" +
+                      kor_support::tmx_data(g, 4, "base64", "zlib") + "</layer>\n<layer id=\"3\" name=\"c\" width=\"4\" "
+                      "height=\"3\">" + kor_support::tmx_data(g, 4, "base64", "zstd") + "</layer>\n"
+                      "<objectgroup id=\"4\" name=\"o\"><object id=\"1\" name=\"start\" x=\"1\" y=\"2\">"
+                      "<properties><property name=\"hp\" type=\"int\" value=\"3\"/></properties></object></objectgroup>\n"
+                      "<imagelayer id=\"5\" name=\"i\" opacity=\"0.5\" offsetx=\"3\"><image source=\"one.png\"/></imagelayer></map>\n";
+    std::string path = dir.write("m.tmx", map);
+    SDL_Surface* target = screen;
+    sweep([&] {
+        KOR_Map m;
+        int status = m.LoadTMX(path.c_str());
+        m.draw(target, 0, 0);
+        m.free();
+        return status;
+    }, 1);
 }
 
 TEST_F(AllocationSweep, FontLoad)

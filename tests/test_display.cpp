@@ -20,15 +20,9 @@ using kor_test::lines;
 using kor_test::StartsWith;
 using kor_test::StdoutCapture;
 
-namespace {
+using kor_test::pixel_at;
 
-Uint32 get(SDL_Surface* s, int x, int y)
-{
-    const Uint8* p = (const Uint8*)s->pixels + y * s->pitch + x * s->format->BytesPerPixel;
-    Uint32 v = 0;
-    memcpy(&v, p, s->format->BytesPerPixel);
-    return v;
-}
+namespace {
 
 void put(SDL_Surface* s, int x, int y, Uint32 v)
 {
@@ -81,11 +75,11 @@ std::string check_display(const KOR_Display& d, SDL_Surface* logical, SDL_Surfac
                     for (const SDL_Rect& r : fresh)
                         if (x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h) from = logical;
                 }
-                want = get(from, sx, sy);
+                want = pixel_at(from, sx, sy);
             }
-            if (get(s, x, y) != want) {
+            if (pixel_at(s, x, y) != want) {
                 char buf[120];
-                snprintf(buf, sizeof buf, "display pixel %i,%i is 0x%x, not 0x%x (picture %s)", x, y, get(s, x, y),
+                snprintf(buf, sizeof buf, "display pixel %i,%i is 0x%x, not 0x%x (picture %s)", x, y, pixel_at(s, x, y),
                          want, map_text(m).c_str());
                 return buf;
             }
@@ -332,7 +326,7 @@ TEST_F(DisplayTest, MousePositionsAreLogicalAtEveryScaleAndBorder)
                 bool want_inside = x >= m.dst_x && y >= m.dst_y && x < m.dst_x + m.dst_w && y < m.dst_y + m.dst_h;
                 EXPECT_EQ(inside, want_inside ? 1 : 0) << x << "," << y;
                 ASSERT_TRUE(lx >= 0 && ly >= 0 && lx < c.lw && ly < c.lh) << x << "," << y;
-                if (want_inside && get(logical, lx, ly) != get(d->display, x, y)) {
+                if (want_inside && pixel_at(logical, lx, ly) != pixel_at(d->display, x, y)) {
                     ADD_FAILURE() << "display " << x << "," << y << " maps to " << lx << "," << ly
                                   << ", which is not the pixel shown there";
                     failures++;

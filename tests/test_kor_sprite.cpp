@@ -54,6 +54,14 @@ void write_images(const TempDir& d)
     sheet.fill_rect(0, 0, 4, 4, kRed);
     sheet.set(0, 0, kMagenta);
     ASSERT_TRUE(sheet.save_png(d.file("sheet.png")));
+    // faint.png 6x6 RGBA: an opaque green 4x4 figure in a ring of 20 green
+    // pixels of alpha 1 to 15, as paint programs leave them.
+    Image faint(6, 6, kGreen);
+    int ring = 0;
+    for (int y = 0; y < 6; y++)
+        for (int x = 0; x < 6; x++)
+            if (x == 0 || y == 0 || x == 5 || y == 5) faint.set(x, y, kGreen, 1 + (ring++ * 7) % 15);
+    ASSERT_TRUE(faint.save_png_rgba(d.file("faint.png")));
 }
 
 struct CheckCase {
@@ -94,6 +102,10 @@ const std::vector<CheckCase> kCheckCases = {
      {"$I:3: warning: frame 1: key colour 255,0,255 occurs in no pixel of the frame", "$D: 2 frames, 1 warning"}},
     {"a keyed frame with alpha", "FILES: 1\nalpha.png 100 30 200 60\n", 1,
      {"$I:2: warning: frame 0: key colour 30,200,60 does not apply: the frame has alpha", "$D: 1 frame, 1 warning"}},
+    {"faint pixels around a figure", "FILES: 1\nfaint.png 100 -1 0 0\n", 1,
+     {"$I:2: warning: frame 0: 20 pixels of alpha 1 to 15: invisible at 32 bits, a box around the frame where SDL "
+      "draws it at 16 (the toolkit leaves them out there)",
+      "$D: 1 frame, 1 warning"}},
     {"a zero pause", "FILES: 2\na.png 100 -1 0 0\na.png 0\n", 1,
      {"$I:3: warning: frame 1: pause 0 ms: the frame is left at the next draw", "$D: 2 frames, 1 warning"}},
     {"a negative pause", "FILES: 1\na.png -5 -1 0 0\n", 1,
@@ -246,6 +258,51 @@ TEST(KorSprite, PreviewDrawsEveryFrameOnACheckerboard)
     }
 }
 
+// --depth 16 shows a set as a 16-bit display does: colours cut to 5-6-5
+// and the faint ring around a figure left out (the checkerboard shows
+// through unchanged); at 32 bits the ring tints the checkerboard a little.
+TEST(KorSprite, PreviewAtSixteenBitsShowsTheSetAsTheHandheldDoes)
+{
+    TempDir d;
+    write_images(d);
+    d.write("info", "FILES: 1\nfaint.png 100 -1 0 0\n");
+    ASSERT_NE(kor_test::open_display(), nullptr);
+    // A colour as a 5-6-5 pixel holds it, read back as the SDL in use reads
+    // it (as the sheet is saved).
+    SDL_Surface* rgb565 = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 16, 0xF800, 0x07E0, 0x001F, 0);
+    ASSERT_NE(rgb565, nullptr);
+    auto cut = [rgb565](RGB c) { return kor_test::shown(rgb565, c); };
+    const RGB light = {0xCC, 0xCC, 0xCC};
+    for (int depth : {16, 32}) {
+        SCOPED_TRACE(depth);
+        std::string out = d.file("sheet" + std::to_string(depth) + ".png");
+        RunResult r = kor_sprite({"preview", d.path(), out, "--depth", std::to_string(depth)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        SDL_Surface* png = IMG_Load(out.c_str());
+        ASSERT_NE(png, nullptr);
+        const RGB ground = depth == 16 ? cut(light) : light;
+        EXPECT_EQ(rgb_at(png, 8 + 2, 8 + 2), depth == 16 ? cut(kGreen) : kGreen) << "the opaque figure";
+        int tinted = 0;
+        for (int y = 0; y < 6; y++) {
+            for (int x = 0; x < 6; x++) {
+                if (x > 0 && y > 0 && x < 5 && y < 5) continue;
+                RGB got = rgb_at(png, 8 + x, 8 + y);
+                if (depth == 16) {
+                    EXPECT_EQ(got, ground) << "ring pixel " << x << "," << y;
+                } else {
+                    EXPECT_TRUE(kor_test::near(got, ground, 10)) << got;
+                    tinted += got != ground;
+                }
+            }
+        }
+        if (depth == 32) {
+            EXPECT_GT(tinted, 10) << "at 32 bits the ring blends";
+        }
+        SDL_FreeSurface(png);
+    }
+    SDL_FreeSurface(rgb565);
+}
+
 TEST(KorSprite, PreviewRefusesWhatItCannotDo)
 {
     TempDir d;
@@ -282,6 +339,11 @@ TEST(KorSprite, PreviewRefusesWhatItCannotDo)
          "kor-sprite: preview has no option '--sclae'\nTry 'kor-sprite --help'.\n"},
         {{"preview", d.file("ok")},
          "kor-sprite: preview takes a sprite directory and an output file\nTry 'kor-sprite --help'.\n"},
+        {{"preview", d.file("ok"), out, "--depth", "24"},
+         "kor-sprite: --depth takes 16 or 32, not '24'\nTry 'kor-sprite --help'.\n"},
+        {{"preview", d.file("ok"), out, "--depth=8"},
+         "kor-sprite: --depth takes 16 or 32, not '8'\nTry 'kor-sprite --help'.\n"},
+        {{"preview", d.file("ok"), out, "--depth"}, "kor-sprite: --depth needs a value\nTry 'kor-sprite --help'.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -473,6 +535,71 @@ TEST(KorSprite, HelpVersionAndNoVideoDriverSet)
     r = kor_sprite({"check", d.path()}, {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, d.path() + ": 1 frame, loads clean\n");
+}
+
+// ---------------------------------------------------------------------------
+// Maps
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::string tool_map(const std::string& extra_layer_attrs, const std::string& data)
+{
+    return "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" width=\"3\" height=\"2\" tilewidth=\"4\" "
+           "tileheight=\"4\" backgroundcolor=\"#203040\">\n"
+           " <tileset firstgid=\"1\" name=\"t\" tilewidth=\"4\" tileheight=\"4\"><image source=\"sheet.png\"/></tileset>\n"
+           " <layer id=\"1\" name=\"l\" width=\"3\" height=\"2\"" + extra_layer_attrs + ">\n  <data encoding=\"csv\">" + data +
+           "</data>\n </layer>\n</map>\n";
+}
+
+}  // namespace
+
+TEST(KorSprite, MapCheckListsProblemsWithTheirLines)
+{
+    TempDir d;
+    write_images(d);
+    std::string clean = d.write("clean.tmx", tool_map("", "1,2,0,\n2,1,1"));
+    std::string warned = d.write("warned.tmx", tool_map(" tintcolor=\"#ff0000\"", "1,2,0,2,1,1"));
+    std::string broken = d.write("broken.tmx", tool_map("", "1,2,0,\n2,9,3"));
+    RunResult r = kor_sprite({"map", "check", clean});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, clean + ": 3x2 cells of 4x4 pixels (12x8 pixels from 0,0), 1 tile layers, 0 object layers with 0 "
+                             "objects, 1 tilesets\n");
+    r = kor_sprite({"map", "check", warned});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(lines(r.out).at(0), "*KOR_Map.LoadTMX: Warning " + warned + ":4: the tint colour of layer 'l' is not drawn");
+    r = kor_sprite({"map", "check", broken});
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_EQ(r.out, "*KOR_Map.LoadTMX: ERROR " + broken + ":5: tile id 9 of layer 'l' (cell 1, 1) lies beyond every tileset\n"
+                     "*KOR_Map.LoadTMX: ERROR " + broken + ":5: tile id 3 of layer 'l' (cell 2, 1) lies beyond every tileset\n")
+        << "every bad cell is named";
+    EXPECT_EQ(kor_sprite({"map", "check"}).status, 2);
+    EXPECT_EQ(kor_sprite({"map", "paint", clean}).status, 2);
+}
+
+TEST(KorSprite, MapRenderDrawsTheWholeMapOverItsBackground)
+{
+    TempDir d;
+    write_images(d);
+    std::string map = d.write("m.tmx", tool_map("", "1,2,0,\n2,1,1"));
+    std::string png = d.file("m.png");
+    RunResult r = kor_sprite({"map", "render", map, png});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    SDL_Surface* img = IMG_Load(png.c_str());
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->w, 12);
+    EXPECT_EQ(img->h, 8);
+    // Tile 1 is the sheet's left half (red, magenta corner), tile 2 its right half.
+    EXPECT_EQ(rgb_at(img, 0, 0), kMagenta);
+    EXPECT_EQ(rgb_at(img, 1, 1), kRed);
+    EXPECT_EQ(rgb_at(img, 5, 1), kYellow);
+    EXPECT_EQ(rgb_at(img, 9, 2), (RGB{0x20, 0x30, 0x40})) << "an empty cell shows the background colour";
+    EXPECT_EQ(rgb_at(img, 1, 5), kYellow);
+    EXPECT_EQ(rgb_at(img, 4, 4), kMagenta);
+    SDL_FreeSurface(img);
+    r = kor_sprite({"map", "render", d.file("none.tmx"), png});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("does not load"), std::string::npos) << r.err;
 }
 
 TEST(KorSprite, PreviewSizesItsWorkBeforeLoadingAndWritesSafely)

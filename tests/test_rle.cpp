@@ -69,6 +69,26 @@ std::vector<Fixture> fixtures()
     out.push_back({"opaque", opaque});
 
     out.push_back({"keyed", Image(8, 8, kKey)});
+
+    // Long runs, longer than a row a sprite copies in place at any depth
+    // (over 64 bytes): whole rows and rows but for their ends.
+    Image wide(70, 4, kKey);
+    for (int y = 0; y < wide.h; y++)
+        for (int x = (y % 2); x < wide.w - (y % 2); x++) wide.set(x, y, shade(x, y));
+    out.push_back({"long", wide});
+
+    // Long and short runs in one frame: a long run, single pixels, a run
+    // of 31 and one of 33 pixels (either side of 64 bytes at 2 bytes a
+    // pixel), one of 17 and 15 (either side of 64 bytes at 4).
+    Image mixed(80, 5, kKey);
+    for (int x = 0; x < 75; x++) mixed.set(x, 0, shade(x, 0));
+    for (int x = 0; x < mixed.w; x += 3) mixed.set(x, 1, shade(x, 1));
+    for (int x = 2; x < 33; x++) mixed.set(x, 2, shade(x, 2));
+    for (int x = 40; x < 73; x++) mixed.set(x, 2, shade(x, 2));
+    for (int x = 1; x < 18; x++) mixed.set(x, 3, shade(x, 3));
+    for (int x = 20; x < 35; x++) mixed.set(x, 3, shade(x, 3));
+    for (int x = 0; x < mixed.w; x++) mixed.set(x, 4, x % 9 == 4 ? kKey : shade(x, 4));
+    out.push_back({"mixed", mixed});
     return out;
 }
 
@@ -191,16 +211,18 @@ TEST(RleFrames, DrawWhatThePlainColourKeyPathDrawsAtEveryPosition)
 
 // The toolkit's own frames (keyed from the info file, drawn by a sprite from
 // the runs made at load) against the plain colour-key blit of the same
-// image files, on 32- and 16-bit displays, at every position across the
-// target's edges or those of its clip rectangle; a frame without a key
-// draws opaque either way.
+// image files, on 32-, 24- and 16-bit displays, at every position across
+// the target's edges or those of its clip rectangle; a frame without a key
+// draws opaque either way. The frames' runs are copied in place, with
+// memcpy, or each by its length, as their lengths have it at each depth.
 TEST(RleFrames, SpriteFramesDrawWhatThePlainColourKeyPathDraws)
 {
-    for (int bpp : {32, 16}) {
+    for (int bpp : {32, 24, 16}) {
         SCOPED_TRACE(std::to_string(bpp) + " bpp");
         Target target(bpp);
         ASSERT_TRUE(target.ready()) << SDL_GetError();
         SDL_Surface* screen = target.screen();
+        ASSERT_EQ(screen->format->BitsPerPixel, bpp);
         TempDir dir;
         std::vector<Fixture> all = fixtures();
         std::string info = "FILES: " + std::to_string(all.size() + 1) + "\n";

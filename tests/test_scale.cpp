@@ -12,6 +12,8 @@
 #include "kor_test.h"
 #include "video/video_scale.h"
 
+using kor_test::pixel_at;
+
 namespace {
 
 const Uint32 kSentinel = 0x5A5A5A5A;
@@ -26,14 +28,6 @@ SDL_Surface* make(int w, int h, int bpp)
     SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, bpp * 8, 0, 0, 0, 0);
     EXPECT_NE(s, nullptr) << SDL_GetError();
     return s;
-}
-
-Uint32 get(SDL_Surface* s, int x, int y)
-{
-    const Uint8* p = (const Uint8*)s->pixels + y * s->pitch + x * s->format->BytesPerPixel;
-    Uint32 v = 0;
-    memcpy(&v, p, s->format->BytesPerPixel);
-    return v;
 }
 
 void put(SDL_Surface* s, int x, int y, Uint32 v)
@@ -81,10 +75,10 @@ std::string check(SDL_Surface* src, SDL_Surface* dst, const KOR_ScaleMap& map, c
                 sy = (long long)(y - map.dst_y) * map.src_h / map.dst_h;
                 inside = sx >= ax && sx < bx && sy >= ay && sy < by && sx >= 0 && sy >= 0;
             }
-            Uint32 want = inside ? get(src, (int)sx, (int)sy) : (kSentinel & m);
-            if (get(dst, x, y) != want) {
+            Uint32 want = inside ? pixel_at(src, (int)sx, (int)sy) : (kSentinel & m);
+            if (pixel_at(dst, x, y) != want) {
                 char buf[160];
-                snprintf(buf, sizeof buf, "pixel %i,%i is 0x%x, not 0x%x%s", x, y, get(dst, x, y), want,
+                snprintf(buf, sizeof buf, "pixel %i,%i is 0x%x, not 0x%x%s", x, y, pixel_at(dst, x, y), want,
                          inside ? " (source pixel)" : " (untouched)");
                 return buf;
             }

@@ -11,6 +11,7 @@
 
 #include "alloc_fail.h"
 #include "kor_test.h"
+#include "video/video_basic.h"
 #include "video/video_sprites.h"
 
 using kor_test::Image;
@@ -42,9 +43,10 @@ void expect_none(const Allocations& a, const char* what)
     EXPECT_EQ(a.heap, 0) << what;
 }
 
-// Three keyed frames of 40 ms and one without a key, on a display of the
-// parameter's bits per pixel: at 32 classic SDL draws keyed frames with its
-// RLE blit, at 16 the sprite draws them from their runs.
+// Three keyed frames of 40 ms, one without a key and one with alpha (drawn
+// from its runs, blended), on a display of the parameter's bits per pixel:
+// at 32 classic SDL draws keyed frames with its RLE blit, at 16 the sprite
+// draws them from their runs.
 class SpriteAllocation : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
@@ -54,11 +56,15 @@ protected:
         Image frame(24, 20, {255, 0, 255});
         frame.fill_rect(4, 3, 15, 13, {20, 140, 60});
         ASSERT_TRUE(frame.save_png(dir_.file("a.png")));
-        dir_.write("info", "FILES: 4\na.png 40 255 0 255\na.png\na.png\na.png 40 -1 0 0\n");
+        Image soft(24, 20, {200, 100, 50});
+        for (int y = 0; y < soft.h; y++)
+            for (int x = 0; x < soft.w; x++) soft.set(x, y, {200, 100, 50}, (x * 40 + y * 7) % 256);
+        ASSERT_TRUE(soft.save_png_rgba(dir_.file("soft.png")));
+        dir_.write("info", "FILES: 5\na.png 40 255 0 255\na.png\na.png\na.png 40 -1 0 0\nsoft.png 40 -1 0 0\n");
         StdoutCapture quiet;
         ASSERT_EQ(set_.init(dir_.path().c_str()), 0);
         quiet.finish();
-        ASSERT_EQ(set_.mNumframes, 4);
+        ASSERT_EQ(set_.mNumframes, 5);
         seams::use_virtual_clock(1000);
         sprite_.init(&set_, screen_);
         sprite_.setSpeed(1.0f);
@@ -155,6 +161,25 @@ TEST_P(SpriteAllocation, AFrameWritesNoLogLine)
         }
     }
     EXPECT_EQ(cap.finish(), "");
+}
+
+// An image with alpha converted for the display is blended from its pixels
+// on every draw, inside the target and across its edges: nothing is
+// allocated and nothing is written.
+TEST_P(SpriteAllocation, DrawingAConvertedImageWithAlphaAllocatesNothing)
+{
+    KOR_Surface image;
+    StdoutCapture quiet;
+    ASSERT_EQ(image.LoadIMG(dir_.file("soft.png").c_str()), 0);
+    ASSERT_EQ(image.convert(), 0);
+    quiet.finish();
+    ZUL_SurfaceDraw(screen_, image.surface, 5, 5);
+    StdoutCapture cap;
+    expect_none(during([&] {
+        for (int i = 0; i < 400; i++) ZUL_SurfaceDraw(screen_, image.surface, i % 200 - 30, i % 150 - 20);
+    }), "ZUL_SurfaceDraw");
+    EXPECT_EQ(cap.finish(), "");
+    image.free();
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SpriteAllocation, ::testing::Values(16, 32),

@@ -78,6 +78,44 @@ inline void KOR_BlitBlock(SDL_Surface* src, SDL_Surface* dst, const KOR_Block& b
     SDL_LowerBlit(src, &from, dst, &to);
 }
 
+// Rows and runs up to this many bytes are copied by KOR_CopyBytes, longer
+// ones by memcpy.
+#define KOR_COPY_BYTES_INLINE 64
+
+// Copies n bytes, 2 to KOR_COPY_BYTES_INLINE of them, between buffers that
+// do not overlap, in place: two (or four) moves of a fixed size, the first
+// from the first byte, the last ending at the last byte, overlapping in the
+// middle; every load comes before its store. What memcpy does inside,
+// without the call and its dispatch, which cost more than the copy for
+// rows this short.
+template <size_t Size>
+inline void KOR_MovePair(Uint8* to, const Uint8* from, size_t n)
+{
+    Uint8 head[Size], tail[Size];
+    memcpy(head, from, Size);
+    memcpy(tail, from + n - Size, Size);
+    memcpy(to, head, Size);
+    memcpy(to + n - Size, tail, Size);
+}
+
+inline void KOR_CopyBytes(Uint8* to, const Uint8* from, size_t n)
+{
+    if (n >= 32) {
+        KOR_MovePair<16>(to, from, 32);
+        KOR_MovePair<16>(to + n - 32, from + n - 32, 32);
+    } else if (n >= 16) {
+        KOR_MovePair<16>(to, from, n);
+    } else if (n >= 8) {
+        KOR_MovePair<8>(to, from, n);
+    } else if (n >= 4) {
+        KOR_MovePair<4>(to, from, n);
+    } else if (n >= 2) {
+        KOR_MovePair<2>(to, from, n);
+    } else if (n == 1) {
+        *to = *from;
+    }
+}
+
 // Copies a clipped block from src to dst row by row, pixel values as they
 // are (no key, no alpha, no conversion): both surfaces must have the same
 // bytes per pixel. Locks each surface that needs it. Returns false, having
@@ -97,36 +135,70 @@ inline bool KOR_CopyBlock(SDL_Surface* src, SDL_Surface* dst, const KOR_Block& b
     const size_t row = (size_t)b.w * bpp;
     const Uint8* from = (const Uint8*)src->pixels + (size_t)b.sy * src_pitch + (size_t)b.sx * bpp;
     Uint8* to = (Uint8*)dst->pixels + (size_t)b.dy * dst_pitch + (size_t)b.dx * bpp;
-    for (int y = b.h; y > 0; y--) {
-        memcpy(to, from, row);
-        from += src_pitch;
-        to += dst_pitch;
+    if (row <= KOR_COPY_BYTES_INLINE) {
+        for (int y = b.h; y > 0; y--) {
+            KOR_CopyBytes(to, from, row);
+            from += src_pitch;
+            to += dst_pitch;
+        }
+    } else {
+        for (int y = b.h; y > 0; y--) {
+            memcpy(to, from, row);
+            from += src_pitch;
+            to += dst_pitch;
+        }
     }
     if (lock_dst) SDL_UnlockSurface(dst);
     if (lock_src) SDL_UnlockSurface(src);
     return true;
 }
 
-// The opaque pixels of a colour-keyed frame, row by row, as runs the draw
-// copies with memcpy: the toolkit's own run-length encoding, made once when
-// a frame is loaded. Drawn onto a target of the frame's own pixel format, it
-// puts there exactly what SDL's colour-key blit puts there.
+// A frame's pixels, row by row, as runs made once when the frame is loaded,
+// which the draw copies or blends without looking at the pixels it skips.
+// - A colour-keyed frame: its pixels that are not the key, copied as they
+//   are; drawn onto a target of the frame's own pixel format it puts there
+//   exactly what SDL's colour-key blit puts there.
+// - A frame with per-pixel alpha (32 bits, 8 bits a channel, as the
+//   frame-set loader converts it): its opaque pixels in the display's
+//   format, copied; its translucent pixels blended exactly onto the target
+//   (video_alpha.h says how, and where that differs from SDL); its
+//   transparent pixels left out.
+// Opaque runs of a few pixels are copied in place, long ones with memcpy;
+// which of the two (or both, by length) is chosen per frame from its runs.
 struct KOR_FrameRuns;
 
-// Encodes a colour-keyed frame of 2 or 3 bytes per pixel, or of 4 where
-// SDL's own RLE blit is slower (sdl12-compat), without per-pixel alpha
-// (locked while it is read). Returns null, and the frame is then drawn by
-// SDL, for any other surface or when memory runs out. Release with
-// KOR_FreeRuns.
+// Encodes a frame: a colour-keyed frame of 2 or 3 bytes per pixel, or of 4
+// where SDL's own RLE blit is slower (sdl12-compat), without per-pixel
+// alpha; or a frame with per-pixel alpha (SDL_SRCALPHA, 8-bit channels, its
+// surface alpha opaque) for the open display, when that has 2 bytes a pixel
+// (565, 555) or 4 with 8-bit channels. The frame is locked while it is read.
+// Returns null, and the frame is then drawn by SDL, for any other surface,
+// display or when memory runs out. Release with KOR_FreeRuns.
 KOR_FrameRuns* KOR_MakeRuns(SDL_Surface* frame);
 
 // Releases runs made by KOR_MakeRuns; null is fine.
 void KOR_FreeRuns(KOR_FrameRuns* runs);
 
 // Draws the clipped block b of the encoded frame onto dst, when dst has the
-// frame's pixel format, and returns true; returns false, drawing nothing,
-// when it has another format (then SDL must blit the frame) or a lock of dst
-// fails.
+// format the runs were made for (a keyed frame's own, an alpha frame's
+// display's), and returns true; returns false, drawing nothing, when it has
+// another format (then SDL must blit the frame) or a lock of dst fails.
+// Allocates nothing and logs nothing.
 bool KOR_DrawRuns(const KOR_FrameRuns* runs, SDL_Surface* dst, const KOR_Block& b);
+
+// Marks an image with alpha that KOR_Surface::convert made as one that
+// KOR_BlendBlock draws (in the surface's field SDL keeps unused for binary
+// compatibility), so that images SDL_ttf renders and images as loaded keep
+// going through SDL's blend as they always have.
+void KOR_MarkBlended(SDL_Surface* image);
+
+// Draws the clipped block b of an image with per-pixel alpha onto dst with
+// the exact blend of video_alpha.h, pixel by pixel, and returns true, when
+// the image is marked by KOR_MarkBlended and has SDL_SRCALPHA, 8-bit
+// channels and its pixels at hand (not RLE-accelerated, not locked) and dst (not locked) has 2 bytes a pixel
+// (565, 555) or 4 with 8-bit channels; returns false, drawing nothing,
+// otherwise (then SDL must blit it) or when a lock of dst fails.
+// Allocates nothing and logs nothing.
+bool KOR_BlendBlock(SDL_Surface* src, SDL_Surface* dst, const KOR_Block& b);
 
 #endif

@@ -3,6 +3,7 @@
 
 // The video toolkit: everything that loads and draws. Each part has its own
 // header, all included here:
+//   video_alpha.h    KOR_SetAlphaThreshold: how images and frames with alpha are blended
 //   video_basic.h    KOR_Surface, ZUL_SurfaceDraw: images and blits
 //   video_colors.h   KOR_Colors: the palette of named colours
 //   video_convert.h  KOR_SurfaceConvert, KOR_DisplayFormat: images in the display's format
@@ -35,6 +36,7 @@
 //   SDL_Flip(screen);
 //   s.free(); spin.free(); logo.free();
 
+#include "video_alpha.h"
 #include "video_basic.h"
 #include "video_colors.h"
 #include "video_convert.h"

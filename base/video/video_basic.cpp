@@ -19,11 +19,12 @@ static void blit_block(SDL_Surface* dst, SDL_Surface* src, long long dx, long lo
     }
     KOR_Block b;
     if (KOR_ClipBlock(dx, dy, w, h, sx, sy, src->w, src->h, dst->clip_rect, b)) {
-        KOR_BlitBlock(src, dst, b);
+        // An image with alpha blended exactly where it can be (video_alpha.h).
+        if (!KOR_BlendBlock(src, dst, b)) KOR_BlitBlock(src, dst, b);
     }
 }
 
-KOR_Surface::KOR_Surface() : x(0), y(0), surface(NULL)
+KOR_Surface::KOR_Surface() : x(0), y(0), surface(NULL), mRuns(NULL), mRunsFor(NULL)
 {
 }
 
@@ -48,6 +49,8 @@ void KOR_Surface::swapWith(KOR_Surface& other) noexcept
     std::swap(x, other.x);
     std::swap(y, other.y);
     std::swap(surface, other.surface);
+    std::swap(mRuns, other.mRuns);
+    std::swap(mRunsFor, other.mRunsFor);
 }
 
 int KOR_Surface::LoadIMG(const char* filename)
@@ -64,6 +67,14 @@ int KOR_Surface::LoadIMG(const char* filename)
 
 void KOR_Surface::draw(SDL_Surface* surf)
 {
+    if (mRuns != NULL && surface == mRunsFor && surface != NULL && surf != NULL) {
+        // A converted image with alpha, from its runs.
+        KOR_Log("*KOR_Surface.draw: x=%i, y=%i\n", x, y);
+        KOR_Block b;
+        if (!KOR_ClipBlock(x, y, surface->w, surface->h, 0, 0, surface->w, surface->h, surf->clip_rect, b)) return;
+        if (!KOR_DrawRuns(mRuns, surf, b)) ZUL_SurfaceDraw(surf, surface, x, y);
+        return;
+    }
     KOR_DrawImage(surf, surface, x, y);
 }
 
@@ -106,8 +117,19 @@ int KOR_Surface::convert()
         KOR_LogError("*KOR_Surface.convert: ERROR converting the image to the display format: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_FreeSurface(surface);
+    // An image with alpha keeps its pixels at hand (no RLE) and is marked
+    // as converted here, so that every draw blends it exactly, straight from
+    // them (video_alpha.h).
+    if (converted->flags & SDL_SRCALPHA) {
+        SDL_SetAlpha(converted, SDL_SRCALPHA, SDL_ALPHA_OPAQUE);
+        KOR_MarkBlended(converted);
+    }
+    free();
     surface = converted;
+    if (converted->flags & SDL_SRCALPHA) {
+        mRuns = KOR_MakeRuns(converted);  // null (no memory, another display): drawn pixel by pixel
+        mRunsFor = converted;
+    }
     return 0;
 }
 
@@ -117,6 +139,9 @@ void KOR_Surface::free()
         SDL_FreeSurface(surface);
         surface = NULL;
     }
+    KOR_FreeRuns(mRuns);
+    mRuns = NULL;
+    mRunsFor = NULL;
 }
 
 void ZUL_SurfaceDraw(SDL_Surface* screen, SDL_Surface* img, int x, int y)

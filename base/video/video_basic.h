@@ -31,12 +31,17 @@
 // Alpha: an image whose alpha channel has at least one pixel that is not
 // fully opaque (KOR_SurfaceHasAlpha) is drawn blended over the target; an
 // image without one, or with an alpha channel that is opaque everywhere, is
-// copied, its colour key (if any) left out.
+// copied, its colour key (if any) left out. Images with alpha that convert()
+// made for the display are blended exactly onto 16- and 32-bit targets,
+// faint pixels left out at 16 bits (video_alpha.h); images as loaded, and
+// text, go through SDL's blend as before.
 
 // A positioned image: loads an image file, draws it at (x, y) onto a target
 // and releases it. The record owns its image between a successful LoadIMG
 // and free(); it has no destructor that releases it, so the owner calls
 // free(). A new record is at (0, 0) with no image.
+struct KOR_FrameRuns;
+
 class KOR_Surface {
 public:
     int x;                 // left edge on the target
@@ -77,7 +82,11 @@ public:
 
     // Puts the image into the display's pixel format (KOR_SurfaceConvert),
     // so that it blits at display speed: alpha kept when the image has real
-    // alpha, its colour key kept otherwise. The display must be open.
+    // alpha, its colour key kept otherwise. The display must be open. An
+    // image with alpha is left without RLE acceleration, so that each draw
+    // blends it exactly from its pixels (video_alpha.h), and draw() blends
+    // it from runs made here (as sprite frames are drawn) while surface is
+    // this image: replace the image through LoadIMG, convert and free only.
     // Returns 0, or 1 when the record has no image or the conversion fails:
     // an ERROR line says why (with SDL's reason) and the image stays as it
     // was. Prints nothing on success.
@@ -89,6 +98,10 @@ public:
 
 private:
     void swapWith(KOR_Surface& other) noexcept;  // every field, for the moves
+    // An image with alpha that convert() made: its runs (video_blit.h), which
+    // draw() blends from while surface is still that image; owned.
+    KOR_FrameRuns* mRuns;
+    SDL_Surface* mRunsFor;
 };
 
 // Returns 1 when img has an alpha channel (Amask) in which at least one

@@ -40,7 +40,7 @@ struct KOR_FrameSpec {
 struct KOR_SpriteFrame {
     SDL_Surface* image;  // the frame in display format, colour key applied or alpha kept; owned by the frame set
     int pause;           // milliseconds on screen at speed 1.0
-    KOR_FrameRuns* runs = NULL;  // a keyed frame's opaque pixels as sprites draw them, or null; owned by the set
+    KOR_FrameRuns* runs = NULL;  // a keyed or alpha frame's runs as sprites draw them, or null; owned by the set
 };
 
 // A frame set: the shared, read-only part of an animated sprite, loaded from
@@ -83,7 +83,9 @@ struct KOR_SpriteFrame {
 // Where SDL's RLE blit is slow (2- and 3-byte pixels; sdl12-compat), sprites
 // draw a keyed frame onto a target of its format from a copy of its opaque
 // pixels made at load (the frame's runs), pixel for pixel what the blit
-// would draw; so change no frame image after the load.
+// would draw; an alpha frame is drawn onto a 16- or 32-bit display from runs
+// too, blended exactly (video_alpha.h: faint pixels left out at 16 bits);
+// so change no frame image after the load.
 // The memory budget of one frame set: the bytes its frame images may hold
 // (at 4 bytes a pixel), for every load of a frame set in the process.
 // Before each frame is decoded, cut from its sheet or converted, the load

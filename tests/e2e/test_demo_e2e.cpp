@@ -58,25 +58,14 @@ RGB logo_pixel(int x, int y)
 // A saved display: raw pixel values in the display's own format (32 or 16
 // bits per pixel). Colours read from it keep only the bits the format holds:
 // a 5-bit red r reads as r << 3.
-struct Screen {
-    int w = 0, h = 0;
+struct Screen : kor_test::RawCapture {
     int bpp = 0;
-    Uint32 masks[3] = {0, 0, 0};
     int shifts[3] = {0, 0, 0};
     int losses[3] = {0, 0, 0};
-    std::vector<Uint32> px;
 
     bool load(const std::string& path)
     {
-        FILE* f = fopen(path.c_str(), "rb");
-        if (f == NULL) return false;
-        bool ok = fscanf(f, "KORRAW %d %d %u %u %u", &w, &h, &masks[0], &masks[1], &masks[2]) == 5 &&
-                  fgetc(f) == '\n' && w > 0 && h > 0;
-        if (ok) {
-            px.resize((size_t)w * h);
-            ok = fread(px.data(), sizeof(Uint32), px.size(), f) == px.size();
-        }
-        fclose(f);
+        bool ok = RawCapture::load(path);
         Uint32 all = 0;
         for (int i = 0; i < 3; i++) {
             all |= masks[i];
@@ -88,7 +77,7 @@ struct Screen {
         bpp = all > 0xFFFF ? 32 : 16;
         return ok;
     }
-    Uint32 raw(int x, int y) const { return px[(size_t)y * w + x]; }
+    Uint32 raw(int x, int y) const { return at(x, y); }
     RGB rgb_of(Uint32 p) const
     {
         return {(int)((p & masks[0]) >> shifts[0]) << losses[0], (int)((p & masks[1]) >> shifts[1]) << losses[1],

@@ -14,25 +14,7 @@
 
 namespace {
 
-struct Shot {
-    int w = 0, h = 0;
-    Uint32 masks[3] = {0, 0, 0};
-    std::vector<Uint32> px;
-    bool load(const std::string& path)
-    {
-        FILE* f = fopen(path.c_str(), "rb");
-        if (f == NULL) return false;
-        bool ok = fscanf(f, "KORRAW %d %d %u %u %u", &w, &h, &masks[0], &masks[1], &masks[2]) == 5 &&
-                  fgetc(f) == '\n' && w > 0 && h > 0;
-        if (ok) {
-            px.resize((size_t)w * h);
-            ok = fread(px.data(), sizeof(Uint32), px.size(), f) == px.size();
-        }
-        fclose(f);
-        return ok;
-    }
-    Uint32 at(int x, int y) const { return px[(size_t)y * w + x]; }
-};
+using Shot = kor_test::RawCapture;
 
 struct DemoRun {
     kor_test::RunResult result;

@@ -365,6 +365,20 @@ std::vector<Uint32> snapshot(SDL_Surface* s)
     return out;
 }
 
+bool RawCapture::load(const std::string& path)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (f == NULL) return false;
+    bool ok = fscanf(f, "KORRAW %d %d %u %u %u", &w, &h, &masks[0], &masks[1], &masks[2]) == 5 &&
+              fgetc(f) == '\n' && w > 0 && h > 0;
+    if (ok) {
+        px.resize((size_t)w * h);
+        ok = fread(px.data(), sizeof(Uint32), px.size(), f) == px.size();
+    }
+    fclose(f);
+    return ok;
+}
+
 RunResult run_program(const std::vector<std::string>& argv,
                       const std::vector<std::pair<std::string, std::string>>& env,
                       const std::string& cwd, bool capture_err)

@@ -105,6 +105,18 @@ RunResult run_program(const std::vector<std::string>& argv,
                       const std::vector<std::pair<std::string, std::string>>& env = {},
                       const std::string& cwd = "", bool capture_err = false);
 
+// A display saved by the capture library in its raw form (kor_capture.cpp,
+// KOR_CAPTURE_FORMAT=raw): "KORRAW w h rmask gmask bmask\n", then w * h
+// pixel values of 4 bytes each, row by row.
+struct RawCapture {
+    int w = 0, h = 0;
+    Uint32 masks[3] = {0, 0, 0};
+    std::vector<Uint32> px;
+    // Reads path; false when it is missing, cut short or not such a file.
+    bool load(const std::string& path);
+    Uint32 at(int x, int y) const { return px[(size_t)y * w + x]; }
+};
+
 // Splits text into lines (without their newlines), for line-by-line comparison.
 std::vector<std::string> lines(const std::string& text);
 

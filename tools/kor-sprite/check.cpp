@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "kor_sprite.h"
+#include "video/video_alpha.h"
 #include "video/video_basic.h"
+#include "internal/video_blit.h"
 #include "video/video_image.h"
 #include "video/video_info.h"
 #include "video/video_sprites.h"
@@ -104,6 +106,25 @@ private:
     std::map<std::string, Entry> map_;
 };
 
+// The pixels of img whose alpha is above 0 and below the toolkit's default
+// faintness threshold.
+long faint_pixels(SDL_Surface* img)
+{
+    if (SDL_MUSTLOCK(img) && SDL_LockSurface(img) != 0) return 0;
+    long n = 0;
+    for (int y = 0; y < img->h; y++) {
+        const Uint8* row = (const Uint8*)img->pixels + (size_t)y * img->pitch;
+        for (int x = 0; x < img->w; x++) {
+            Uint8 r, g, b, a;
+            SDL_GetRGBA(KOR_PixelValue(row + (size_t)x * img->format->BytesPerPixel, img->format->BytesPerPixel),
+                        img->format, &r, &g, &b, &a);
+            if (a > 0 && a < KOR_ALPHA_THRESHOLD_DEFAULT) n++;
+        }
+    }
+    if (SDL_MUSTLOCK(img)) SDL_UnlockSurface(img);
+    return n;
+}
+
 // The first frame line's size, against which later frames are measured.
 struct FirstSize {
     bool known = false;
@@ -160,6 +181,19 @@ void check_frame(const KOR_InfoFrame& f, int n, const std::string& dir, Images& 
             out.add(line, false, "frame %i: key colour %i,%i,%i does not apply: the frame has alpha", n, r, g, b);
         } else if (block_count(image, x, y, w, h, SDL_MapRGB(image->format, r, g, b)) == 0) {
             out.add(line, false, "frame %i: key colour %i,%i,%i occurs in no pixel of the frame", n, r, g, b);
+        }
+        if (cut != NULL) SDL_FreeSurface(cut);
+    }
+    {
+        // Pixels too faint to see at 32 bits, which SDL drew as a box at 16
+        // (the toolkit leaves them out there): an artist may want them gone.
+        SDL_Surface* cut = KOR_SurfaceCopy(image, x, y, w, h);
+        long faint = cut != NULL && KOR_SurfaceHasAlpha(cut) ? faint_pixels(cut) : 0;
+        if (faint > 0) {
+            out.add(line, false,
+                    "frame %i: %li pixel%s of alpha 1 to %i: invisible at 32 bits, a box around the frame where SDL "
+                    "draws it at 16 (the toolkit leaves them out there)",
+                    n, faint, faint == 1 ? "" : "s", KOR_ALPHA_THRESHOLD_DEFAULT - 1);
         }
         if (cut != NULL) SDL_FreeSurface(cut);
     }

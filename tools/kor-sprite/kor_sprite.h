@@ -30,11 +30,19 @@ const size_t kMaxInfoFile = KOR_INFO_MAX_FILE;
 // info-file line; kClean, kWarnings or kFailed.
 int check(const std::string& dir);
 
-// `kor-sprite preview DIR OUT [--scale N] [--font FILE]`: a contact sheet PNG.
-int preview(const std::string& dir, const std::string& out, int scale, const std::string& font);
+// `kor-sprite preview DIR OUT [--scale N] [--font FILE] [--depth 16|32]`: a
+// contact sheet PNG, drawn on a display of that depth (default 32).
+int preview(const std::string& dir, const std::string& out, int scale, const std::string& font, int depth = 32);
 
 // `kor-sprite grid IMAGE W H [PAUSE_MS]`: an info file of W x H cells.
 int grid(const std::string& image, int w, int h, int pause);
+
+// `kor-sprite map check MAP`: the map's problems, each with its file and
+// line, and a summary; kClean, kWarnings or kFailed.
+int map_check(const std::string& path);
+
+// `kor-sprite map render MAP OUT`: the whole map, drawn by the toolkit, as a PNG.
+int map_render(const std::string& path, const std::string& out);
 
 // Shared helpers (support.cpp).
 
@@ -47,8 +55,9 @@ int guarded(const std::function<int()>& command);
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Starts SDL's video (the dummy driver when SDL_VIDEODRIVER is not set) and
-// opens a small 32-bit software display, once. False after saying why.
-bool open_display();
+// opens a small software display of depth bits a pixel (16 or 32), once.
+// False after saying why.
+bool open_display(int depth = 32);
 
 // Runs fn with standard output caught (the toolkit's log) and returns what
 // it printed.

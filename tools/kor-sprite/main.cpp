@@ -18,8 +18,10 @@ const char kDefaultFont[] = "/usr/share/fonts/truetype/freefont/FreeSans.ttf";
 
 const char kHelp[] =
     "Usage: kor-sprite check DIR\n"
-    "       kor-sprite preview DIR OUT.png [--scale N] [--font FILE]\n"
+    "       kor-sprite preview DIR OUT.png [--scale N] [--font FILE] [--depth 16|32]\n"
     "       kor-sprite grid IMAGE W H [PAUSE_MS]\n"
+    "       kor-sprite map check MAP\n"
+    "       kor-sprite map render MAP OUT.png\n"
     "       kor-sprite --help | --version\n"
     "\n"
     "Checks, previews and makes sprite directories for the KOR toolkit.\n"
@@ -32,10 +34,16 @@ const char kHelp[] =
     "                 as the toolkit draws it, its number and pause under it\n"
     "    --scale N    enlarges the frames N times (1 to 16; default 1)\n"
     "    --font FILE  the TrueType font of the labels (default FreeSans)\n"
+    "    --depth 16   draws as on a 16-bit display, as the handheld shows the set\n"
     "  grid IMAGE W H [PAUSE_MS]\n"
     "                 prints an info file for IMAGE cut into W x H cells, left to\n"
     "                 right, top to bottom, leaving out fully transparent cells;\n"
     "                 each frame shows PAUSE_MS milliseconds (default 100)\n"
+    "  map check MAP  loads a map made in Tiled (.tmx) as the toolkit does and\n"
+    "                 prints every problem with its file and line; exit 0 when it\n"
+    "                 loads clean, 1 with warnings only, 2 when it would fail\n"
+    "  map render MAP OUT.png\n"
+    "                 draws the whole map as the toolkit draws it into a PNG\n"
     "\n"
     "Exit status 2 also for bad arguments and files that cannot be read or written.\n"
     "See kor-sprite(1).\n";
@@ -83,20 +91,29 @@ int main(int argc, char** argv)
 
     if (cmd == "preview") {
         std::vector<std::string> plain;
-        int scale = 1;
+        int scale = 1, depth = 32;
         std::string font = kDefaultFont;
+        auto take_depth = [&depth](const std::string& v) {
+            if (v != "16" && v != "32") return false;
+            depth = v == "16" ? 16 : 32;
+            return true;
+        };
         for (size_t i = 1; i < args.size(); i++) {
             const std::string& a = args[i];
-            if (a == "--scale" || a == "--font") {
+            if (a == "--scale" || a == "--font" || a == "--depth") {
                 if (i + 1 == args.size()) return usage("%s needs a value", a);
                 const std::string& v = args[++i];
                 if (a == "--font") font = v;
-                else if (!number(v, 1, 16, scale)) return usage("--scale takes a whole number from 1 to 16, not '%s'", v);
+                else if (a == "--depth") {
+                    if (!take_depth(v)) return usage("--depth takes 16 or 32, not '%s'", v);
+                } else if (!number(v, 1, 16, scale)) return usage("--scale takes a whole number from 1 to 16, not '%s'", v);
             } else if (a.rfind("--scale=", 0) == 0) {
                 if (!number(a.substr(8), 1, 16, scale))
                     return usage("--scale takes a whole number from 1 to 16, not '%s'", a.substr(8));
             } else if (a.rfind("--font=", 0) == 0) {
                 font = a.substr(7);
+            } else if (a.rfind("--depth=", 0) == 0) {
+                if (!take_depth(a.substr(8))) return usage("--depth takes 16 or 32, not '%s'", a.substr(8));
             } else if (a.size() > 1 && a[0] == '-') {
                 return usage("preview has no option '%s'", a);
             } else {
@@ -105,7 +122,7 @@ int main(int argc, char** argv)
         }
         if (plain.size() != 2) return usage("preview takes a sprite directory and an output file%s", "");
         if (plain[0].empty() || plain[1].empty()) return usage("preview got an empty name%s", "");
-        return guarded([&] { return preview(plain[0], plain[1], scale, font); });
+        return guarded([&] { return preview(plain[0], plain[1], scale, font, depth); });
     }
 
     if (cmd == "grid") {
@@ -117,6 +134,18 @@ int main(int argc, char** argv)
         if (args.size() == 5 && !number(args[4], 0, INT_MAX, pause))
             return usage("PAUSE_MS must be a whole number of milliseconds, not '%s'", args[4]);
         return guarded([&] { return grid(args[1], w, h, pause); });
+    }
+
+    if (cmd == "map") {
+        if (args.size() == 3 && args[1] == "check") {
+            if (args[2].empty()) return usage("the map is an empty name%s", "");
+            return map_check(args[2]);
+        }
+        if (args.size() == 4 && args[1] == "render") {
+            if (args[2].empty() || args[3].empty()) return usage("map render got an empty name%s", "");
+            return map_render(args[2], args[3]);
+        }
+        return usage("map takes 'check MAP' or 'render MAP OUT.png'%s", "");
     }
 
     return usage("unknown command '%s'", cmd);

@@ -1,6 +1,8 @@
-// kor-sprite preview DIR OUT [--scale N] [--font FILE]: every frame of the
-// set, in order, on a checkerboard, drawn as the toolkit draws it (colour
-// key and alpha honoured), with its number and pause under it, saved as PNG.
+// kor-sprite preview DIR OUT [--scale N] [--font FILE] [--depth 16|32]:
+// every frame of the set, in order, on a checkerboard, drawn as the toolkit
+// draws it on a display of that depth (colour key and alpha honoured, alpha
+// blended exactly, faint pixels left out at 16 bits), with its number and
+// pause under it, saved as PNG.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "kor_sprite.h"
 #include "video/video_basic.h"
+#include "internal/video_blit.h"
 #include "video/video_fonts.h"
 #include "video/video_info.h"
 #include "video/video_png.h"
@@ -72,10 +75,10 @@ SDL_Surface* enlarge(SDL_Surface* frame, int n)
 
 }  // namespace
 
-int preview(const std::string& given, const std::string& out, int scale, const std::string& font)
+int preview(const std::string& given, const std::string& out, int scale, const std::string& font, int depth)
 {
     const std::string dir = strip_slashes(given);
-    if (!open_display()) return kFailed;
+    if (!open_display(depth)) return kFailed;
     if (!TTF_WasInit() && TTF_Init() < 0) {
         say("cannot start SDL_ttf: %s", SDL_GetError());
         return kFailed;
@@ -147,7 +150,8 @@ int preview(const std::string& given, const std::string& out, int scale, const s
     }
 
     SDL_PixelFormat* fmt = SDL_GetVideoSurface()->format;
-    SDL_Surface* sheet = SDL_CreateRGBSurface(SDL_SWSURFACE, (int)W, (int)H, 32, fmt->Rmask, fmt->Gmask, fmt->Bmask, 0);
+    SDL_Surface* sheet =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, (int)W, (int)H, fmt->BitsPerPixel, fmt->Rmask, fmt->Gmask, fmt->Bmask, 0);
     if (sheet == NULL) {
         say("no memory for a %lldx%lld contact sheet: %s", W, H, SDL_GetError());
         label.free();
@@ -163,11 +167,15 @@ int preview(const std::string& given, const std::string& out, int scale, const s
             const int x = (int)(kGap + (i % cols) * (cell_w + kGap));
             const int y = (int)(kGap + (i / cols) * (cell_h + kLabelH + kGap));
             checkerboard(sheet, x, y, frame->w * scale, frame->h * scale);
-            SDL_Surface* big = scale == 1 ? frame : enlarge(frame, scale);
+            // A frame with alpha goes through a copy of its own pixels (no
+            // RLE) that is blended as sprites blend it on the display.
+            const bool alpha = (frame->flags & SDL_SRCALPHA) != 0 && frame->format->Amask != 0;
+            SDL_Surface* big = scale == 1 && !alpha ? frame : enlarge(frame, scale);
             if (big == NULL) {
                 status = kFailed;
                 break;
             }
+            if (alpha) KOR_MarkBlended(big);
             ZUL_SurfaceDraw(sheet, big, x, y);
             if (big != frame) SDL_FreeSurface(big);
             label.draw("#" + std::to_string(i), sheet, x, (int)(y + cell_h + 1));

@@ -24,7 +24,7 @@ void say(const char* format, ...)
     fputc('\n', stderr);
 }
 
-bool open_display()
+bool open_display(int depth)
 {
     static bool open = false;
     if (open) return true;
@@ -33,8 +33,8 @@ bool open_display()
         say("cannot start SDL's video: %s", SDL_GetError());
         return false;
     }
-    if (SDL_SetVideoMode(16, 16, 32, SDL_SWSURFACE) == NULL) {
-        say("cannot open a 32-bit display: %s", SDL_GetError());
+    if (SDL_SetVideoMode(16, 16, depth, SDL_SWSURFACE) == NULL) {
+        say("cannot open a %i-bit display: %s", depth, SDL_GetError());
         return false;
     }
     open = true;

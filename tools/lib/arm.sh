@@ -47,7 +47,7 @@ kor_arm_base_packages=(cmake make pkg-config qemu-user-static fonts-freefont-ttf
 kor_arm_packages() {  # arch
   local a=$1
   echo "g++-$(kor_arm_triplet "$a") libsdl1.2-dev:$a libsdl-image1.2-dev:$a libsdl-ttf2.0-dev:$a" \
-       "libsdl-mixer1.2-dev:$a libsdl1.2-compat:$a libpng-dev:$a libgif-dev:$a libjpeg-dev:$a libgtest-dev:$a libgmock-dev:$a"
+       "libsdl-mixer1.2-dev:$a libsdl1.2-compat:$a libpng-dev:$a libgif-dev:$a libpugixml-dev:$a zlib1g-dev:$a libzstd-dev:$a libjpeg-dev:$a libgtest-dev:$a libgmock-dev:$a"
 }
 # The security archive carries no armel: an armel root takes the main and
 # updates archives only, so that its amd64 and armel packages match.

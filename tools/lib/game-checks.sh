@@ -50,6 +50,24 @@ kor_check_catch() {  # program size checker shot log [VAR=value ...]
   echo "$(sed -n 's/^catch: //p' "$log"), $size screenshot with ${stats#* } colours"
 }
 
+# level playing itself for 900 frames, saving its last frame to SHOT: it must
+# reach the map's goal and report no ERROR, and the screenshot must be
+# 320x240 with the level drawn on it (16 colours or more, counted by
+# CHECKER). Echoes "goal reached in frame N, 320x240 screenshot with C colours".
+kor_check_level() {  # program checker shot log [VAR=value ...]
+  local program=$1 checker=$2 shot=$3 log=$4
+  shift 4
+  env "$@" timeout 300 "$program" --autoplay --frames 900 --screenshot "$shot" >"$log" 2>&1 ||
+    { kor_check_failed "$log" "$program failed"; return 1; }
+  grep -q '^level: goal reached' "$log" || { kor_check_failed "$log" "$program did not reach the goal"; return 1; }
+  ! grep -q 'ERROR' "$log" || { kor_check_failed "$log" "$program reported errors"; return 1; }
+  local stats
+  stats=$("$checker" "$shot") || { kor_check_failed "$log" "$program saved no readable screenshot"; return 1; }
+  { [ "${stats%% *}" = 320x240 ] && [ "${stats#* }" -ge 16 ]; } ||
+    { kor_check_failed "$log" "$program: screenshot is '$stats', expected 320x240 with the level drawn on it"; return 1; }
+  echo "goal reached in frame $(sed -n 's/^level: reached the goal in frame //p' "$log"), 320x240 screenshot with ${stats#* } colours"
+}
+
 # The demo, started from the root directory: it must end with "Game closed"
 # and report no ERROR.
 kor_check_demo() {  # program log [VAR=value ...]

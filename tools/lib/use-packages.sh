@@ -16,7 +16,7 @@ cp -R /usr/share/kor/examples/. "$work/"
 pkg-config --exists kor || { echo "pkg-config finds no kor"; exit 1; }
 read -r -a kor_flags <<<"$(pkg-config --cflags --libs kor)"
 g++ -std=c++17 -O2 /tmp/png_colours.cpp -o png_colours "${kor_flags[@]}"
-for game in bounce catch; do
+for game in bounce catch level; do
   { cmake -S "$game" -B "$game/build-cmake" -DCMAKE_CXX_FLAGS=-Werror >"$game-cmake.log" 2>&1 &&
       cmake --build "$game/build-cmake" >>"$game-cmake.log" 2>&1; } || { tail -n 20 "$game-cmake.log"; exit 1; }
   grep -q '^KOR_DIR:PATH=/usr/lib/.*/cmake/KOR$' "$game/build-cmake/CMakeCache.txt" ||
@@ -30,6 +30,8 @@ for way in cmake make; do
   say "bounce ($way): 300 frames, $hits collisions, background intact"
   played=$(kor_check_catch "catch/build-$way/catch" 800x600 ./png_colours "$work/catch-$way.png" "catch-$way.log")
   say "catch ($way): $played"
+  played=$(kor_check_level "level/build-$way/level" ./png_colours "$work/level-$way.png" "level-$way.log")
+  say "level ($way): $played"
 done
 kor-sprite check /usr/share/kor/demo/2d/sprites/espiral | tail -n 1 | grep -q 'loads clean$'
 say "kor-sprite checks the packaged spiral clean"

@@ -282,6 +282,12 @@ const Version kVersions[] = {
     {"sdl2", "BM_Scene_Sdl2", "SDL2 surfaces"},
     {"sdl2", "BM_Scene_Sdl2Unconverted", "SDL2 surfaces, 16-bit frame buffer not converted for the window"},
     {"pygame", "BM_Scene_Pygame", "pygame (Group.clear, Group.draw, flip)"},
+    {"classic", "BM_Scene_AlphaKor", "KOR, alpha scene (soft-edged RGBA figures with a shadow)"},
+    {"classic", "BM_Scene_AlphaRaw", "hand-written SDL 1.2 loop, alpha scene (SDL_SRCALPHA | SDL_RLEACCEL)"},
+    {"compat", "BM_Scene_AlphaKor", "KOR, alpha scene"},
+    {"compat", "BM_Scene_AlphaRaw", "hand-written SDL 1.2 loop, alpha scene"},
+    {"sdl2", "BM_Scene_Sdl2Alpha", "SDL2 surfaces, alpha scene (SDL_BLENDMODE_BLEND)"},
+    {"pygame", "BM_Scene_PygameAlpha", "pygame, alpha scene (convert_alpha)"},
 };
 const int kCounts[] = {50, 200, 1000};
 
@@ -479,7 +485,7 @@ int main(int argc, char** argv)
             double to_copy = scene_ratio("classic", display, "BM_Scene_Copy/200", "BM_Scene_Kor/200");
             double to_raw = scene_ratio("classic", display, "BM_Scene_Kor/200", "BM_Scene_Raw/200");
             r.line("- " + names[0] + ", N=200: KOR runs at " + fixed(to_copy, "%.2f") +
-                   " of the copy limit's speed, goal >= 0.7: " + (to_copy >= 0.7 ? "met" : "NOT met"));
+                   " of the copy limit's speed, goal >= 0.8: " + (to_copy >= 0.8 ? "met" : "NOT met"));
             r.line("- " + names[0] + ", N=200: KOR takes " + fixed(to_raw, "%.2f") +
                    "x the hand-written SDL 1.2 loop's time, goal <= 0.3: " + (to_raw > 0 && to_raw <= 0.3 ? "met" : "NOT met"));
             for (const char* peer : {"BM_Scene_Sdl2", "BM_Scene_Sdl2Unconverted", "BM_Scene_Pygame"}) {
@@ -492,6 +498,39 @@ int main(int argc, char** argv)
                 double fps = theirs / ours;
                 r.line("- " + names[0] + ", N=200: KOR shows " + fixed(fps, "%.2f") + "x the frames per second of " +
                        library(*v, display) + ": " + v->label + ", goal >= 2: " + (fps >= 2 ? "met" : "NOT met"));
+            }
+            // The alpha scene and one alpha frame (docs/performance.md).
+            const Version* alpha_kor = NULL;
+            for (const Version& w : kVersions) {
+                if (std::string(w.name) == "BM_Scene_AlphaKor" && std::string(w.kind) == "classic") alpha_kor = &w;
+            }
+            double alpha_ours = scene_ns(*alpha_kor, display, 200);
+            if (alpha_ours > 0) {
+                double alpha_copy = scene_ratio("classic", display, "BM_Scene_Copy/200", "BM_Scene_AlphaKor/200");
+                r.line("- " + names[0] + ", N=200: the alpha scene runs at " + fixed(alpha_copy, "%.2f") +
+                       " of the copy limit's speed, goal >= 0.6: " + (alpha_copy >= 0.6 ? "met" : "NOT met"));
+                for (const char* peer : {"BM_Scene_Sdl2Alpha", "BM_Scene_PygameAlpha"}) {
+                    const Version* v = NULL;
+                    for (const Version& w : kVersions) {
+                        if (std::string(w.name) == peer) v = &w;
+                    }
+                    double theirs = scene_ns(*v, display, 200);
+                    if (theirs <= 0) continue;
+                    double fps = theirs / alpha_ours;
+                    r.line("- " + names[0] + ", N=200: the alpha scene shows " + fixed(fps, "%.2f") +
+                           "x the frames per second of " + library(*v, display) + ": " + v->label + ", goal >= 2: " +
+                           (fps >= 2 ? "met" : "NOT met"));
+                }
+            }
+            for (int i = 0; i < 2; i++) {
+                for (const char* size : {"32", "64"}) {
+                    double ratio = scene_ratio(i ? "compat" : "classic", display,
+                                               std::string("BM_Scene_AlphaFrameKor/") + size,
+                                               std::string("BM_Scene_AlphaFrameSdl/") + size);
+                    if (ratio <= 0) continue;
+                    r.line("- " + names[i] + ": one " + size + "x" + size + " alpha frame takes " + fixed(ratio, "%.2f") +
+                           "x the time of SDL's alpha blit (RLE), goal <= 0.5: " + (ratio <= 0.5 ? "met" : "NOT met"));
+                }
             }
             double worst = 0;
             int worst_n = 0;

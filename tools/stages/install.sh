@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs KOR into a temporary prefix and moves it elsewhere (the installed
-# files must find each other by relative paths), builds examples/bounce
-# and examples/catch against it through the CMake package and through
+# files must find each other by relative paths), builds examples/bounce,
+# examples/catch and examples/level against it through the CMake package and through
 # pkg-config, runs them headless, runs the installed demo through its
 # launcher, and runs the installed kor-sprite on the demo's spiral.
 #   tools/stages/install.sh ROOT [BUILD_DIR]
@@ -153,6 +153,27 @@ for entry in "${catch_pids[@]}"; do
   IFS=: read -r pid name impl <<<"$entry"
   wait "$pid" || fail "catch ($name, $impl)"
   echo "install: catch ($name, $impl): $(cat "$work/catch-$name-$impl.result")"
+done
+
+# level through find_package(KOR) and through pkg-config: each plays itself
+# over its map on both SDL implementations and must reach the goal.
+rm -rf "$work/level-cmake" "$work/level-pkgconfig"
+{ cmake -S "$root/examples/level" -B "$work/level-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+        -DCMAKE_CXX_FLAGS=-Werror >"$work/level-cmake-configure.log" 2>&1 &&
+    cmake --build "$work/level-cmake" >"$work/level-cmake-build.log" 2>&1; } ||
+  { cat "$work/level-cmake-configure.log" >>"$work/level-cmake-build.log"; kor_show_log "$work/level-cmake-build.log"; fail "building examples/level with find_package(KOR)"; }
+mkdir -p "$work/level-pkgconfig"
+(cd "$work/level-pkgconfig" && PKG_CONFIG_PATH=$pcdir make -f "$root/examples/level/Makefile" \
+   CXXFLAGS="-O2 -Wall -Wextra -Werror") >"$work/level-pkgconfig-build.log" 2>&1 ||
+  { kor_show_log "$work/level-pkgconfig-build.log"; fail "building examples/level with pkg-config"; }
+for name in cmake pkgconfig; do
+  for impl in classic compat; do
+    libs=
+    [ "$impl" = compat ] && { [ -d "$compat_dir" ] || continue; libs=$compat_dir; }
+    played=$(kor_check_level "$work/level-$name/level" "$checker" "$work/level-$name-$impl.png" "$work/level-$name-$impl.log" \
+      ${libs:+LD_LIBRARY_PATH=$libs}) || fail "level ($name, $impl)"
+    echo "install: level ($name, $impl): $played"
+  done
 done
 
 # The installed demo, started through its launcher from another directory.

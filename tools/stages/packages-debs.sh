@@ -34,6 +34,7 @@ has() {  # listing package pattern
 for want in /usr/include/kor/kor.h '/usr/lib/[^/]+/libkor\.a' '/usr/lib/[^/]+/pkgconfig/kor\.pc' \
             '/usr/lib/[^/]+/cmake/KOR/KORConfig\.cmake' '/usr/share/kor/toolchains/.+\.cmake' \
             /usr/share/kor/examples/bounce/bounce.cpp /usr/share/kor/examples/catch/catch.cpp \
+            /usr/share/kor/examples/level/level.cpp /usr/share/kor/examples/level/data/level.tmx \
             /usr/share/man/man7/kor.7.gz; do
   has "$dev" libkor-dev "$want"
 done

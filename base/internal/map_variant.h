@@ -1,0 +1,34 @@
+#ifndef KOR_INTERNAL_MAP_VARIANT_H
+#define KOR_INTERNAL_MAP_VARIANT_H
+
+// What a map's draw blits for one kind of cell: a tile as one layer shows it
+// (its flips and the layer's opacity applied once, at load), or an animated
+// tile's frames. Made by KOR_Map::LoadTMX, read by the draws; not for games.
+
+#include <vector>
+
+#include <SDL.h>
+
+struct KOR_FrameRuns;
+
+// How a variant is drawn.
+#define KOR_MAP_DRAW_BLIT 0  // SDL's blit (keyed or alpha)
+#define KOR_MAP_DRAW_COPY 1  // row copies: opaque, in the target's format
+#define KOR_MAP_DRAW_RUNS 2  // the toolkit's runs of a keyed tile (video_blit.h)
+
+struct KOR_MapVariant {
+    SDL_Surface* image = NULL;  // borrowed from the map's images; null: draws nothing
+    int how = KOR_MAP_DRAW_BLIT;
+    KOR_FrameRuns* runs = NULL;  // KOR_MAP_DRAW_RUNS: owned by the variant (released by KOR_Map::free)
+    int sx = 0, sy = 0;         // the tile's top-left corner on image
+    int w = 0, h = 0;           // its size
+    int dx = 0, dy = 0;         // where it goes relative to its cell's top-left corner
+    // An animated tile: the variants of its frames (indexes into the map's
+    // variants) and when each ends, in milliseconds from the start of a loop
+    // of `period` milliseconds.
+    std::vector<int> frames;
+    std::vector<long> ends;
+    long period = 0;
+};
+
+#endif

@@ -1,0 +1,185 @@
+#include "map_draw.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "internal/map_variant.h"
+#include "map_tmx.h"
+#include "internal/video_blit.h"
+
+static long long floor_div(long long a, long long b)
+{
+    long long q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) q--;
+    return q;
+}
+
+// Copies a clipped block of an opaque tile row by row; rows of the common
+// tile widths are copied with a size the compiler knows, which it does with
+// a few moves instead of a call.
+template <size_t N>
+static void copy_rows_of(Uint8* to, int to_pitch, const Uint8* from, int from_pitch, int rows)
+{
+    for (int y = rows; y > 0; y--) {
+        memcpy(to, from, N);
+        to += to_pitch;
+        from += from_pitch;
+    }
+}
+
+static void copy_tile(SDL_Surface* src, SDL_Surface* dst, const KOR_Block& b)
+{
+    const int bpp = dst->format->BytesPerPixel;
+    const size_t row = (size_t)b.w * bpp;
+    const Uint8* from = (const Uint8*)src->pixels + (size_t)b.sy * src->pitch + (size_t)b.sx * bpp;
+    Uint8* to = (Uint8*)dst->pixels + (size_t)b.dy * dst->pitch + (size_t)b.dx * bpp;
+    switch (row) {
+    case 32: copy_rows_of<32>(to, dst->pitch, from, src->pitch, b.h); return;
+    case 64: copy_rows_of<64>(to, dst->pitch, from, src->pitch, b.h); return;
+    case 128: copy_rows_of<128>(to, dst->pitch, from, src->pitch, b.h); return;
+    default:
+        for (int y = b.h; y > 0; y--) {
+            memcpy(to, from, row);
+            to += dst->pitch;
+            from += src->pitch;
+        }
+    }
+}
+
+void KOR_Map::draw(SDL_Surface* target, int camera_x, int camera_y)
+{
+    if (target == NULL) return;
+    SDL_Rect view = { 0, 0, (Uint16)target->w, (Uint16)target->h };
+    drawView(target, view, camera_x, camera_y);
+}
+
+void KOR_Map::drawView(SDL_Surface* target, const SDL_Rect& view, int camera_x, int camera_y)
+{
+    for (size_t i = 0; i < layers.size(); i++)
+        if (layers[i].visible) drawLayer(target, view, (int)i, camera_x, camera_y);
+}
+
+void KOR_Map::drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, int camera_x, int camera_y)
+{
+    if (target == NULL || layer < 0 || (size_t)layer >= layers.size() || tilewidth <= 0 || tileheight <= 0) return;
+    const KOR_MapLayer& l = layers[(size_t)layer];
+    if (l.kind == KOR_MAP_LAYER_IMAGE && l.image != NULL) {
+        // An image layer: its image with its top-left corner at the layer's offset.
+        const SDL_Rect& c = target->clip_rect;
+        int x0 = std::max<int>(view.x, c.x), y0 = std::max<int>(view.y, c.y);
+        int x1 = std::min<int>(view.x + view.w, c.x + c.w), y1 = std::min<int>(view.y + view.h, c.y + c.h);
+        if (x0 >= x1 || y0 >= y1) return;
+        SDL_Rect clip = { (Sint16)x0, (Sint16)y0, (Uint16)(x1 - x0), (Uint16)(y1 - y0) };
+        KOR_Block b;
+        if (KOR_ClipBlock((long long)view.x - camera_x + l.offset_x, (long long)view.y - camera_y + l.offset_y,
+                          l.image->w, l.image->h, 0, 0, l.image->w, l.image->h, clip, b))
+            KOR_BlitBlock(l.image, target, b);
+        return;
+    }
+    if (l.kind != KOR_MAP_LAYER_TILES || l.width <= 0 || l.height <= 0 || l.cells.empty()) return;
+
+    // The view, clipped to the target's clip rectangle.
+    const SDL_Rect& tc = target->clip_rect;
+    int vx0 = std::max<int>(view.x, tc.x), vy0 = std::max<int>(view.y, tc.y);
+    int vx1 = std::min<int>(view.x + view.w, tc.x + tc.w), vy1 = std::min<int>(view.y + view.h, tc.y + tc.h);
+    if (vx0 >= vx1 || vy0 >= vy1) return;
+    SDL_Rect clip = { (Sint16)vx0, (Sint16)vy0, (Uint16)(vx1 - vx0), (Uint16)(vy1 - vy0) };
+
+    // Where the layer's cell (0, 0) lies on the target, and the layer's
+    // pixels that the clipped view shows.
+    long long ox = (long long)view.x - camera_x + l.offset_x;
+    long long oy = (long long)view.y - camera_y + l.offset_y;
+    long long left = vx0 - ox, top = vy0 - oy, right = vx1 - ox, bottom = vy1 - oy;
+    long long c0 = std::max<long long>(floor_div(left - reach_right, tilewidth), l.x);
+    long long c1 = std::min<long long>(floor_div(right - 1 + reach_left, tilewidth), (long long)l.x + l.width - 1);
+    long long r0 = std::max<long long>(floor_div(top - reach_down, tileheight), l.y);
+    long long r1 = std::min<long long>(floor_div(bottom - 1 + reach_up, tileheight), (long long)l.y + l.height - 1);
+    if (c0 > c1 || r0 > r1) return;
+
+    long now = anim_time >= 0 ? anim_time : (long)SDL_GetTicks();
+    // Opaque tiles are copied straight into the target's pixels while it is
+    // locked (when it must be) for the whole layer.
+    bool locked = false;
+    auto lock = [&]() {
+        if (!locked && SDL_MUSTLOCK(target) && SDL_LockSurface(target) < 0) return false;
+        locked = true;
+        return true;
+    };
+    const bool up = renderorder == 1 || renderorder == 3, leftward = renderorder == 2 || renderorder == 3;
+    const long long rows = r1 - r0 + 1, cols = c1 - c0 + 1;
+    for (long long ri = 0; ri < rows; ri++) {
+        long long r = up ? r1 - ri : r0 + ri;
+        const uint32_t* row = l.cells.data() + (size_t)(r - l.y) * (size_t)l.width;
+        long long y = oy + r * tileheight;
+        for (long long ci = 0; ci < cols; ci++) {
+            long long c = leftward ? c1 - ci : c0 + ci;
+            uint32_t cell = row[c - l.x];
+            if (cell == 0) continue;
+            const KOR_MapVariant* v = variants[cell - 1];
+            if (v->period > 0) {
+                long t = now % v->period;
+                size_t k = (size_t)(std::upper_bound(v->ends.begin(), v->ends.end(), t) - v->ends.begin());
+                if (k >= v->frames.size()) k = v->frames.size() - 1;
+                v = variants[(size_t)v->frames[k]];
+            }
+            if (v->image == NULL) continue;
+            KOR_Block b;
+            if (!KOR_ClipBlock(ox + c * tilewidth + v->dx, y + v->dy, v->w, v->h, v->sx, v->sy, v->image->w,
+                               v->image->h, clip, b))
+                continue;
+            // Opaque tiles as row copies and keyed ones from their runs, when
+            // the target has the format they were made for; SDL's blit else.
+            bool same = target->format->BitsPerPixel == v->image->format->BitsPerPixel &&
+                        target->format->Rmask == v->image->format->Rmask &&
+                        target->format->Bmask == v->image->format->Bmask;
+            if (v->how == KOR_MAP_DRAW_COPY && same && (locked || !target->locked) && lock()) {
+                // A tile's own image is never RLE-encoded nor locked.
+                copy_tile(v->image, target, b);
+                continue;
+            }
+            if (locked) {
+                if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+                locked = false;
+            }
+            if (v->how == KOR_MAP_DRAW_RUNS && same && !target->locked) {
+                if (KOR_DrawRuns(v->runs, target, b)) continue;
+            }
+            KOR_BlitBlock(v->image, target, b);
+        }
+    }
+    if (locked && SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+}
+
+bool KOR_Camera::clamp(const KOR_Map& map)
+{
+    int ox = x, oy = y;
+    long long max_x = (long long)map.bounds_x + map.bounds_w - view_w;
+    long long max_y = (long long)map.bounds_y + map.bounds_h - view_h;
+    long long nx = x, ny = y;
+    if (nx > max_x) nx = max_x;
+    if (nx < map.bounds_x) nx = map.bounds_x;
+    if (ny > max_y) ny = max_y;
+    if (ny < map.bounds_y) ny = map.bounds_y;
+    x = (int)nx;
+    y = (int)ny;
+    return x != ox || y != oy;
+}
+
+bool KOR_Camera::follow(const KOR_Map& map, int target_x, int target_y, int target_w, int target_h)
+{
+    int ox = x, oy = y;
+    // The target's edges in view pixels against the dead zone's.
+    long long nx = x, ny = y;
+    long long tl = (long long)target_x - nx, tr = tl + std::max(target_w, 0);
+    if (tr > (long long)dead_x + dead_w) nx += tr - ((long long)dead_x + dead_w);
+    tl = (long long)target_x - nx;
+    if (tl < dead_x) nx -= dead_x - tl;
+    long long tt = (long long)target_y - ny, tb = tt + std::max(target_h, 0);
+    if (tb > (long long)dead_y + dead_h) ny += tb - ((long long)dead_y + dead_h);
+    tt = (long long)target_y - ny;
+    if (tt < dead_y) ny -= dead_y - tt;
+    x = (int)std::max<long long>(INT32_MIN, std::min<long long>(INT32_MAX, nx));
+    y = (int)std::max<long long>(INT32_MIN, std::min<long long>(INT32_MAX, ny));
+    clamp(map);
+    return x != ox || y != oy;
+}

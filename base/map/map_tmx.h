@@ -1,0 +1,288 @@
+#ifndef KOR_MAP_TMX_H
+#define KOR_MAP_TMX_H
+
+// Levels made in the Tiled map editor: a map (KOR_Map) read from a TMX file
+// with its tilesets, tile layers and object layers, and the questions a game
+// asks of it (which tile lies at a world position, whether a rectangle
+// touches solid tiles, where the objects named "start" or of type "goal"
+// are). Drawing the map through a camera is map_draw.h's part.
+//
+//   KOR_Map level;                                  // owns tiles, images, objects
+//   if (level.LoadTMX("levels/one.tmx") != 0) { /* ERROR lines say why; level is empty */ }
+//   const KOR_MapObject* start = level.findObject("start", NULL);
+//   int ground = level.findLayer("ground");
+//   if (level.solidAt(ground, "solid", px, py, 16, 24)) { /* blocked */ }
+//   level.draw(screen, camera_x, camera_y);         // map_draw.h
+//   level.free();
+//
+// What is read: orthogonal maps (finite, or infinite with chunks), drawn in
+// any of the four render orders; tile layers with data as XML <tile>
+// elements, CSV, or base64 (uncompressed, zlib, gzip or zstd); tilesets
+// embedded or in .tsx files (relative to the file that names them), with
+// margin, spacing, tile offset, the image's transparent colour (trans),
+// several per map (firstgid), and image-collection tilesets (one image a
+// tile); tiles larger or smaller than the map's grid, placed at their
+// cell's bottom-left corner; the three flip flags of a gid (horizontal,
+// vertical, diagonal); layer visibility, opacity and offsets, group layers
+// (their visibility, opacity and offset carry to the layers they hold, which
+// are listed in `layers` in drawing order, the groups themselves not);
+// image layers (one image at the layer's offset); animated tiles; object layers (rectangles, ellipses, points, polygons and
+// polylines as their bounds, tile objects) with name, type or class and
+// properties; map, tileset, tile, layer and object properties (string, int,
+// float, bool, color, file, object).
+//
+// What is refused with an ERROR line (the load fails): isometric, staggered
+// and hexagonal maps; an unknown encoding or compression; a DTD (<!DOCTYPE>)
+// anywhere; a tileset whose image is embedded data; a tileset file that
+// names another tileset file. What is not drawn is named in a Warning line
+// and the rest loads: repeated image layers (drawn once), layer tint colours, parallax factors,
+// object templates, tilesets' render size and fill mode, tiles' collision
+// shapes (one line a tileset); objects are never
+// drawn by the map (a game draws its own).
+//
+// Map files are data from anyone, so every file (the map, its tilesets and
+// their images) is opened without blocking, as a regular file only, and
+// held to the limits below before anything is allocated for it; tileset
+// images go through the checked image loader (KOR_SurfaceLoad, with its
+// own limits, video_image.h) and are decoded once each, then converted to the
+// display's format (KOR_SurfaceConvert: alpha kept where the image has it,
+// the colour key otherwise), so the display must be open. A tile id beyond
+// every tileset, a size out of range, malformed CSV or base64, data that
+// decompresses to more or fewer bytes than the layer holds, a missing or
+// unreadable tileset or image: each ends the load with an ERROR line
+// naming the file and the line in it. Tile ids beyond every tileset are
+// each named (the first 20, with their layer and cell) and the load goes on
+// through the other layers before it fails.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+// Limits of a map's load.
+#define KOR_MAP_MAX_FILE (32u << 20)       // bytes of a .tmx or .tsx file
+#define KOR_MAP_MAX_SIDE 65536             // cells along a layer's side (width, height)
+#define KOR_MAP_MAX_CELLS (1L << 22)       // cells of one layer (width times height)
+#define KOR_MAP_MAX_ALL_CELLS (1L << 24)   // cells of all tile layers together
+#define KOR_MAP_MAX_LAYERS 256             // layers, group layers included
+#define KOR_MAP_MAX_TILESETS 256           // tilesets of one map
+#define KOR_MAP_MAX_TILE_SIDE 4096         // pixels along a tile's or the grid's side
+#define KOR_MAP_MAX_TILES (1L << 20)       // tiles of one tileset
+#define KOR_MAP_MAX_OBJECTS (1L << 20)     // objects of all object layers
+#define KOR_MAP_MAX_VARIANTS (1L << 16)    // distinct flipped or faded tiles the map draws
+#define KOR_MAP_MAX_PIXELS (1L << 25)      // pixels of all the images a load decodes, converts and copies
+
+// The flip flags in the top bits of a gid, as Tiled writes them.
+#define KOR_MAP_FLIP_H 0x80000000u
+#define KOR_MAP_FLIP_V 0x40000000u
+#define KOR_MAP_FLIP_D 0x20000000u  // diagonal: x and y swapped, before the other two
+#define KOR_MAP_FLIP_HEX 0x10000000u  // hexagonal maps only; refused on orthogonal ones
+#define KOR_MAP_GID_MASK 0x0FFFFFFFu
+
+// A custom property: its name, its type as Tiled names it ("string", "int",
+// "float", "bool", "color", "file", "object") and its value as written.
+struct KOR_MapProperty {
+    std::string name;
+    std::string type;
+    std::string value;
+};
+
+// The properties of a map, tileset, tile, layer or object, with readers that
+// give a default when the property is absent or does not read as the type.
+struct KOR_MapProperties {
+    std::vector<KOR_MapProperty> list;
+
+    // The property named name, or null.
+    const KOR_MapProperty* find(const char* name) const;
+    // Its value as written, or fallback.
+    const char* string(const char* name, const char* fallback) const;
+    // As an integer ("int", "object", or any text that reads whole as one).
+    long integer(const char* name, long fallback) const;
+    // As a number.
+    double number(const char* name, double fallback) const;
+    // As a truth value: true for "true" or a non-zero number, false for
+    // "false" or 0; fallback for anything else.
+    bool flag(const char* name, bool fallback) const;
+};
+
+// One frame of an animated tile.
+struct KOR_MapFrame {
+    int tile;      // local id of the tile shown, in the same tileset
+    int duration;  // milliseconds
+};
+
+// What a tileset says about one of its tiles (only tiles it says something
+// about are listed: a <tile> element of the file).
+struct KOR_MapTile {
+    int id = 0;                         // local id in its tileset
+    std::string type;                   // its type or class ("" when none)
+    KOR_MapProperties properties;
+    std::vector<KOR_MapFrame> animation;  // empty: not animated
+    SDL_Surface* image = NULL;          // image-collection tiles: the tile's image in display format, owned by the map
+};
+
+// A tileset: a grid of tiles cut from one image, or a collection of images.
+struct KOR_MapTileset {
+    int firstgid = 0;        // gid of its tile 0 in this map
+    int tilecount = 0;       // gids firstgid .. firstgid + tilecount - 1 are its
+    std::string name;
+    std::string source;      // the .tsx file it came from, or "" when embedded
+    int tilewidth = 0, tileheight = 0;  // pixels (the largest image, for collections)
+    int margin = 0, spacing = 0, columns = 0;
+    int offset_x = 0, offset_y = 0;     // tileoffset: added to where each tile is drawn
+    SDL_Surface* image = NULL;          // the grid's image in display format, or null for a collection; owned by the map
+    KOR_MapProperties properties;
+    std::vector<KOR_MapTile> tiles;     // sorted by id
+
+    // The tile record of local id, or null when the tileset says nothing of it.
+    const KOR_MapTile* tile(int id) const;
+};
+
+// Kinds of object.
+#define KOR_MAP_OBJECT_RECT 0
+#define KOR_MAP_OBJECT_ELLIPSE 1
+#define KOR_MAP_OBJECT_POINT 2
+#define KOR_MAP_OBJECT_POLYGON 3   // x, y, width, height: the bounds of its points
+#define KOR_MAP_OBJECT_POLYLINE 4  // the same
+#define KOR_MAP_OBJECT_TILE 5      // a tile object (gid set); Tiled puts x, y at its bottom-left
+#define KOR_MAP_OBJECT_TEXT 6
+
+// An object of an object layer, in world pixels (layer offsets not added).
+struct KOR_MapObject {
+    int id = 0;
+    int kind = KOR_MAP_OBJECT_RECT;
+    std::string name;
+    std::string type;        // type (class in newer files)
+    double x = 0, y = 0, width = 0, height = 0;
+    double rotation = 0;
+    uint32_t gid = 0;        // tile objects: the gid, flip flags included
+    bool visible = true;
+    KOR_MapProperties properties;
+};
+
+// Kinds of layer.
+#define KOR_MAP_LAYER_TILES 0
+#define KOR_MAP_LAYER_OBJECTS 1
+#define KOR_MAP_LAYER_IMAGE 2
+
+// A tile, object or image layer. Cells are held for the layer's bounds in cells
+// (x, y, width, height): the map's size for a finite map, the chunks' union
+// for an infinite one (x and y may then be negative).
+struct KOR_MapLayer {
+    int kind = KOR_MAP_LAYER_TILES;
+    int id = 0;
+    std::string name;
+    std::string group;       // names of the group layers it lies in, "a/b"; "" at the top
+    bool visible = true;     // its own visibility and its groups'
+    double opacity = 1;      // its own opacity times its groups'
+    int offset_x = 0, offset_y = 0;  // pixels, its own offset plus its groups'
+    int x = 0, y = 0, width = 0, height = 0;  // bounds in cells
+    std::vector<uint32_t> gids;      // width * height gids, row by row, flip flags included; 0: no tile
+    std::vector<uint32_t> cells;     // what draw() draws per cell (0: nothing); internal
+    std::vector<KOR_MapObject> objects;  // object layers
+    SDL_Surface* image = NULL;       // image layers: the image in display format (its opacity applied), owned by the map; null: none
+    KOR_MapProperties properties;
+
+    // The gid (flip flags included) at cell (cx, cy) of the map's grid, 0
+    // when there is none or the cell lies outside the layer.
+    uint32_t gidAt(int cx, int cy) const;
+};
+
+struct KOR_MapVariant;
+
+// A map: its grid, tilesets, layers and properties. A new record is empty
+// (no layers, zero sizes); LoadTMX fills it, free() empties it. The map owns
+// every image its tilesets use; the record cannot be copied, only moved.
+class KOR_Map {
+public:
+    int width = 0, height = 0;        // cells (a finite map's size; an infinite map's bounds)
+    int tilewidth = 0, tileheight = 0;  // the grid, pixels
+    bool infinite = false;
+    int renderorder = 0;              // 0 right-down, 1 right-up, 2 left-down, 3 left-up
+    // The map's world bounds in pixels: (0, 0, width * tilewidth,
+    // height * tileheight) for a finite map; for an infinite one the union of
+    // its layers' chunks, which may start left of or above 0.
+    int bounds_x = 0, bounds_y = 0, bounds_w = 0, bounds_h = 0;
+    Uint32 background = 0;            // backgroundcolor as 0xAARRGGBB, 0 when none
+    std::vector<KOR_MapTileset> tilesets;  // by firstgid
+    std::vector<KOR_MapLayer> layers;      // tile and object layers in drawing order
+    KOR_MapProperties properties;
+    // The time animated tiles are shown at, in milliseconds: -1 (the
+    // default) for the tick clock (SDL_GetTicks), or a time of the game's.
+    long anim_time = -1;
+
+    KOR_Map() = default;
+    ~KOR_Map() = default;  // does not free: call free()
+    KOR_Map(const KOR_Map&) = delete;
+    KOR_Map& operator=(const KOR_Map&) = delete;
+    KOR_Map(KOR_Map&& other) noexcept;
+    KOR_Map& operator=(KOR_Map&& other) noexcept;
+
+    // Loads the TMX file at path (what is read and refused: above). A map the
+    // record held is released first. Returns 0 and logs "*KOR_Map.LoadTMX:
+    // Loaded map '<path>': WxH cells of WxH pixels, N layers, N tilesets", or
+    // 1 with ERROR lines ("*KOR_Map.LoadTMX: ERROR <file>:<line>: <what>"),
+    // the record then empty. Warning lines name what loads but is not drawn.
+    int LoadTMX(const char* path);
+
+    // The same for a TMX file's bytes in memory (for fuzzing and for maps
+    // packed into a game); files it names are looked up under dir ("" or
+    // null: the working directory), and name is what the log lines call it.
+    int LoadTMXMemory(const char* data, size_t size, const char* dir, const char* name);
+
+    // Releases every image and empties the record; safe to repeat.
+    void free();
+
+    // The index in `layers` of the first layer named name, or -1.
+    int findLayer(const char* name) const;
+
+    // The gid (flip flags included) at world pixel (wx, wy) on layer, 0 when
+    // there is none (also for an object layer or an index out of range).
+    uint32_t gidAt(int layer, int wx, int wy) const;
+
+    // The tileset holding gid (flip flags ignored) and the tile's local id in
+    // it, or null when no tileset holds it (gid 0 included).
+    const KOR_MapTileset* tilesetOf(uint32_t gid, int* local_id) const;
+
+    // What the tileset says of the tile at world pixel (wx, wy) on layer, or
+    // null when there is no tile or the tileset says nothing of it.
+    const KOR_MapTile* tileAt(int layer, int wx, int wy) const;
+
+    // Whether the w by h rectangle at world pixel (x, y) overlaps a tile on
+    // layer (-1: every tile layer) whose property `property` reads as true
+    // (KOR_MapProperties::flag). A rectangle of size 0 or less overlaps
+    // nothing.
+    bool solidAt(int layer, const char* property, int x, int y, int w, int h) const;
+
+    // The first object of layer (-1: every object layer, in order) whose
+    // name is name and whose type is type (null: any), or null.
+    const KOR_MapObject* findObject(const char* name, const char* type, int layer = -1) const;
+
+    // Every object, as findObject matches them, in order.
+    std::vector<const KOR_MapObject*> findObjects(const char* name, const char* type, int layer = -1) const;
+
+    // Drawing (map_draw.cpp; see map_draw.h).
+    // Draws every visible tile layer, in order, with world pixel
+    // (camera_x, camera_y) at the target's top-left corner, clipped to the
+    // target's clip rectangle; only the tiles in view are drawn.
+    void draw(SDL_Surface* target, int camera_x, int camera_y);
+    // The same into the view rectangle (x, y, w, h) of the target (clipped to
+    // it and to the target): world pixel (camera_x, camera_y) lies at the
+    // view's top-left corner.
+    void drawView(SDL_Surface* target, const SDL_Rect& view, int camera_x, int camera_y);
+    // One tile or image layer (by index) into the view, visible or not, with
+    // its opacity and offset; an object layer or an index out of range draws
+    // nothing.
+    void drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, int camera_x, int camera_y);
+
+    // What draw() draws from (internal: made by the load).
+    std::vector<KOR_MapVariant*> variants;
+    std::vector<SDL_Surface*> images;  // every image the map owns
+    int reach_left = 0, reach_right = 0, reach_up = 0, reach_down = 0;  // how far a tile can reach past its cell, pixels
+
+private:
+    void swapWith(KOR_Map& other) noexcept;
+};
+
+#endif

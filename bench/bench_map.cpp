@@ -1,0 +1,219 @@
+// The map scene: a view scrolled one pixel a frame (right, and down every
+// fourth frame) over a 200 x 200 map of 16 x 16 tiles in three layers (an
+// opaque ground, a colour-keyed layer with a third of its cells set, an
+// alpha layer with a sixth), drawn whole every frame and presented. Three
+// ways:
+//   BM_Scene_MapKor    the toolkit: KOR_Map::draw, SDL_Flip
+//   BM_Scene_MapRaw    a hand-written SDL 1.2 tile loop: per layer, one
+//                      SDL_BlitSurface per visible tile from the tileset in
+//                      display format (opaque; RLE colour key; alpha)
+//   BM_Scene_MapCopy   the copy limit: the view's pixels, once per layer, as
+//                      row copies (memcpy), then SDL_Flip
+// The argument is the number of layers (3). With --kor_display=320x240x16
+// the scene runs on the handheld's display. And the load:
+//   BM_Kor_MapLoad     KOR_Map::LoadTMX of that map, its layers base64 + zlib
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <SDL_image.h>
+#include <benchmark/benchmark.h>
+
+#include "bench_fixture.h"
+#include "map/map_draw.h"
+#include "map/map_tmx.h"
+#include "support/png_file.h"
+#include "support/temp_dir.h"
+#include "support/tmx_writer.h"
+
+namespace {
+
+using kor_bench::display;
+
+const int kCells = 200, kTile = 16;
+
+// The map's files, made once in a directory of their own.
+const std::string& map_file()
+{
+    static kor_support::TempDir dir("kor-bench-map");
+    static std::string path;
+    if (!path.empty()) return path;
+    // Three tilesets of 8 tiles: opaque, keyed (magenta outside a disc), alpha.
+    for (int kind = 0; kind < 3; kind++) {
+        std::vector<unsigned char> px((size_t)8 * kTile * kTile * 4);
+        for (int t = 0; t < 8; t++)
+            for (int y = 0; y < kTile; y++)
+                for (int x = 0; x < kTile; x++) {
+                    unsigned char* p = &px[((size_t)y * 8 * kTile + t * kTile + x) * 4];
+                    int dx = x - 8, dy = y - 8;
+                    bool inside = dx * dx + dy * dy < 40;
+                    p[0] = (unsigned char)(40 + t * 25);
+                    p[1] = (unsigned char)(x * 15);
+                    p[2] = (unsigned char)(y * 15);
+                    p[3] = 255;
+                    if (kind == 1 && !inside) { p[0] = 255; p[1] = 0; p[2] = 255; }
+                    if (kind == 2) p[3] = (unsigned char)(inside ? 160 : 0);
+                }
+        kor_support::write_png(dir.file("set" + std::to_string(kind) + ".png"), 8 * kTile, kTile, kind == 2 ? 4 : 3,
+                               px.data());
+    }
+    std::string tmx = "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" width=\"200\" height=\"200\" "
+                      "tilewidth=\"16\" tileheight=\"16\" infinite=\"0\">\n";
+    for (int kind = 0; kind < 3; kind++)
+        tmx += " <tileset firstgid=\"" + std::to_string(1 + 8 * kind) + "\" name=\"s\" tilewidth=\"16\" "
+               "tileheight=\"16\"><image source=\"set" + std::to_string(kind) + ".png\"" +
+               (kind == 1 ? " trans=\"ff00ff\"" : "") + "/></tileset>\n";
+    for (int kind = 0; kind < 3; kind++) {
+        std::vector<uint32_t> g((size_t)kCells * kCells, 0);
+        for (int i = 0; i < kCells * kCells; i++) {
+            unsigned h = (unsigned)i * 2654435761u;
+            if (kind == 0 || (kind == 1 && h % 3 == 0) || (kind == 2 && h % 6 == 1))
+                g[(size_t)i] = (uint32_t)(1 + 8 * kind + (h >> 8) % 8);
+        }
+        tmx += " <layer id=\"" + std::to_string(kind + 1) + "\" name=\"l" + std::to_string(kind) +
+               "\" width=\"200\" height=\"200\">" + kor_support::tmx_data(g, kCells, "base64", "zlib") + "</layer>\n";
+    }
+    tmx += "</map>\n";
+    path = dir.write("map.tmx", tmx);
+    return path;
+}
+
+KOR_Map* scene_map()
+{
+    static KOR_Map map;
+    if (map.layers.empty()) {
+        display();
+        kor_bench::QuietStdout quiet;
+        map.LoadTMX(map_file().c_str());
+    }
+    return map.layers.size() == 3 ? &map : NULL;
+}
+
+// The camera of frame n: one pixel right a frame, one down every fourth,
+// wrapping inside the map.
+void camera(long n, SDL_Surface* screen, int& x, int& y)
+{
+    int range_x = kCells * kTile - screen->w, range_y = kCells * kTile - screen->h;
+    x = (int)(n % range_x);
+    y = (int)((n / 4) % range_y);
+}
+
+void finish(benchmark::State& state)
+{
+    state.counters["layers"] = 3;
+    state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_Scene_MapKor(benchmark::State& state, int)
+{
+    SDL_Surface* screen = display();
+    KOR_Map* map = scene_map();
+    if (map == NULL) {
+        state.SkipWithError("the map did not load");
+        return;
+    }
+    map->anim_time = 0;
+    long n = 0;
+    for (auto _ : state) {
+        int x, y;
+        camera(n++, screen, x, y);
+        map->draw(screen, x, y);
+        SDL_Flip(screen);
+    }
+    finish(state);
+}
+
+void BM_Scene_MapRaw(benchmark::State& state, int)
+{
+    SDL_Surface* screen = display();
+    KOR_Map* map = scene_map();
+    if (map == NULL) {
+        state.SkipWithError("the map did not load");
+        return;
+    }
+    // The tilesets as a hand-written game prepares them.
+    std::string dir = map_file().substr(0, map_file().rfind('/'));
+    SDL_Surface* sets[3];
+    for (int kind = 0; kind < 3; kind++) {
+        SDL_Surface* raw = IMG_Load((dir + "/set" + std::to_string(kind) + ".png").c_str());
+        if (kind == 1) SDL_SetColorKey(raw, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(raw->format, 255, 0, 255));
+        sets[kind] = kind == 2 ? SDL_DisplayFormatAlpha(raw) : SDL_DisplayFormat(raw);
+        SDL_FreeSurface(raw);
+    }
+    long n = 0;
+    for (auto _ : state) {
+        int cx, cy;
+        camera(n++, screen, cx, cy);
+        for (int kind = 0; kind < 3; kind++) {
+            const KOR_MapLayer& l = map->layers[(size_t)kind];
+            int c0 = cx / kTile, r0 = cy / kTile;
+            int c1 = (cx + screen->w - 1) / kTile, r1 = (cy + screen->h - 1) / kTile;
+            for (int r = r0; r <= r1; r++)
+                for (int c = c0; c <= c1; c++) {
+                    uint32_t g = l.gids[(size_t)r * kCells + c];
+                    if (g == 0) continue;
+                    int t = (int)((g - 1) % 8);
+                    SDL_Rect src = {(Sint16)(t * kTile), 0, kTile, kTile};
+                    SDL_Rect dst = {(Sint16)(c * kTile - cx), (Sint16)(r * kTile - cy), 0, 0};
+                    SDL_BlitSurface(sets[kind], &src, screen, &dst);
+                }
+        }
+        SDL_Flip(screen);
+    }
+    for (SDL_Surface* s : sets) SDL_FreeSurface(s);
+    finish(state);
+}
+
+void BM_Scene_MapCopy(benchmark::State& state, int)
+{
+    SDL_Surface* screen = display();
+    // A source as large as the map's width and the view's height, per layer.
+    int bpp = screen->format->BytesPerPixel;
+    size_t src_pitch = (size_t)kCells * kTile * bpp;
+    std::vector<Uint8> source[3];
+    for (auto& s : source) s.assign(src_pitch * (size_t)screen->h, 0x5A);
+    size_t row = (size_t)screen->w * bpp;
+    benchmark::DoNotOptimize(row);
+    long n = 0;
+    for (auto _ : state) {
+        int cx, cy;
+        camera(n++, screen, cx, cy);
+        if (SDL_MUSTLOCK(screen)) SDL_LockSurface(screen);
+        for (auto& s : source) {
+            const Uint8* from = s.data() + (size_t)cx * bpp;
+            Uint8* to = (Uint8*)screen->pixels;
+            for (int y = 0; y < screen->h; y++) {
+                memcpy(to, from, row);
+                from += src_pitch;
+                to += screen->pitch;
+            }
+        }
+        if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+        SDL_Flip(screen);
+    }
+    finish(state);
+}
+
+void BM_Kor_MapLoad(benchmark::State& state, int)
+{
+    display();
+    const std::string& path = map_file();
+    for (auto _ : state) {
+        KOR_Map map;
+        kor_bench::QuietStdout quiet;
+        if (map.LoadTMX(path.c_str()) != 0) {
+            state.SkipWithError("the map did not load");
+            return;
+        }
+        map.free();
+    }
+}
+
+}  // namespace
+
+static kor_bench::AddCases added({
+    {"BM_Scene_MapKor/3", BM_Scene_MapKor, 3},
+    {"BM_Scene_MapRaw/3", BM_Scene_MapRaw, 3},
+    {"BM_Scene_MapCopy/3", BM_Scene_MapCopy, 3},
+    {"BM_Kor_MapLoad/200", BM_Kor_MapLoad, 200},
+});
