@@ -139,11 +139,11 @@ int main(int argc, char** argv)
     if (cmd == "map") {
         if (args.size() == 3 && args[1] == "check") {
             if (args[2].empty()) return usage("the map is an empty name%s", "");
-            return map_check(args[2]);
+            return guarded([&] { return map_check(args[2]); });
         }
         if (args.size() == 4 && args[1] == "render") {
             if (args[2].empty() || args[3].empty()) return usage("map render got an empty name%s", "");
-            return map_render(args[2], args[3]);
+            return guarded([&] { return map_render(args[2], args[3]); });
         }
         return usage("map takes 'check MAP' or 'render MAP OUT.png'%s", "");
     }
