@@ -20,6 +20,7 @@
 #include "alloc_fail.h"
 #include "audio/audio_sound.h"
 #include "kor_sprite.h"
+#include "engine/engine_replay.h"
 #include "kor_test.h"
 #include "map/map_draw.h"
 #include "map/map_tmx.h"
@@ -253,6 +254,22 @@ TEST_F(AllocationSweep, MapLoad)
         int status = m.LoadTMX(path.c_str());
         m.draw(target, 0, 0);
         m.free();
+        return status;
+    }, 1);
+}
+
+TEST_F(AllocationSweep, ReplayFileLoadAndSave)
+{
+    // A record with flags and frames, read back and written again.
+    std::string text = "KOR replay 1\nfps 60\nflags --autoplay --level-2\n# ms held pressed released quit\n";
+    for (int i = 0; i < 40; i++) text += std::to_string(1000 + 16 * i) + " 1 " + (i % 2 ? "1" : "0") + " 0 0\n";
+    text += "end 40\n";
+    const std::string in = dir.write("in.rec", text);
+    const std::string out = dir.file("out.rec");
+    sweep([&] {
+        KOR_Replay r;
+        int status = r.load(in.c_str());
+        if (status == 0) status = r.save(out.c_str());
         return status;
     }, 1);
 }

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "image_bytes.h"
+#include "engine/engine_replay.h"
+#include "kor_expect.h"
 #include "kor_test.h"
 #include "video/video_basic.h"
 #include "video/video_fonts.h"
@@ -25,6 +27,7 @@
 #include "video/video_sprites.h"
 
 using kor_test::Limited;
+using kor_test::StartsWith;
 using kor_test::lines;
 using kor_test::run_limited;
 using kor_test::TempDir;
@@ -380,6 +383,55 @@ TEST_F(HostileFiles, SavePngReplacesALinkAndAFailedSaveLeavesEverythingAsItWas)
     ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     SDL_FreeSurface(shot);
+}
+
+// A record file is written the way screenshots are: beside the path and
+// renamed over it.
+TEST_F(HostileFiles, ReplaySaveReplacesALinkAndAFailedSaveLeavesEverythingAsItWas)
+{
+    KOR_Replay record;
+    record.fps = 60;
+    record.frames.resize(2000, KOR_ReplayFrame{123456, {}});
+    const std::string out = dir.mkdir("records");
+    const std::string target = dir.write("target.txt", "the link's target, not to be written through");
+    const std::string link = out + "/run.rec";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    const std::string old_record = dir.write("records/old.rec", "an older record");
+
+    for (const std::string& path : {link, old_record}) {
+        SCOPED_TRACE(path);
+        Limited r = run_limited([&] {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small = {4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &small);
+            return record.save(path.c_str());
+        });
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_THAT(r.out, StartsWith("*KOR_Replay.save: ERROR writing replay file '" + path + "': "));
+        EXPECT_EQ(names_in(out), (std::vector<std::string>{"old.rec", "run.rec"}));
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(kor_test::read_file(target), "the link's target, not to be written through");
+        EXPECT_EQ(kor_test::read_file(old_record), "an older record");
+    }
+
+    Limited r = run_limited([&] { return record.save(link.c_str()); });
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_THAT(kor_test::read_file(link), StartsWith("KOR replay 1\n"));
+    EXPECT_EQ(kor_test::read_file(target), "the link's target, not to be written through");
+
+    const std::string fifo = out + "/fifo.rec";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::pair<std::string, std::string>& c :
+         std::vector<std::pair<std::string, std::string>>{{fifo, "a FIFO is in its place"},
+                                                          {"/dev/null", "a device is in its place"},
+                                                          {dir.mkdir("records/dir.rec"), "Is a directory"}}) {
+        r = run_limited([&] { return record.save(c.first.c_str()); }, 5);
+        EXPECT_EQ(r.signal, 0) << c.first << ": blocked";
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "*KOR_Replay.save: ERROR writing replay file '" + c.first + "': " + c.second + "\n");
+    }
 }
 
 TEST_F(HostileFiles, AFrameSetStopsAtItsMemoryBudget)

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,4 +76,56 @@ const char* KOR_FileFailureText(int failure, int kind, unsigned long long max, c
     }
     snprintf(buf, size, "%s", text);
     return buf;
+}
+
+const char* KOR_WriteRefusal(const char* path, mode_t* mode)
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    *mode = 0666 & ~mask;
+    struct stat st;
+    if (lstat(path, &st) != 0) return NULL;  // nothing there (or open says why)
+    if (S_ISREG(st.st_mode)) *mode = st.st_mode & 07777;
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return NULL;
+    if (S_ISDIR(st.st_mode)) return strerror(EISDIR);
+    if (S_ISFIFO(st.st_mode)) return "a FIFO is in its place";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device is in its place";
+    if (S_ISSOCK(st.st_mode)) return "a socket is in its place";
+    return "it is not a regular file";
+}
+
+FILE* KOR_OpenBeside(const char* path, std::string& temp, mode_t mode)
+{
+    const char* slash = strrchr(path, '/');
+    temp.assign(path, slash != NULL ? (size_t)(slash - path + 1) : 0);
+    temp += ".";
+    temp += slash != NULL ? slash + 1 : path;
+    temp += ".XXXXXX";
+    int fd = mkstemp(&temp[0]);
+    if (fd < 0) return NULL;
+    FILE* f = NULL;
+    if (fchmod(fd, mode) != 0 || (f = fdopen(fd, "wb")) == NULL) {
+        int saved = errno;
+        close(fd);
+        unlink(temp.c_str());
+        errno = saved;
+    }
+    return f;
+}
+
+int KOR_CommitBeside(FILE* f, const std::string& temp, const char* path)
+{
+    int err = 0;
+    if (ferror(f) != 0) err = errno != 0 ? errno : EIO;
+    if (err == 0 && (fflush(f) != 0 || fsync(fileno(f)) != 0)) err = errno;
+    if (fclose(f) != 0 && err == 0) err = errno;
+    if (err == 0 && rename(temp.c_str(), path) != 0) err = errno;
+    if (err != 0) unlink(temp.c_str());
+    return err;
+}
+
+void KOR_DiscardBeside(FILE* f, const std::string& temp)
+{
+    fclose(f);
+    unlink(temp.c_str());
 }

@@ -160,9 +160,18 @@ try {
 }
 
 int KOR_Replay::save(const char* path) const
-{
+try {
     const char* name = path != NULL ? path : "";
-    FILE* f = fopen(name, "w");
+    // Written beside the path and renamed over it (engine_file.h): a link
+    // there is replaced, a failed write leaves what was there.
+    mode_t mode = 0;
+    const char* refusal = name[0] == '\0' ? "no file name" : KOR_WriteRefusal(name, &mode);
+    if (refusal != NULL) {
+        KOR_LogError("*KOR_Replay.save: ERROR writing replay file '%s': %s\n", name, refusal);
+        return 1;
+    }
+    std::string temp;
+    FILE* f = KOR_OpenBeside(name, temp, mode);
     if (f == NULL) {
         KOR_LogError("*KOR_Replay.save: ERROR writing replay file '%s': %s\n", name, strerror(errno));
         return 1;
@@ -175,13 +184,14 @@ int KOR_Replay::save(const char* path) const
                 (unsigned long)fr.input.pressed, (unsigned long)fr.input.released, fr.input.quit ? 1 : 0);
     }
     fprintf(f, "end %zu\n", frames.size());
-    bool ok = ferror(f) == 0;
-    if (fclose(f) != 0) ok = false;
-    if (!ok) {
-        KOR_LogError("*KOR_Replay.save: ERROR writing replay file '%s': %s\n", name, strerror(errno));
-        remove(name);
+    if (int err = KOR_CommitBeside(f, temp, name)) {
+        KOR_LogError("*KOR_Replay.save: ERROR writing replay file '%s': %s\n", name, strerror(err));
         return 1;
     }
     KOR_Log("*KOR_Replay.save: Saved %zu frames to '%s'\n", frames.size(), name);
     return 0;
+} catch (...) {
+    // Only the temporary file's name is allocated, before the file is made.
+    KOR_LogError("*KOR_Replay.save: ERROR writing replay file '%s': out of memory\n", path != NULL ? path : "");
+    return 1;
 }

@@ -16,6 +16,10 @@
 //   }
 
 #include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include <sys/types.h>
 
 // Why KOR_OpenRegularFile refused a file.
 #define KOR_FILE_UNOPENED 1     // it does not open (errno says why)
@@ -54,5 +58,37 @@ size_t KOR_ReadAt(int fd, unsigned long long pos, void* buf, size_t n);
 //   KOR_FILE_NOT_REGULAR  "not a regular file"
 //   KOR_FILE_TOO_LARGE    "larger than <max> bytes"
 const char* KOR_FileFailureText(int failure, int kind, unsigned long long max, char* buf, size_t size);
+
+// How the toolkit writes a file (screenshots, record files): into a new
+// temporary file beside the path, renamed over the path once it is whole,
+// so that a symbolic link at the path is replaced, never written through,
+// and a failed write leaves whatever was there as it was.
+//
+//   mode_t mode;
+//   if (const char* why = KOR_WriteRefusal(path, &mode)) ... refused: why ...
+//   std::string temp;
+//   FILE* f = KOR_OpenBeside(path, temp, mode);       // null: errno says why
+//   ... write into f ...
+//   if (failed) KOR_DiscardBeside(f, temp);
+//   else if (int err = KOR_CommitBeside(f, temp, path)) ... strerror(err) ...
+
+// Why path cannot be written in place of what is there (a directory, a
+// FIFO, a device, a socket: refused at once, never opened), or null when
+// it can: nothing there, a regular file or a symbolic link (lstat: the link
+// itself is looked at). *mode gets the mode the new file is given: the
+// regular file's own, else 0666 less the umask.
+const char* KOR_WriteRefusal(const char* path, mode_t* mode);
+
+// A new temporary file beside path ("DIR/.NAME.XXXXXX") of the given mode,
+// opened for writing. Returns it with its name in temp, or null with errno
+// set (nothing is left behind).
+FILE* KOR_OpenBeside(const char* path, std::string& temp, mode_t mode);
+
+// Flushes f to the disk, closes it and renames temp over path. Returns 0,
+// or the errno value of the step that failed, the temporary file removed.
+int KOR_CommitBeside(FILE* f, const std::string& temp, const char* path);
+
+// Closes f and removes temp: a write that failed leaves nothing behind.
+void KOR_DiscardBeside(FILE* f, const std::string& temp);
 
 #endif

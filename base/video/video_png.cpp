@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "internal/engine_file.h"
 #include "internal/video_blit.h"
 #include "engine/engine_log.h"
 
@@ -79,46 +80,6 @@ static bool write_rows(FILE* f, SDL_Surface* s, int channels, png_bytep row)
     return true;
 }
 
-// Why path cannot be written in place of what is there (lstat: a link is
-// replaced, never followed), or null when it can: nothing there, a regular
-// file or a symbolic link. *mode gets the mode the new file is given.
-static const char* unwritable(const char* path, mode_t* mode)
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    *mode = 0666 & ~mask;
-    struct stat st;
-    if (lstat(path, &st) != 0) return NULL;  // nothing there (or open says why)
-    if (S_ISREG(st.st_mode)) *mode = st.st_mode & 07777;
-    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return NULL;
-    if (S_ISDIR(st.st_mode)) return strerror(EISDIR);
-    if (S_ISFIFO(st.st_mode)) return "a FIFO is in its place";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device is in its place";
-    if (S_ISSOCK(st.st_mode)) return "a socket is in its place";
-    return "it is not a regular file";
-}
-
-// A new temporary file beside path ("DIR/.NAME.XXXXXX"), opened for writing.
-// Returns it with its name in temp, or null with errno set.
-static FILE* open_beside(const char* path, std::string& temp, mode_t mode)
-{
-    const char* slash = strrchr(path, '/');
-    temp.assign(path, slash != NULL ? (size_t)(slash - path + 1) : 0);
-    temp += ".";
-    temp += slash != NULL ? slash + 1 : path;
-    temp += ".XXXXXX";
-    int fd = mkstemp(&temp[0]);
-    if (fd < 0) return NULL;
-    FILE* f = NULL;
-    if (fchmod(fd, mode) != 0 || (f = fdopen(fd, "wb")) == NULL) {
-        int saved = errno;
-        close(fd);
-        unlink(temp.c_str());
-        errno = saved;
-    }
-    return f;
-}
-
 int KOR_SavePNG(SDL_Surface* surface, const char* path)
 {
     try {
@@ -142,7 +103,7 @@ static int save_png(SDL_Surface* surface, const char* path)
         return 1;
     }
     mode_t mode = 0;
-    const char* refusal = unwritable(path, &mode);
+    const char* refusal = KOR_WriteRefusal(path, &mode);
     if (refusal != NULL) {
         KOR_LogError("*KOR_SavePNG: ERROR saving image file: '%s' - Reason: %s\n", name, refusal);
         return 1;
@@ -157,7 +118,7 @@ static int save_png(SDL_Surface* surface, const char* path)
     // the path is replaced, not written through, and a failed write leaves
     // whatever was there as it was.
     std::string temp;
-    FILE* f = open_beside(path, temp, mode);
+    FILE* f = KOR_OpenBeside(path, temp, mode);
     if (f == NULL) {
         KOR_LogError("*KOR_SavePNG: ERROR saving image file: '%s' - Reason: %s\n", name, strerror(errno));
         ::free(row);
@@ -168,20 +129,13 @@ static int save_png(SDL_Surface* surface, const char* path)
     if (!ok && SDL_MUSTLOCK(surface) && !locked) snprintf(png_reason, sizeof png_reason, "cannot lock the surface");
     if (locked) SDL_UnlockSurface(surface);
     ::free(row);
-    if (ok && (fflush(f) != 0 || fsync(fileno(f)) != 0)) {
+    if (!ok) {
+        KOR_DiscardBeside(f, temp);
+    } else if (int err = KOR_CommitBeside(f, temp, path)) {
         ok = false;
-        snprintf(png_reason, sizeof png_reason, "%s", strerror(errno));
-    }
-    if (fclose(f) != 0 && ok) {
-        ok = false;
-        snprintf(png_reason, sizeof png_reason, "%s", strerror(errno));
-    }
-    if (ok && rename(temp.c_str(), path) != 0) {
-        ok = false;
-        snprintf(png_reason, sizeof png_reason, "%s", strerror(errno));
+        snprintf(png_reason, sizeof png_reason, "%s", strerror(err));
     }
     if (!ok) {
-        unlink(temp.c_str());
         KOR_LogError("*KOR_SavePNG: ERROR saving image file: '%s' - Reason: %s\n", name, png_reason);
         return 1;
     }
