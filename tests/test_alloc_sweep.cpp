@@ -355,15 +355,28 @@ TEST_F(AudioSweep, SoundLoads)
 {
     // PCM with an odd chunk, IMA and MS ADPCM, AIFF and 8SVX: each decoded
     // whole and converted to the mixer's format.
+    // On 32-bit ARM without NEON (armel) under sdl12-compat, the 8SVX load
+    // at one failed allocation never ends: the child sleeps there (it does
+    // not spin) inside SDL2's audio conversion. That point is counted as the
+    // library's, as libmikmod's crashes are below.
+    const SDL_version* v = SDL_Linked_Version();
+    const bool compat = v->major == 1 && v->minor == 2 && v->patch >= 50;
+#if defined(__arm__) && !defined(__ARM_NEON)
+    const char* stuck = compat ? "SDL2's audio conversion (sdl12-compat on ARM without NEON)" : NULL;
+#else
+    const char* stuck = NULL;
+    (void)compat;
+#endif
     for (const char* name : {"pcm16.wav", "ima.wav", "ms.wav", "mono.aiff", "sound.8svx"}) {
         const std::string file = kAudioSeeds + name;
         SCOPED_TRACE(file);
+        const bool eight_svx = std::string(name) == "sound.8svx";
         sweep([&] {
             KOR_Sound s;
             int status = s.LoadWAV(file.c_str());
             s.free();
             return status;
-        }, 1);
+        }, 1, [] {}, true, eight_svx ? stuck : NULL);
     }
 }
 

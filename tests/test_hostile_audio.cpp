@@ -7,6 +7,7 @@
 // and an ERROR line, and its memory may grow by little.
 #include <SDL_mixer.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,21 @@ struct Case {
 
 class HostileAudio : public ::testing::Test {
 protected:
+    // Whether line ("samples: a b c ...") holds the samples want, each
+    // within one of its value.
+    static bool samples_near(const std::string& line, const std::vector<int>& want)
+    {
+        const std::string head = "samples:";
+        if (line.compare(0, head.size(), head) != 0) return false;
+        std::istringstream in(line.substr(head.size()));
+        std::vector<int> got;
+        for (int v; in >> v;) got.push_back(v);
+        if (got.size() != want.size()) return false;
+        for (size_t i = 0; i < got.size(); i++) {
+            if (got[i] < want[i] - 1 || got[i] > want[i] + 1) return false;
+        }
+        return true;
+    }
     void run_cases(const std::vector<Case>& cases)
     {
         for (const Case& c : cases) {
@@ -126,9 +142,11 @@ protected:
                 EXPECT_EQ(out[0], who + "Loaded " + (c.music ? "music" : "sound") + " file: '" + path + "'");
                 if (!c.music) {
                     // Mono samples 0, 100, 200, 300 made stereo: the samples
-                    // were read from the data chunk, not a header.
+                    // were read from the data chunk, not a header. SDL2's
+                    // converter (sdl12-compat) may round them one lower on
+                    // ARM, so each may be one off.
                     ASSERT_GE(out.size(), 2u);
-                    EXPECT_EQ(out[1], "samples: 0 0 100 100 200 200 300 300");
+                    EXPECT_TRUE(samples_near(out[1], {0, 0, 100, 100, 200, 200, 300, 300})) << out[1];
                 }
             }
         }
