@@ -695,6 +695,7 @@ static inline void blend_image_pair32(const Uint8* from, Uint8* to, int alpha_la
     memcpy(&s8, from, 8);
     memcpy(&d8, to, 8);
     const KOR_V8u16 src = __builtin_convertvector(s8, KOR_V8u16), d = __builtin_convertvector(d8, KOR_V8u16);
+    // Each pixel's alpha into its four lanes, with shifts of 64-bit lanes.
     KOR_V2u64 spread = ((KOR_V2u64)src >> (16 * alpha_lane)) & (KOR_V2u64){0xFF, 0xFF};
     spread |= spread << 16;
     spread |= spread << 32;
@@ -733,21 +734,7 @@ static void blend_image_row32(const SDL_PixelFormat* sf, const KOR_BlendFormat& 
         blend_image_pair32(from + 4 * x, to + 4 * x, alpha_lane, alpha_lanes);
         blend_image_pair32(from + 4 * x + 8, to + 4 * x + 8, alpha_lane, alpha_lanes);
     }
-    for (; x + 2 <= w; x += 2) {
-        KOR_V8u8 s8, d8;
-        memcpy(&s8, from + 4 * x, 8);
-        memcpy(&d8, to + 4 * x, 8);
-        const KOR_V8u16 src = __builtin_convertvector(s8, KOR_V8u16), d = __builtin_convertvector(d8, KOR_V8u16);
-        // Each pixel's alpha into its four lanes, with shifts of 64-bit lanes.
-        KOR_V2u64 spread = ((KOR_V2u64)src >> (16 * alpha_lane)) & (KOR_V2u64){0xFF, 0xFF};
-        spread |= spread << 16;
-        spread |= spread << 32;
-        const KOR_V8u16 a = (KOR_V8u16)spread;
-        const KOR_V8u16 pre = (src * a + lanes(128)) & ~alpha_lanes;
-        const KOR_V8u16 inv = ((lanes(255) - a) & ~alpha_lanes) | ((KOR_V8u16)(a == lanes(0)) & alpha_lanes & lanes(255));
-        KOR_V8u8 o = __builtin_convertvector(blend_lanes(pre, d, inv), KOR_V8u8);
-        memcpy(to + 4 * x, &o, 8);
-    }
+    for (; x + 2 <= w; x += 2) blend_image_pair32(from + 4 * x, to + 4 * x, alpha_lane, alpha_lanes);
     if (x < w) {
         Uint32 p;
         memcpy(&p, from + 4 * x, 4);
