@@ -218,62 +218,67 @@ TEST_P(AlphaBlend, ClippedAtEveryEdge)
     const int tw = 120, th = 90;
     SDL_Surface* screen = kor_test::open_display(tw, th, GetParam());
     ASSERT_NE(screen, nullptr);
-    const int w = 23, h = 13;
-    Image img(w, h);
-    // Every third row starts with 8 transparent and 8 opaque pixels (whole
-    // blocks of either, as most of real art); elsewhere the kinds mix.
-    auto alpha_at = [](int x, int y) {
-        if (y % 3 == 0 && x < 16) return x < 8 ? 0 : 255;
-        return (x * 29 + y * 71) % 5 == 0 ? 0 : (x * 37 + y * 11) % 7 == 0 ? 255 : (x * 13 + y * 17) % 256;
-    };
-    auto colour_at = [](int x, int y) { return RGB{(x * 11) & 255, (y * 19) & 255, (x * y * 7) & 255}; };
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) img.set(x, y, colour_at(x, y), alpha_at(x, y));
-    Drawn drawn(screen, img);
-    ASSERT_TRUE(drawn.ok());
-    kor_test::fill_pattern(screen);
-    SDL_Surface* saved = SDL_DisplayFormat(screen);
-    ASSERT_NE(saved, nullptr);
-    const std::vector<Uint32> before = kor_test::snapshot(screen);
-    const SDL_Rect clips[] = {{0, 0, 0, 0}, {13, 9, 71, 55}};
-    for (const SDL_Rect& c : clips) {
-        int left = c.w ? c.x : 0, top = c.w ? c.y : 0, right = c.w ? c.x + c.w : tw, bottom = c.w ? c.y + c.h : th;
-        std::vector<int> xs = {left - w - 3, left - w + 1, left - w / 2, left - 1, left, left + 5,
-                               right - w, right - w + 1, right - w / 2, right - 1, right};
-        std::vector<int> ys = {top - h - 3, top - h + 1, top - h / 2, top - 1, top, top + 4,
-                               bottom - h, bottom - h + 1, bottom - h / 2, bottom - 1, bottom};
-        for (Path p : kPaths) {
-            for (int px : xs) {
-                for (int py : ys) {
-                    SDL_SetClipRect(screen, NULL);
-                    SDL_BlitSurface(saved, NULL, screen, NULL);
-                    SDL_Rect clip = c;
-                    SDL_SetClipRect(screen, c.w ? &clip : NULL);
-                    drawn.draw(p, px, py);
-                    SDL_SetClipRect(screen, NULL);
-                    std::vector<Uint32> after = kor_test::snapshot(screen);
-                    int wrong = 0;
-                    for (int y = 0; y < th && wrong == 0; y++) {
-                        for (int x = 0; x < tw; x++) {
-                            size_t i = (size_t)y * tw + x;
-                            bool inside = x >= left && x < right && y >= top && y < bottom && x >= px && x < px + w &&
-                                          y >= py && y < py + h;
-                            std::string why = inside ? check_pixel(screen, before[i], after[i], colour_at(x - px, y - py),
-                                                                   alpha_at(x - px, y - py), KOR_ALPHA_THRESHOLD_DEFAULT)
-                                                     : (after[i] == before[i] ? "" : "changed outside the frame");
-                            if (!why.empty()) {
-                                wrong++;
-                                ADD_FAILURE() << path_name(p) << " at (" << px << ", " << py << "), clip " << c.w
-                                              << ": pixel (" << x << ", " << y << "): " << why;
-                                break;
+    // 23 pixels: windows of neighbouring translucent pixels moved left at
+    // the frame's right edge; 6 and 3: frames narrower than one window.
+    for (const int w : {23, 6, 3}) {
+        SCOPED_TRACE("frame width " + std::to_string(w));
+        const int h = 13;
+        Image img(w, h);
+        // Every third row starts with 8 transparent and 8 opaque pixels (whole
+        // blocks of either, as most of real art); elsewhere the kinds mix.
+        auto alpha_at = [](int x, int y) {
+            if (y % 3 == 0 && x < 16) return x < 8 ? 0 : 255;
+            return (x * 29 + y * 71) % 5 == 0 ? 0 : (x * 37 + y * 11) % 7 == 0 ? 255 : (x * 13 + y * 17) % 256;
+        };
+        auto colour_at = [](int x, int y) { return RGB{(x * 11) & 255, (y * 19) & 255, (x * y * 7) & 255}; };
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) img.set(x, y, colour_at(x, y), alpha_at(x, y));
+        Drawn drawn(screen, img);
+        ASSERT_TRUE(drawn.ok());
+        kor_test::fill_pattern(screen);
+        SDL_Surface* saved = SDL_DisplayFormat(screen);
+        ASSERT_NE(saved, nullptr);
+        const std::vector<Uint32> before = kor_test::snapshot(screen);
+        const SDL_Rect clips[] = {{0, 0, 0, 0}, {13, 9, 71, 55}};
+        for (const SDL_Rect& c : clips) {
+            int left = c.w ? c.x : 0, top = c.w ? c.y : 0, right = c.w ? c.x + c.w : tw, bottom = c.w ? c.y + c.h : th;
+            std::vector<int> xs = {left - w - 3, left - w + 1, left - w / 2, left - 1, left, left + 5,
+                                   right - w, right - w + 1, right - w / 2, right - 1, right};
+            std::vector<int> ys = {top - h - 3, top - h + 1, top - h / 2, top - 1, top, top + 4,
+                                   bottom - h, bottom - h + 1, bottom - h / 2, bottom - 1, bottom};
+            for (Path p : kPaths) {
+                for (int px : xs) {
+                    for (int py : ys) {
+                        SDL_SetClipRect(screen, NULL);
+                        SDL_BlitSurface(saved, NULL, screen, NULL);
+                        SDL_Rect clip = c;
+                        SDL_SetClipRect(screen, c.w ? &clip : NULL);
+                        drawn.draw(p, px, py);
+                        SDL_SetClipRect(screen, NULL);
+                        std::vector<Uint32> after = kor_test::snapshot(screen);
+                        int wrong = 0;
+                        for (int y = 0; y < th && wrong == 0; y++) {
+                            for (int x = 0; x < tw; x++) {
+                                size_t i = (size_t)y * tw + x;
+                                bool inside = x >= left && x < right && y >= top && y < bottom && x >= px && x < px + w &&
+                                              y >= py && y < py + h;
+                                std::string why = inside ? check_pixel(screen, before[i], after[i], colour_at(x - px, y - py),
+                                                                       alpha_at(x - px, y - py), KOR_ALPHA_THRESHOLD_DEFAULT)
+                                                         : (after[i] == before[i] ? "" : "changed outside the frame");
+                                if (!why.empty()) {
+                                    wrong++;
+                                    ADD_FAILURE() << path_name(p) << " at (" << px << ", " << py << "), clip " << c.w
+                                                  << ": pixel (" << x << ", " << y << "): " << why;
+                                    break;
+                                }
                             }
                         }
                     }
                 }
             }
         }
+        SDL_FreeSurface(saved);
     }
-    SDL_FreeSurface(saved);
 }
 
 // The halo: a figure whose "transparent" pixels are green at alpha 1 to 15
