@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/video_blit.h"
 #include "kor_test.h"
 #include "video/video_alpha.h"
 #include "video/video_basic.h"
@@ -161,10 +162,30 @@ private:
 
 const Path kPaths[] = {Path::Sprite, Path::Record, Path::Image};
 
-class AlphaBlend : public ::testing::TestWithParam<int> {
+// A display depth, and whether 2-byte targets may be drawn with AVX2 where
+// the processor has it (the default) or only with 16-byte vectors.
+struct Depth {
+    int bpp;
+    bool wide;
+};
+
+void PrintTo(const Depth& d, std::ostream* os)
+{
+    *os << d.bpp << " bpp" << (d.wide ? "" : ", 16-byte vectors");
+}
+
+class AlphaBlend : public ::testing::TestWithParam<Depth> {
 protected:
-    void SetUp() override { KOR_SetAlphaThreshold(KOR_ALPHA_THRESHOLD_DEFAULT); }
-    void TearDown() override { KOR_SetAlphaThreshold(KOR_ALPHA_THRESHOLD_DEFAULT); }
+    void SetUp() override
+    {
+        KOR_SetAlphaThreshold(KOR_ALPHA_THRESHOLD_DEFAULT);
+        KOR_BlendAllowAVX2(GetParam().wide);
+    }
+    void TearDown() override
+    {
+        KOR_SetAlphaThreshold(KOR_ALPHA_THRESHOLD_DEFAULT);
+        KOR_BlendAllowAVX2(1);
+    }
 };
 
 const RGB kSources[] = {{255, 255, 255}, {0, 0, 0}, {0, 255, 0}, {255, 0, 255}, {200, 30, 90}, {17, 130, 241}};
@@ -177,7 +198,7 @@ const RGB kBackgrounds[] = {{128, 128, 128}, {0, 0, 0}, {255, 255, 255}, {20, 24
 // every background, with the default threshold and with none.
 TEST_P(AlphaBlend, EveryAlphaOverEveryBackgroundIsTheReference)
 {
-    SDL_Surface* screen = kor_test::open_display(320, 240, GetParam());
+    SDL_Surface* screen = kor_test::open_display(320, 240, GetParam().bpp);
     ASSERT_NE(screen, nullptr);
     const int rows = (int)(sizeof kSources / sizeof kSources[0]);
     Image img(256, rows);
@@ -216,7 +237,7 @@ TEST_P(AlphaBlend, EveryAlphaOverEveryBackgroundIsTheReference)
 TEST_P(AlphaBlend, ClippedAtEveryEdge)
 {
     const int tw = 120, th = 90;
-    SDL_Surface* screen = kor_test::open_display(tw, th, GetParam());
+    SDL_Surface* screen = kor_test::open_display(tw, th, GetParam().bpp);
     ASSERT_NE(screen, nullptr);
     // 23 pixels: windows of neighbouring translucent pixels moved left at
     // the frame's right edge; 6 and 3: frames narrower than one window.
@@ -286,7 +307,7 @@ TEST_P(AlphaBlend, ClippedAtEveryEdge)
 // outside its opaque pixels; with the threshold at 0 those pixels blend.
 TEST_P(AlphaBlend, FaintPixelsLeaveNoBoxAt16Bits)
 {
-    SDL_Surface* screen = kor_test::open_display(320, 240, GetParam());
+    SDL_Surface* screen = kor_test::open_display(320, 240, GetParam().bpp);
     ASSERT_NE(screen, nullptr);
     const int size = 24;
     Image img(size, size);
@@ -295,7 +316,7 @@ TEST_P(AlphaBlend, FaintPixelsLeaveNoBoxAt16Bits)
     img.fill_rect(8, 8, 8, 8, {200, 40, 40});
     Drawn drawn(screen, img);
     ASSERT_TRUE(drawn.ok());
-    const bool narrow = GetParam() < 24;
+    const bool narrow = GetParam().bpp < 24;
     for (int threshold : {KOR_ALPHA_THRESHOLD_DEFAULT, 0}) {
         ASSERT_EQ(KOR_SetAlphaThreshold(threshold), 0);
         for (Path p : kPaths) {
@@ -325,8 +346,10 @@ TEST_P(AlphaBlend, FaintPixelsLeaveNoBoxAt16Bits)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, AlphaBlend, ::testing::Values(16, 32),
-                         [](const ::testing::TestParamInfo<int>& i) { return std::to_string(i.param) + "bpp"; });
+INSTANTIATE_TEST_SUITE_P(Depths, AlphaBlend, ::testing::Values(Depth{16, true}, Depth{16, false}, Depth{32, true}),
+                         [](const ::testing::TestParamInfo<Depth>& i) {
+                             return std::to_string(i.param.bpp) + "bpp" + (i.param.wide ? "" : "_16ByteVectors");
+                         });
 
 // The threshold is a setting of 0 to 255; anything else is refused with a
 // line and leaves it as it was.

@@ -203,6 +203,12 @@ void KOR_FreeRuns(KOR_FrameRuns* runs);
 // Allocates nothing and logs nothing.
 bool KOR_DrawRuns(const KOR_FrameRuns* runs, SDL_Surface* dst, const KOR_Block& b);
 
+// Lets alpha frames on 2-byte displays be drawn with AVX2 (on 1, the
+// default), where the processor has it, or only with the 16-byte vectors
+// every x86-64 processor has (0), as the tests draw them both ways. The
+// pixels drawn are the same.
+void KOR_BlendAllowAVX2(int on);
+
 // Marks an image with alpha that KOR_Surface::convert made as one that
 // KOR_BlendBlock draws (in the surface's field SDL keeps unused for binary
 // compatibility), so that images SDL_ttf renders and images as loaded keep

@@ -9,6 +9,12 @@
 #elif defined(__ARM_NEON)
 #include <arm_neon.h>
 #endif
+// On x86-64 the 2-byte window draw also has a version for AVX2, chosen at
+// run time when the processor has it: two windows a vector of 32 bytes.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KOR_BLEND_AVX2 1
+#include <immintrin.h>
+#endif
 
 // ---------------------------------------------------------------------------
 // Display formats the alpha draws know
@@ -604,6 +610,47 @@ static inline KOR_V8u16 blend_channel8(const KOR_WindowChannel& c, KOR_V8u16 d, 
     return ((v * lanes(c.most) + lanes(c.round)) >> 8) << c.shift;
 }
 
+// A window of eight 2-byte target pixels at to blended with its tints t.
+static inline void blend_window16(Uint16* to, const Uint16* t, const KOR_WindowChannel& cr,
+                                  const KOR_WindowChannel& cg, const KOR_WindowChannel& cb, KOR_V8u16 most_lanes)
+{
+    KOR_V8u16 d, pr, pg, pb, v;
+    memcpy(&d, to, 16);
+    memcpy(&pr, t, 16);
+    memcpy(&pg, t + 8, 16);
+    memcpy(&pb, t + 16, 16);
+    memcpy(&v, t + 24, 16);
+    KOR_V8u16 out = blend_channel8(cr, d, pr, v) | blend_channel8(cg, d, pg, v) | blend_channel8(cb, d, pb, v);
+    // A faint pixel, or one not of the window, puts back what was there.
+    const KOR_V8u16 drawn = (KOR_V8u16)(v <= most_lanes);
+    out = (out & drawn) | (d & ~drawn);
+    memcpy(to, &out, 16);
+}
+
+// A window reaching outside the block's columns (or of a format the
+// nearest-value formula does not fit), pixel by pixel: only its pixels
+// inside columns left to right - 1 (to[x] being column x).
+static inline void blend_window16_pixels(const KOR_BlendFormat& f, Uint16* to, int x, const Uint16* t, int left,
+                                         int right, int most)
+{
+    for (int k = 0; k < kWindow2; k++) {
+        const int c = x + k;
+        if (c < left || c >= right || t[24 + k] > most) continue;
+        const KOR_Tint tint = {t[k], t[8 + k], t[16 + k], t[24 + k]};
+        blend16(f, to + c, tint);
+    }
+}
+
+// The channel constants of a 2-byte format for the window draw.
+template <bool Is565>
+static inline void window_channels(const KOR_BlendFormat& f, KOR_WindowChannel& cr, KOR_WindowChannel& cg,
+                                   KOR_WindowChannel& cb)
+{
+    cr = Is565 ? KOR_WindowChannel{0, 0xF800, 264, 31, 131, 11} : window_channel(f.rshift, f.rloss, f.rround);
+    cg = Is565 ? KOR_WindowChannel{5, 0xFC00, 260, 63, 129, 5} : window_channel(f.gshift, f.gloss, f.ground);
+    cb = Is565 ? KOR_WindowChannel{11, 0xF800, 264, 31, 131, 0} : window_channel(f.bshift, f.bloss, f.bround);
+}
+
 // The translucent pixels of the block's rows onto a 2-byte target, a window
 // of eight neighbouring pixels a vector, loaded, blended and stored as it
 // lies in the row; pixels whose 255 - a is over most (faint ones, and those
@@ -616,12 +663,8 @@ template <bool Clipped, bool Is565>
 static void blend_windows16(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KOR_Block& b, int most)
 {
     const KOR_BlendFormat& f = *runs->blend;
-    const KOR_WindowChannel cr = Is565 ? KOR_WindowChannel{0, 0xF800, 264, 31, 131, 11}
-                                       : window_channel(f.rshift, f.rloss, f.rround);
-    const KOR_WindowChannel cg = Is565 ? KOR_WindowChannel{5, 0xFC00, 260, 63, 129, 5}
-                                       : window_channel(f.gshift, f.gloss, f.ground);
-    const KOR_WindowChannel cb = Is565 ? KOR_WindowChannel{11, 0xF800, 264, 31, 131, 0}
-                                       : window_channel(f.bshift, f.bloss, f.bround);
+    KOR_WindowChannel cr, cg, cb;
+    window_channels<Is565>(f, cr, cg, cb);
     const KOR_V8u16 most_lanes = lanes((Uint16)most);
     const Uint16* tints = runs->tints;
     const Uint16* wx = runs->wx;
@@ -634,27 +677,122 @@ static void blend_windows16(const KOR_FrameRuns* runs, Uint8* row, int pitch, co
             const int x = wx[i];
             const Uint16* t = tints + (size_t)i * kWindowTints;
             if (!vectors || (Clipped && (x < left || x + kWindow2 > right))) {
-                for (int k = 0; k < kWindow2; k++) {
-                    const int c = x + k;
-                    if (c < left || c >= right || t[24 + k] > most) continue;
-                    const KOR_Tint tint = {t[k], t[8 + k], t[16 + k], t[24 + k]};
-                    blend16(f, to + c, tint);
-                }
-                continue;
+                blend_window16_pixels(f, to, x, t, left, right, most);
+            } else {
+                blend_window16(to + x, t, cr, cg, cb, most_lanes);
             }
-            KOR_V8u16 d, pr, pg, pb, v;
-            memcpy(&d, to + x, 16);
-            memcpy(&pr, t, 16);
-            memcpy(&pg, t + 8, 16);
-            memcpy(&pb, t + 16, 16);
-            memcpy(&v, t + 24, 16);
-            KOR_V8u16 out = blend_channel8(cr, d, pr, v) | blend_channel8(cg, d, pg, v) | blend_channel8(cb, d, pb, v);
-            // A faint pixel, or one not of the window, puts back what was there.
-            const KOR_V8u16 drawn = (KOR_V8u16)(v <= most_lanes);
-            out = (out & drawn) | (d & ~drawn);
-            memcpy(to + x, &out, 16);
         }
     }
+}
+
+#if KOR_BLEND_AVX2
+typedef Uint16 KOR_V16u16 __attribute__((vector_size(32)));
+
+// One channel of two windows (sixteen pixels) blended, as blend_channel8.
+__attribute__((target("avx2"))) static inline KOR_V16u16 blend_channel16(const KOR_WindowChannel& c, KOR_V16u16 d,
+                                                                         KOR_V16u16 pre, KOR_V16u16 inv)
+{
+    const KOR_V16u16 top = (KOR_V16u16)_mm256_set1_epi16((short)c.top);
+    const KOR_V16u16 times = (KOR_V16u16)_mm256_set1_epi16((short)c.times);
+    const KOR_V16u16 most = (KOR_V16u16)_mm256_set1_epi16((short)c.most);
+    const KOR_V16u16 round = (KOR_V16u16)_mm256_set1_epi16((short)c.round);
+    const KOR_V16u16 d8 = (KOR_V16u16)_mm256_mulhi_epu16((__m256i)((d << c.up) & top), (__m256i)times);
+    const KOR_V16u16 v =
+        (KOR_V16u16)_mm256_mulhi_epu16((__m256i)(pre + d8 * inv), _mm256_set1_epi16(257));
+    return ((v * most + round) >> 8) << c.shift;
+}
+
+// The 32 bytes of two windows' tints at offset k of each.
+__attribute__((target("avx2"))) static inline KOR_V16u16 pair_lanes(const Uint16* t0, const Uint16* t1, int k)
+{
+    return (KOR_V16u16)_mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)(t0 + k))),
+                                               _mm_loadu_si128((const __m128i*)(t1 + k)), 1);
+}
+
+// Two windows of eight 2-byte target pixels, at p0 and p1 (not
+// overlapping), blended with their tints t0 and t1.
+__attribute__((target("avx2"))) static inline void blend_window_pair16(Uint16* p0, const Uint16* t0, Uint16* p1,
+                                                                       const Uint16* t1, const KOR_WindowChannel& cr,
+                                                                       const KOR_WindowChannel& cg,
+                                                                       const KOR_WindowChannel& cb, Uint16 most)
+{
+    const KOR_V16u16 d = (KOR_V16u16)_mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)p0)), _mm_loadu_si128((const __m128i*)p1), 1);
+    const KOR_V16u16 v = pair_lanes(t0, t1, 24);
+    KOR_V16u16 out = blend_channel16(cr, d, pair_lanes(t0, t1, 0), v) | blend_channel16(cg, d, pair_lanes(t0, t1, 8), v) |
+                     blend_channel16(cb, d, pair_lanes(t0, t1, 16), v);
+    const KOR_V16u16 most_lanes = (KOR_V16u16)_mm256_set1_epi16((short)most);
+    // v <= most, unsigned: the saturated difference is zero.
+    const KOR_V16u16 drawn = (KOR_V16u16)_mm256_cmpeq_epi16(_mm256_subs_epu16((__m256i)v, (__m256i)most_lanes),
+                                                            _mm256_setzero_si256());
+    out = (out & drawn) | (d & ~drawn);
+    _mm_storeu_si128((__m128i*)p0, _mm256_castsi256_si128((__m256i)out));
+    _mm_storeu_si128((__m128i*)p1, _mm256_extracti128_si256((__m256i)out, 1));
+}
+
+// blend_windows16 with two windows a vector: each window that can be drawn
+// whole waits for the next, and the two are drawn together, across rows; a
+// window overlapping the one waiting (a row's last, moved left at the
+// frame's edge) lets that one be drawn alone first.
+template <bool Clipped, bool Is565>
+__attribute__((target("avx2"))) static void blend_windows16_avx2(const KOR_FrameRuns* runs, Uint8* row, int pitch,
+                                                                 const KOR_Block& b, int most)
+{
+    const KOR_BlendFormat& f = *runs->blend;
+    KOR_WindowChannel cr, cg, cb;
+    window_channels<Is565>(f, cr, cg, cb);
+    const KOR_V8u16 most_lanes = lanes((Uint16)most);
+    const Uint16* tints = runs->tints;
+    const Uint16* wx = runs->wx;
+    const Uint32* first = runs->wfirst;
+    const int left = b.sx, right = b.sx + b.w;
+    Uint16* waiting = NULL;
+    const Uint16* waiting_tints = NULL;
+    for (int y = b.sy; y < b.sy + b.h; y++, row += pitch) {
+        Uint16* to = (Uint16*)row - left;  // column x of the frame is to[x]
+        for (Uint32 i = first[y], end = first[y + 1]; i < end; i++) {
+            const int x = wx[i];
+            const Uint16* t = tints + (size_t)i * kWindowTints;
+            if (Clipped && (x < left || x + kWindow2 > right)) {
+                blend_window16_pixels(f, to, x, t, left, right, most);
+                continue;
+            }
+            Uint16* p = to + x;
+            if (waiting == NULL) {
+                waiting = p;
+                waiting_tints = t;
+                continue;
+            }
+            if (p < waiting + kWindow2) {
+                blend_window16(waiting, waiting_tints, cr, cg, cb, most_lanes);
+                waiting = p;
+                waiting_tints = t;
+                continue;
+            }
+            blend_window_pair16(waiting, waiting_tints, p, t, cr, cg, cb, (Uint16)most);
+            waiting = NULL;
+        }
+    }
+    if (waiting != NULL) blend_window16(waiting, waiting_tints, cr, cg, cb, most_lanes);
+}
+
+static bool g_avx2_allowed = true;
+
+// Whether the processor runs AVX2 code, and it is allowed.
+static bool has_avx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes && g_avx2_allowed;
+}
+#endif
+
+void KOR_BlendAllowAVX2(int on)
+{
+#if KOR_BLEND_AVX2
+    g_avx2_allowed = on != 0;
+#else
+    (void)on;
+#endif
 }
 
 // A window of four 4-byte target pixels at to blended with its tints t.
@@ -685,6 +823,21 @@ static inline void blend_window32(Uint8* to, const Uint16* t)
 #endif
 }
 
+// A window of four 4-byte pixels reaching outside the block's columns,
+// pixel by pixel: only its pixels inside columns left to right - 1 (column
+// x at to + 4x).
+static inline void blend_window32_pixels(Uint8* to, int x, const Uint16* t, int left, int right)
+{
+    for (int k = 0; k < kWindow4; k++) {
+        const int c = x + k;
+        if (c < left || c >= right) continue;
+        Uint8* p = to + 4 * c;
+        for (int byte = 0; byte < 4; byte++) {
+            p[byte] = (Uint8)blend_channel(t[4 * k + byte], p[byte], t[16 + 4 * k + byte]);
+        }
+    }
+}
+
 // The translucent pixels of the block's rows onto a 4-byte target, a window
 // of four neighbouring pixels (16 bytes) as two vectors of two pixels; with
 // Clipped, a window reaching outside the block's columns pixel by pixel.
@@ -700,20 +853,25 @@ static void blend_windows32(const KOR_FrameRuns* runs, Uint8* row, int pitch, co
         for (Uint32 i = first[y], end = first[y + 1]; i < end; i++) {
             const int x = wx[i];
             const Uint16* t = tints + (size_t)i * kWindowTints;
-            if (Clipped && (x < left || x + kWindow4 > right)) {
-                for (int k = 0; k < kWindow4; k++) {
-                    const int c = x + k;
-                    if (c < left || c >= right) continue;
-                    Uint8* p = to + 4 * c;
-                    for (int byte = 0; byte < 4; byte++) {
-                        p[byte] = (Uint8)blend_channel(t[4 * k + byte], p[byte], t[16 + 4 * k + byte]);
-                    }
-                }
-                continue;
-            }
-            blend_window32(to + 4 * x, t);
+            if (Clipped && (x < left || x + kWindow4 > right)) blend_window32_pixels(to, x, t, left, right);
+            else blend_window32(to + 4 * x, t);
         }
     }
+}
+
+
+// The translucent pixels onto a 2-byte target, with AVX2 where it may be.
+template <bool Clipped, bool Is565>
+static void draw_windows16(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KOR_Block& b, int most)
+{
+#if KOR_BLEND_AVX2
+    const KOR_BlendFormat& f = *runs->blend;
+    if (f.rround >= 0 && f.ground >= 0 && f.bround >= 0 && has_avx2()) {
+        blend_windows16_avx2<Clipped, Is565>(runs, row, pitch, b, most);
+        return;
+    }
+#endif
+    blend_windows16<Clipped, Is565>(runs, row, pitch, b, most);
 }
 
 bool KOR_DrawRuns(const KOR_FrameRuns* runs, SDL_Surface* dst, const KOR_Block& b)
@@ -739,10 +897,10 @@ bool KOR_DrawRuns(const KOR_FrameRuns* runs, SDL_Surface* dst, const KOR_Block& 
             const KOR_BlendFormat& bf = *runs->blend;
             const bool is565 = bf.rmask == 0xF800 && bf.gmask == 0x07E0 && bf.bmask == 0x001F;
             const bool whole = b.sx == 0 && b.w == runs->w && runs->w >= kWindow2;
-            if (is565 && whole) blend_windows16<false, true>(runs, row, pitch, b, most);
-            else if (is565) blend_windows16<true, true>(runs, row, pitch, b, most);
-            else if (whole) blend_windows16<false, false>(runs, row, pitch, b, most);
-            else blend_windows16<true, false>(runs, row, pitch, b, most);
+            if (is565 && whole) draw_windows16<false, true>(runs, row, pitch, b, most);
+            else if (is565) draw_windows16<true, true>(runs, row, pitch, b, most);
+            else if (whole) draw_windows16<false, false>(runs, row, pitch, b, most);
+            else draw_windows16<true, false>(runs, row, pitch, b, most);
         } else {
             const bool whole = b.sx == 0 && b.w == runs->w && runs->w >= kWindow4;
             if (whole) blend_windows32<false>(runs, row, pitch, b);
