@@ -180,6 +180,7 @@ struct KOR_FrameRuns {
     // drawn as one vector (put_window says how their tints lie).
     Uint32* wfirst;                       // h + 1 entries: row y's windows are wfirst[y] to wfirst[y + 1] - 1
     Uint16* wx;                           // each window's first column
+    Uint16* wy;                           // and its row
     Uint16* tints;                        // kWindowTints values a window
     Uint32 windows;
 };
@@ -202,6 +203,7 @@ void KOR_FreeRuns(KOR_FrameRuns* runs)
     delete[] runs->pixels;
     delete[] runs->wfirst;
     delete[] runs->wx;
+    delete[] runs->wy;
     delete[] runs->tints;
     delete runs;
 }
@@ -350,7 +352,7 @@ static void place_windows(int w, int y, int span, Kind kind, Put put)
 static KOR_FrameRuns* alpha_runs(SDL_Surface* frame, const SDL_PixelFormat* target)
 {
     const KOR_BlendFormat* blend = blend_format(target);
-    if (blend == NULL) return NULL;
+    if (blend == NULL || frame->h > 65535) return NULL;
     const SDL_PixelFormat* f = frame->format;
     const int w = frame->w, h = frame->h, bpp = blend->bpp;
     const int span = bpp == 2 ? kWindow2 : kWindow4;
@@ -381,8 +383,9 @@ static KOR_FrameRuns* alpha_runs(SDL_Surface* frame, const SDL_PixelFormat* targ
     out->pixels = new (std::nothrow) Uint8[opaque > 0 ? opaque * bpp : 1];
     out->wfirst = new (std::nothrow) Uint32[(size_t)h + 1];
     out->wx = new (std::nothrow) Uint16[windows > 0 ? windows : 1];
+    out->wy = new (std::nothrow) Uint16[windows > 0 ? windows : 1];
     out->tints = new (std::nothrow) Uint16[(windows > 0 ? windows : 1) * kWindowTints];
-    if (out->first == NULL || out->runs == NULL || out->pixels == NULL || out->wfirst == NULL || out->wx == NULL ||
+    if (out->first == NULL || out->runs == NULL || out->pixels == NULL || out->wfirst == NULL || out->wx == NULL || out->wy == NULL ||
         out->tints == NULL) {
         KOR_FreeRuns(out);
         return NULL;
@@ -432,7 +435,8 @@ static KOR_FrameRuns* alpha_runs(SDL_Surface* frame, const SDL_PixelFormat* targ
                 SDL_GetRGBA(pixel(c, y), frame->format, &r, &g, &b, &a);
                 put_window_pixel(t, blend, k, r, g, b, a);
             }
-            out->wx[window++] = (Uint16)start;
+            out->wx[window] = (Uint16)start;
+            out->wy[window++] = (Uint16)y;
         });
     }
     out->first[h] = n;
@@ -671,6 +675,16 @@ static void blend_windows16(const KOR_FrameRuns* runs, Uint8* row, int pitch, co
     const Uint32* first = runs->wfirst;
     const int left = b.sx, right = b.sx + b.w;
     const bool vectors = f.rround >= 0 && f.ground >= 0 && f.bround >= 0;
+    if (!Clipped && vectors) {
+        // Whole rows: the block's windows one after another, each at its
+        // row and column.
+        const Uint16* wy = runs->wy;
+        for (Uint32 i = first[b.sy], end = first[b.sy + b.h]; i < end; i++) {
+            Uint16* p = (Uint16*)(row + (size_t)(wy[i] - b.sy) * pitch) + wx[i];
+            blend_window16(p, tints + (size_t)i * kWindowTints, cr, cg, cb, most_lanes);
+        }
+        return;
+    }
     for (int y = b.sy; y < b.sy + b.h; y++, row += pitch) {
         Uint16* to = (Uint16*)row - left;  // column x of the frame is to[x]
         for (Uint32 i = first[y], end = first[y + 1]; i < end; i++) {
@@ -730,6 +744,27 @@ __attribute__((target("avx2"))) static inline void blend_window_pair16(Uint16* p
     _mm_storeu_si128((__m128i*)p1, _mm256_extracti128_si256((__m256i)out, 1));
 }
 
+// Takes the window at p with tints t: it waits, or is drawn with the one
+// waiting, or, overlapping it, lets that one be drawn alone and waits.
+__attribute__((target("avx2"))) static inline void take_window16(Uint16*& waiting, const Uint16*& waiting_tints,
+                                                                 Uint16* p, const Uint16* t,
+                                                                 const KOR_WindowChannel& cr,
+                                                                 const KOR_WindowChannel& cg,
+                                                                 const KOR_WindowChannel& cb, int most)
+{
+    if (waiting == NULL) {
+        waiting = p;
+        waiting_tints = t;
+    } else if (p < waiting + kWindow2) {
+        blend_window16(waiting, waiting_tints, cr, cg, cb, lanes((Uint16)most));
+        waiting = p;
+        waiting_tints = t;
+    } else {
+        blend_window_pair16(waiting, waiting_tints, p, t, cr, cg, cb, (Uint16)most);
+        waiting = NULL;
+    }
+}
+
 // blend_windows16 with two windows a vector: each window that can be drawn
 // whole waits for the next, and the two are drawn together, across rows; a
 // window overlapping the one waiting (a row's last, moved left at the
@@ -748,29 +783,21 @@ __attribute__((target("avx2"))) static void blend_windows16_avx2(const KOR_Frame
     const int left = b.sx, right = b.sx + b.w;
     Uint16* waiting = NULL;
     const Uint16* waiting_tints = NULL;
-    for (int y = b.sy; y < b.sy + b.h; y++, row += pitch) {
-        Uint16* to = (Uint16*)row - left;  // column x of the frame is to[x]
-        for (Uint32 i = first[y], end = first[y + 1]; i < end; i++) {
-            const int x = wx[i];
-            const Uint16* t = tints + (size_t)i * kWindowTints;
-            if (Clipped && (x < left || x + kWindow2 > right)) {
-                blend_window16_pixels(f, to, x, t, left, right, most);
-                continue;
+    if (!Clipped) {
+        const Uint16* wy = runs->wy;
+        for (Uint32 i = first[b.sy], end = first[b.sy + b.h]; i < end; i++) {
+            take_window16(waiting, waiting_tints, (Uint16*)(row + (size_t)(wy[i] - b.sy) * pitch) + wx[i],
+                          tints + (size_t)i * kWindowTints, cr, cg, cb, most);
+        }
+    } else {
+        for (int y = b.sy; y < b.sy + b.h; y++, row += pitch) {
+            Uint16* to = (Uint16*)row - left;  // column x of the frame is to[x]
+            for (Uint32 i = first[y], end = first[y + 1]; i < end; i++) {
+                const int x = wx[i];
+                const Uint16* t = tints + (size_t)i * kWindowTints;
+                if (x < left || x + kWindow2 > right) blend_window16_pixels(f, to, x, t, left, right, most);
+                else take_window16(waiting, waiting_tints, to + x, t, cr, cg, cb, most);
             }
-            Uint16* p = to + x;
-            if (waiting == NULL) {
-                waiting = p;
-                waiting_tints = t;
-                continue;
-            }
-            if (p < waiting + kWindow2) {
-                blend_window16(waiting, waiting_tints, cr, cg, cb, most_lanes);
-                waiting = p;
-                waiting_tints = t;
-                continue;
-            }
-            blend_window_pair16(waiting, waiting_tints, p, t, cr, cg, cb, (Uint16)most);
-            waiting = NULL;
         }
     }
     if (waiting != NULL) blend_window16(waiting, waiting_tints, cr, cg, cb, most_lanes);
