@@ -523,22 +523,11 @@ static void copy_runs(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KO
 // x86-64, NEON on ARM, plain code elsewhere).
 typedef Uint16 KOR_V8u16 __attribute__((vector_size(16)));
 typedef Uint8 KOR_V8u8 __attribute__((vector_size(8)));
-typedef Uint16 KOR_V4u16 __attribute__((vector_size(8)));
-typedef Uint8 KOR_V4u8 __attribute__((vector_size(4)));
-typedef Sint16 KOR_V8s16 __attribute__((vector_size(16)));
 
 // Eight lanes of v.
 static inline KOR_V8u16 lanes(Uint16 v)
 {
     return (KOR_V8u16){v, v, v, v, v, v, v, v};
-}
-
-// (t + (t >> 8)) >> 8 of every lane: the blend of video_alpha.h.
-template <typename V>
-static inline V blend_lanes(V pre, V d, V inv)
-{
-    V t = pre + d * inv;
-    return (t + (t >> 8)) >> 8;
 }
 
 // The high 16 bits of each lane's product.
@@ -558,8 +547,8 @@ static inline KOR_V8u16 mulhi_lanes(KOR_V8u16 a, KOR_V8u16 b)
 #endif
 }
 
-// The blend of blend_lanes with one multiplication less: for t up to
-// 65535, (t + (t >> 8)) >> 8 is the high half of t * 257.
+// The blend of video_alpha.h in every lane, t = pre + d * inv and then
+// (t + (t >> 8)) >> 8, which for t up to 65535 is the high half of t * 257.
 static inline KOR_V8u16 blend_lanes_hi(KOR_V8u16 pre, KOR_V8u16 d, KOR_V8u16 inv)
 {
     return mulhi_lanes(pre + d * inv, lanes(257));
@@ -981,7 +970,7 @@ static inline void blend_image_pair32(const Uint8* from, Uint8* to, int alpha_la
     const KOR_V8u16 a = (KOR_V8u16)spread;
     const KOR_V8u16 pre = (src * a + lanes(128)) & ~alpha_lanes;
     const KOR_V8u16 inv = ((lanes(255) - a) & ~alpha_lanes) | ((KOR_V8u16)(a == lanes(0)) & alpha_lanes & lanes(255));
-    KOR_V8u8 o = __builtin_convertvector(blend_lanes(pre, d, inv), KOR_V8u8);
+    KOR_V8u8 o = __builtin_convertvector(blend_lanes_hi(pre, d, inv), KOR_V8u8);
     memcpy(to, &o, 8);
 }
 
@@ -1045,9 +1034,9 @@ static void blend_image_row16(const SDL_PixelFormat* sf, const KOR_BlendFormat& 
         const KOR_V8u16 b = __builtin_convertvector((p >> bs) & byte, KOR_V8u16);
         const KOR_V8u16 a = __builtin_convertvector((p >> as) & byte, KOR_V8u16);
         const KOR_V8u16 inv = lanes(255) - a;
-        const KOR_V8u16 br = blend_lanes(r * a + lanes(128), expand_lanes(d, f.rmask, f.rshift, f.rloss), inv);
-        const KOR_V8u16 bg = blend_lanes(g * a + lanes(128), expand_lanes(d, f.gmask, f.gshift, f.gloss), inv);
-        const KOR_V8u16 bb = blend_lanes(b * a + lanes(128), expand_lanes(d, f.bmask, f.bshift, f.bloss), inv);
+        const KOR_V8u16 br = blend_lanes_hi(r * a + lanes(128), expand_lanes(d, f.rmask, f.rshift, f.rloss), inv);
+        const KOR_V8u16 bg = blend_lanes_hi(g * a + lanes(128), expand_lanes(d, f.gmask, f.gshift, f.gloss), inv);
+        const KOR_V8u16 bb = blend_lanes_hi(b * a + lanes(128), expand_lanes(d, f.bmask, f.bshift, f.bloss), inv);
         KOR_V8u16 out = (nearest_lanes(br, f.rloss, f.rround) << f.rshift) |
                         (nearest_lanes(bg, f.gloss, f.ground) << f.gshift) |
                         (nearest_lanes(bb, f.bloss, f.bround) << f.bshift);
