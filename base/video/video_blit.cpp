@@ -76,11 +76,12 @@ static void channel_tables(int bits, int shift, Uint8* dec, Uint16* enc)
 }
 
 // The format record for f, made once per format in static storage, or null
-// for a format the blend does not write. A game has one display, so a few
-// slots are plenty; no draw ever allocates.
+// for a format the blend does not write. A game has one display (two when
+// it changes depth), so sixteen slots are plenty; a format beyond them gets
+// none, and its frames are drawn by SDL. No draw ever allocates.
 static const KOR_BlendFormat* blend_format(const SDL_PixelFormat* f)
 {
-    static KOR_BlendFormat slots[4];
+    static KOR_BlendFormat slots[16];
     static int used = 0;
     if (f == NULL || f->palette != NULL || f->Amask != 0) return NULL;
     const int bpp = f->BytesPerPixel;
@@ -93,7 +94,7 @@ static const KOR_BlendFormat* blend_format(const SDL_PixelFormat* f)
         bbits = mask_bits(f->Bmask, f->Bshift);
     if (bpp == 4 && (rbits != 8 || gbits != 8 || bbits != 8)) return NULL;
     if (bpp == 2 && (rbits < 4 || gbits < 4 || bbits < 4 || rbits > 8 || gbits > 8 || bbits > 8)) return NULL;
-    if (used == 4) return NULL;
+    if (used == 16) return NULL;
     KOR_BlendFormat& s = slots[used++];
     s.bpp = bpp;
     s.rmask = f->Rmask; s.gmask = f->Gmask; s.bmask = f->Bmask;
@@ -445,15 +446,15 @@ static KOR_FrameRuns* alpha_runs(SDL_Surface* frame, const SDL_PixelFormat* targ
     return out;
 }
 
-KOR_FrameRuns* KOR_MakeRuns(SDL_Surface* frame)
+// Encodes frame for drawing onto a target of format target (alpha frames)
+// or of its own format (keyed frames; target unused).
+static KOR_FrameRuns* make_runs(SDL_Surface* frame, const SDL_PixelFormat* target)
 {
     if (frame == NULL || frame->w < 1 || frame->h < 1 || frame->w > 65535) return NULL;
     const SDL_PixelFormat* f = frame->format;
     const bool alpha = (frame->flags & SDL_SRCALPHA) != 0 && f->Amask != 0;
     if (alpha) {
-        // Drawn onto the display, whose format the runs are made for.
-        SDL_Surface* display = SDL_GetVideoSurface();
-        if (display == NULL || !rgba8888(f) || f->alpha != SDL_ALPHA_OPAQUE) return NULL;
+        if (target == NULL || !rgba8888(f) || f->alpha != SDL_ALPHA_OPAQUE) return NULL;
     } else {
         if ((frame->flags & SDL_SRCCOLORKEY) == 0 || (frame->flags & SDL_SRCALPHA) != 0 || f->Amask != 0) {
             return NULL;
@@ -462,9 +463,22 @@ KOR_FrameRuns* KOR_MakeRuns(SDL_Surface* frame)
         if (bpp < 2 || bpp > 4 || (bpp == 4 && rle_copies_fast())) return NULL;
     }
     if (SDL_MUSTLOCK(frame) && SDL_LockSurface(frame) < 0) return NULL;
-    KOR_FrameRuns* out = alpha ? alpha_runs(frame, SDL_GetVideoSurface()->format) : keyed_runs(frame);
+    KOR_FrameRuns* out = alpha ? alpha_runs(frame, target) : keyed_runs(frame);
     if (SDL_MUSTLOCK(frame)) SDL_UnlockSurface(frame);
     return out;
+}
+
+KOR_FrameRuns* KOR_MakeRuns(SDL_Surface* frame)
+{
+    // An alpha frame is drawn onto the display, whose format the runs are
+    // made for.
+    SDL_Surface* display = SDL_GetVideoSurface();
+    return make_runs(frame, display != NULL ? display->format : NULL);
+}
+
+KOR_FrameRuns* KOR_MakeRunsFor(SDL_Surface* frame, const SDL_PixelFormat* target)
+{
+    return make_runs(frame, target);
 }
 
 // ---------------------------------------------------------------------------
