@@ -606,7 +606,9 @@ int main(int argc, char** argv)
                     if (runs_ns <= 0 && rle_ns <= 0) continue;
                     double to_rle = paired_ratio(run, key_frame(kKeyFrameRuns), key_frame(kKeyFrameRle));
                     double to_copy = paired_ratio(run, key_frame(kKeyFrameRuns), key_frame(kKeyFrameCopy));
-                    std::string faster = to_rle <= 0 ? "-" : to_rle < 1 ? "runs" : "SDL's RLE";
+                    // Within 5 % neither is faster on a noisy machine.
+                    bool close = to_rle > 0.95 && to_rle < 1.05;
+                    std::string faster = to_rle <= 0 ? "-" : close ? "neither (within 5 %)" : to_rle < 1 ? "runs" : "SDL's RLE";
                     std::string drawn = run.from_runs < 0 ? "-" : run.from_runs ? "runs" : "SDL's RLE";
                     r.line("| " + display + ", " + names[i] + " | " + time_text(at(run, key_frame(kKeyFrameKor))) +
                            " | " + time_text(runs_ns) + " | " + time_text(rle_ns) + " | " +
@@ -614,10 +616,9 @@ int main(int argc, char** argv)
                            time_text(at(run, key_frame(kKeyFrameCopy))) + " | " +
                            (to_rle > 0 ? fixed(to_rle, "%.2f") : "-") + " | " +
                            (to_copy > 0 ? fixed(to_copy, "%.2f") : "-") + " | " + faster + " | " + drawn + " |");
-                    if (to_rle > 0 && run.from_runs >= 0 && faster != drawn) {
+                    if (to_rle > 0 && !close && run.from_runs >= 0 && faster != drawn) {
                         notes.push_back("- " + names[i] + " on " + display + ": the sprite draws with " + drawn +
-                                        ", " + faster + " is faster (runs / RLE " + fixed(to_rle, "%.2f") +
-                                        (to_rle > 0.95 && to_rle < 1.05 ? ", within 5 %" : "") + ")");
+                                        ", but " + faster + " is faster (runs / RLE " + fixed(to_rle, "%.2f") + ")");
                     }
                 }
             }
