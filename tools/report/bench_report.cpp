@@ -618,7 +618,8 @@ int main(int argc, char** argv)
                            (to_copy > 0 ? fixed(to_copy, "%.2f") : "-") + " | " + faster + " | " + drawn + " |");
                     if (to_rle > 0 && !close && run.from_runs >= 0 && faster != drawn) {
                         notes.push_back("- " + names[i] + " on " + display + ": the sprite draws with " + drawn +
-                                        ", but " + faster + " is faster (runs / RLE " + fixed(to_rle, "%.2f") + ")");
+                                        ", but " + (to_rle < 1 ? "the runs are" : "SDL's RLE blit is") +
+                                        " faster (runs / RLE " + fixed(to_rle, "%.2f") + ")");
                     }
                 }
             }
