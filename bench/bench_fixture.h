@@ -1,9 +1,9 @@
 #ifndef KOR_BENCH_FIXTURE_H
 #define KOR_BENCH_FIXTURE_H
 
-// What every benchmark shares: one headless display (32-bit unless chosen), generated image
-// files and sprite directories, and a way to send the toolkit's log lines
-// to /dev/null while a loop runs.
+// What every benchmark shares: one headless display (32-bit unless chosen),
+// generated image files and sprite directories, and a way to send the
+// toolkit's log lines to /dev/null while a loop runs.
 
 #include <string>
 #include <vector>
