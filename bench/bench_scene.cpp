@@ -1,7 +1,9 @@
 // The sprite scene: N animated 32 x 32 colour-keyed sprites moving over a
 // background, each frame: restore every sprite's background (in reverse
 // order), move, save the background, draw, present. The same scene four ways:
-//   BM_Scene_Kor       the toolkit: clearBG, updateBG, draw, SDL_Flip
+//   BM_Scene_Kor       the toolkit: clearBG, updateBG, draw, SDL_Flip, the
+//                      clock read once a frame and held (KOR_HoldTicks), as
+//                      KOR_Loop holds it for a game
 //   BM_Scene_KorRects  the same, presented with KOR_SpritePresent (only what
 //                      changed, SDL_UpdateRects) instead of SDL_Flip
 //   BM_Scene_Raw       a hand-written SDL 1.2 loop: RLE-keyed frames, the
@@ -44,6 +46,7 @@
 #include <SDL_image.h>
 
 #include "bench_fixture.h"
+#include "engine/engine_clock.h"
 #include "internal/video_blit.h"
 #include "video/video_basic.h"
 #include "video/video_sprites.h"
@@ -155,6 +158,7 @@ void kor_scene_loop(benchmark::State& state, int count, int present, bool alpha 
     SDL_Flip(screen);
     KOR_SpritePresent(screen, sprites.data(), count);  // forgets the first frame's changes
     for (auto _ : state) {
+        KOR_HoldTicks(1, SDL_GetTicks());
         for (int i = count - 1; i >= 0; i--) sprites[i].clearBG();
         for (int i = 0; i < count; i++) {
             movers[i].step(screen->w, screen->h);
@@ -165,6 +169,7 @@ void kor_scene_loop(benchmark::State& state, int count, int present, bool alpha 
         if (present == 0) SDL_Flip(screen);
         else KOR_SpritePresent(screen, sprites.data(), count);
     }
+    KOR_HoldTicks(0, 0);
     for (KOR_Sprite& s : sprites) s.free();
     finish(state, count);
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/video_blit.h"
 #include "kor_test.h"
 #include "video/video_alpha.h"
 #include "video/video_basic.h"
@@ -161,10 +162,30 @@ private:
 
 const Path kPaths[] = {Path::Sprite, Path::Record, Path::Image};
 
-class AlphaBlend : public ::testing::TestWithParam<int> {
+// A display depth, and whether 2-byte targets may be drawn with AVX2 where
+// the processor has it (the default) or only with 16-byte vectors.
+struct Depth {
+    int bpp;
+    bool wide;
+};
+
+void PrintTo(const Depth& d, std::ostream* os)
+{
+    *os << d.bpp << " bpp" << (d.wide ? "" : ", 16-byte vectors");
+}
+
+class AlphaBlend : public ::testing::TestWithParam<Depth> {
 protected:
-    void SetUp() override { KOR_SetAlphaThreshold(KOR_ALPHA_THRESHOLD_DEFAULT); }
-    void TearDown() override { KOR_SetAlphaThreshold(KOR_ALPHA_THRESHOLD_DEFAULT); }
+    void SetUp() override
+    {
+        KOR_SetAlphaThreshold(KOR_ALPHA_THRESHOLD_DEFAULT);
+        KOR_BlendAllowAVX2(GetParam().wide);
+    }
+    void TearDown() override
+    {
+        KOR_SetAlphaThreshold(KOR_ALPHA_THRESHOLD_DEFAULT);
+        KOR_BlendAllowAVX2(1);
+    }
 };
 
 const RGB kSources[] = {{255, 255, 255}, {0, 0, 0}, {0, 255, 0}, {255, 0, 255}, {200, 30, 90}, {17, 130, 241}};
@@ -177,7 +198,7 @@ const RGB kBackgrounds[] = {{128, 128, 128}, {0, 0, 0}, {255, 255, 255}, {20, 24
 // every background, with the default threshold and with none.
 TEST_P(AlphaBlend, EveryAlphaOverEveryBackgroundIsTheReference)
 {
-    SDL_Surface* screen = kor_test::open_display(320, 240, GetParam());
+    SDL_Surface* screen = kor_test::open_display(320, 240, GetParam().bpp);
     ASSERT_NE(screen, nullptr);
     const int rows = (int)(sizeof kSources / sizeof kSources[0]);
     Image img(256, rows);
@@ -216,64 +237,69 @@ TEST_P(AlphaBlend, EveryAlphaOverEveryBackgroundIsTheReference)
 TEST_P(AlphaBlend, ClippedAtEveryEdge)
 {
     const int tw = 120, th = 90;
-    SDL_Surface* screen = kor_test::open_display(tw, th, GetParam());
+    SDL_Surface* screen = kor_test::open_display(tw, th, GetParam().bpp);
     ASSERT_NE(screen, nullptr);
-    const int w = 23, h = 13;
-    Image img(w, h);
-    // Every third row starts with 8 transparent and 8 opaque pixels (whole
-    // blocks of either, as most of real art); elsewhere the kinds mix.
-    auto alpha_at = [](int x, int y) {
-        if (y % 3 == 0 && x < 16) return x < 8 ? 0 : 255;
-        return (x * 29 + y * 71) % 5 == 0 ? 0 : (x * 37 + y * 11) % 7 == 0 ? 255 : (x * 13 + y * 17) % 256;
-    };
-    auto colour_at = [](int x, int y) { return RGB{(x * 11) & 255, (y * 19) & 255, (x * y * 7) & 255}; };
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) img.set(x, y, colour_at(x, y), alpha_at(x, y));
-    Drawn drawn(screen, img);
-    ASSERT_TRUE(drawn.ok());
-    kor_test::fill_pattern(screen);
-    SDL_Surface* saved = SDL_DisplayFormat(screen);
-    ASSERT_NE(saved, nullptr);
-    const std::vector<Uint32> before = kor_test::snapshot(screen);
-    const SDL_Rect clips[] = {{0, 0, 0, 0}, {13, 9, 71, 55}};
-    for (const SDL_Rect& c : clips) {
-        int left = c.w ? c.x : 0, top = c.w ? c.y : 0, right = c.w ? c.x + c.w : tw, bottom = c.w ? c.y + c.h : th;
-        std::vector<int> xs = {left - w - 3, left - w + 1, left - w / 2, left - 1, left, left + 5,
-                               right - w, right - w + 1, right - w / 2, right - 1, right};
-        std::vector<int> ys = {top - h - 3, top - h + 1, top - h / 2, top - 1, top, top + 4,
-                               bottom - h, bottom - h + 1, bottom - h / 2, bottom - 1, bottom};
-        for (Path p : kPaths) {
-            for (int px : xs) {
-                for (int py : ys) {
-                    SDL_SetClipRect(screen, NULL);
-                    SDL_BlitSurface(saved, NULL, screen, NULL);
-                    SDL_Rect clip = c;
-                    SDL_SetClipRect(screen, c.w ? &clip : NULL);
-                    drawn.draw(p, px, py);
-                    SDL_SetClipRect(screen, NULL);
-                    std::vector<Uint32> after = kor_test::snapshot(screen);
-                    int wrong = 0;
-                    for (int y = 0; y < th && wrong == 0; y++) {
-                        for (int x = 0; x < tw; x++) {
-                            size_t i = (size_t)y * tw + x;
-                            bool inside = x >= left && x < right && y >= top && y < bottom && x >= px && x < px + w &&
-                                          y >= py && y < py + h;
-                            std::string why = inside ? check_pixel(screen, before[i], after[i], colour_at(x - px, y - py),
-                                                                   alpha_at(x - px, y - py), KOR_ALPHA_THRESHOLD_DEFAULT)
-                                                     : (after[i] == before[i] ? "" : "changed outside the frame");
-                            if (!why.empty()) {
-                                wrong++;
-                                ADD_FAILURE() << path_name(p) << " at (" << px << ", " << py << "), clip " << c.w
-                                              << ": pixel (" << x << ", " << y << "): " << why;
-                                break;
+    // 23 pixels: windows of neighbouring translucent pixels moved left at
+    // the frame's right edge; 6 and 3: frames narrower than one window.
+    for (const int w : {23, 6, 3}) {
+        SCOPED_TRACE("frame width " + std::to_string(w));
+        const int h = 13;
+        Image img(w, h);
+        // Every third row starts with 8 transparent and 8 opaque pixels (whole
+        // blocks of either, as most of real art); elsewhere the kinds mix.
+        auto alpha_at = [](int x, int y) {
+            if (y % 3 == 0 && x < 16) return x < 8 ? 0 : 255;
+            return (x * 29 + y * 71) % 5 == 0 ? 0 : (x * 37 + y * 11) % 7 == 0 ? 255 : (x * 13 + y * 17) % 256;
+        };
+        auto colour_at = [](int x, int y) { return RGB{(x * 11) & 255, (y * 19) & 255, (x * y * 7) & 255}; };
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) img.set(x, y, colour_at(x, y), alpha_at(x, y));
+        Drawn drawn(screen, img);
+        ASSERT_TRUE(drawn.ok());
+        kor_test::fill_pattern(screen);
+        SDL_Surface* saved = SDL_DisplayFormat(screen);
+        ASSERT_NE(saved, nullptr);
+        const std::vector<Uint32> before = kor_test::snapshot(screen);
+        const SDL_Rect clips[] = {{0, 0, 0, 0}, {13, 9, 71, 55}};
+        for (const SDL_Rect& c : clips) {
+            int left = c.w ? c.x : 0, top = c.w ? c.y : 0, right = c.w ? c.x + c.w : tw, bottom = c.w ? c.y + c.h : th;
+            std::vector<int> xs = {left - w - 3, left - w + 1, left - w / 2, left - 1, left, left + 5,
+                                   right - w, right - w + 1, right - w / 2, right - 1, right};
+            std::vector<int> ys = {top - h - 3, top - h + 1, top - h / 2, top - 1, top, top + 4,
+                                   bottom - h, bottom - h + 1, bottom - h / 2, bottom - 1, bottom};
+            for (Path p : kPaths) {
+                for (int px : xs) {
+                    for (int py : ys) {
+                        SDL_SetClipRect(screen, NULL);
+                        SDL_BlitSurface(saved, NULL, screen, NULL);
+                        SDL_Rect clip = c;
+                        SDL_SetClipRect(screen, c.w ? &clip : NULL);
+                        drawn.draw(p, px, py);
+                        SDL_SetClipRect(screen, NULL);
+                        std::vector<Uint32> after = kor_test::snapshot(screen);
+                        int wrong = 0;
+                        for (int y = 0; y < th && wrong == 0; y++) {
+                            for (int x = 0; x < tw; x++) {
+                                size_t i = (size_t)y * tw + x;
+                                bool inside = x >= left && x < right && y >= top && y < bottom && x >= px && x < px + w &&
+                                              y >= py && y < py + h;
+                                std::string why = inside ? check_pixel(screen, before[i], after[i], colour_at(x - px, y - py),
+                                                                       alpha_at(x - px, y - py), KOR_ALPHA_THRESHOLD_DEFAULT)
+                                                         : (after[i] == before[i] ? "" : "changed outside the frame");
+                                if (!why.empty()) {
+                                    wrong++;
+                                    ADD_FAILURE() << path_name(p) << " at (" << px << ", " << py << "), clip " << c.w
+                                                  << ": pixel (" << x << ", " << y << "): " << why;
+                                    break;
+                                }
                             }
                         }
                     }
                 }
             }
         }
+        SDL_FreeSurface(saved);
     }
-    SDL_FreeSurface(saved);
 }
 
 // The halo: a figure whose "transparent" pixels are green at alpha 1 to 15
@@ -281,7 +307,7 @@ TEST_P(AlphaBlend, ClippedAtEveryEdge)
 // outside its opaque pixels; with the threshold at 0 those pixels blend.
 TEST_P(AlphaBlend, FaintPixelsLeaveNoBoxAt16Bits)
 {
-    SDL_Surface* screen = kor_test::open_display(320, 240, GetParam());
+    SDL_Surface* screen = kor_test::open_display(320, 240, GetParam().bpp);
     ASSERT_NE(screen, nullptr);
     const int size = 24;
     Image img(size, size);
@@ -290,7 +316,7 @@ TEST_P(AlphaBlend, FaintPixelsLeaveNoBoxAt16Bits)
     img.fill_rect(8, 8, 8, 8, {200, 40, 40});
     Drawn drawn(screen, img);
     ASSERT_TRUE(drawn.ok());
-    const bool narrow = GetParam() < 24;
+    const bool narrow = GetParam().bpp < 24;
     for (int threshold : {KOR_ALPHA_THRESHOLD_DEFAULT, 0}) {
         ASSERT_EQ(KOR_SetAlphaThreshold(threshold), 0);
         for (Path p : kPaths) {
@@ -320,8 +346,10 @@ TEST_P(AlphaBlend, FaintPixelsLeaveNoBoxAt16Bits)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, AlphaBlend, ::testing::Values(16, 32),
-                         [](const ::testing::TestParamInfo<int>& i) { return std::to_string(i.param) + "bpp"; });
+INSTANTIATE_TEST_SUITE_P(Depths, AlphaBlend, ::testing::Values(Depth{16, true}, Depth{16, false}, Depth{32, true}),
+                         [](const ::testing::TestParamInfo<Depth>& i) {
+                             return std::to_string(i.param.bpp) + "bpp" + (i.param.wide ? "" : "_16ByteVectors");
+                         });
 
 // The threshold is a setting of 0 to 255; anything else is refused with a
 // line and leaves it as it was.

@@ -116,6 +116,17 @@ inline void KOR_CopyBytes(Uint8* to, const Uint8* from, size_t n)
     }
 }
 
+// Copies n bytes, more than KOR_COPY_BYTES_INLINE and at most twice that,
+// in place as KOR_CopyBytes does: rows of 32 pixels of 4 bytes, which
+// memcpy's call and dispatch cost a quarter more.
+inline void KOR_CopyBytesDouble(Uint8* to, const Uint8* from, size_t n)
+{
+    KOR_MovePair<16>(to, from, 32);
+    KOR_MovePair<16>(to + 32, from + 32, 32);
+    KOR_MovePair<16>(to + n - 64, from + n - 64, 32);
+    KOR_MovePair<16>(to + n - 32, from + n - 32, 32);
+}
+
 // Copies a clipped block from src to dst row by row, pixel values as they
 // are (no key, no alpha, no conversion): both surfaces must have the same
 // bytes per pixel. Locks each surface that needs it. Returns false, having
@@ -138,6 +149,12 @@ inline bool KOR_CopyBlock(SDL_Surface* src, SDL_Surface* dst, const KOR_Block& b
     if (row <= KOR_COPY_BYTES_INLINE) {
         for (int y = b.h; y > 0; y--) {
             KOR_CopyBytes(to, from, row);
+            from += src_pitch;
+            to += dst_pitch;
+        }
+    } else if (row <= 2 * KOR_COPY_BYTES_INLINE) {
+        for (int y = b.h; y > 0; y--) {
+            KOR_CopyBytesDouble(to, from, row);
             from += src_pitch;
             to += dst_pitch;
         }
@@ -185,6 +202,12 @@ void KOR_FreeRuns(KOR_FrameRuns* runs);
 // another format (then SDL must blit the frame) or a lock of dst fails.
 // Allocates nothing and logs nothing.
 bool KOR_DrawRuns(const KOR_FrameRuns* runs, SDL_Surface* dst, const KOR_Block& b);
+
+// Lets alpha frames on 2-byte displays be drawn with AVX2 (on 1, the
+// default), where the processor has it, or only with the 16-byte vectors
+// every x86-64 processor has (0), as the tests draw them both ways. The
+// pixels drawn are the same.
+void KOR_BlendAllowAVX2(int on);
 
 // Marks an image with alpha that KOR_Surface::convert made as one that
 // KOR_BlendBlock draws (in the surface's field SDL keeps unused for binary

@@ -4,6 +4,18 @@
 
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
+// On x86-64 the 2-byte window draw also has a version for AVX2, chosen at
+// run time when the processor has it: two windows a vector of 32 bytes.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KOR_BLEND_AVX2 1
+#include <immintrin.h>
+#endif
+
 // ---------------------------------------------------------------------------
 // Display formats the alpha draws know
 // ---------------------------------------------------------------------------
@@ -163,12 +175,13 @@ struct KOR_FrameRuns {
     KOR_Run* runs;
     Uint8* pixels;
     const KOR_BlendFormat* blend;         // alpha frames: the target's format; null for keyed frames
-    Uint32* tfirst;                       // h + 1 entries: translucent runs (alpha frames)
-    KOR_Run* truns;
-    Uint16* tints;                        // translucent pixels' tints, laid out for the draw (put_tint)
-    Uint32 ntints;                        // translucent pixels
-    Uint16* txs;                          // 2-byte targets: each translucent pixel's column
-    Uint32* trow;                         // 2-byte targets: h + 1 entries, row y's first translucent pixel
+    // Alpha frames' translucent pixels, in windows of kWindow2 (2-byte
+    // targets) or kWindow4 (4-byte) neighbouring pixels of a row, each
+    // drawn as one vector (put_window says how their tints lie).
+    Uint32* wfirst;                       // h + 1 entries: row y's windows are wfirst[y] to wfirst[y + 1] - 1
+    Uint16* wx;                           // each window's first column
+    Uint16* tints;                        // kWindowTints values a window
+    Uint32 windows;
 };
 
 // Whether SDL's own RLE blit copies 4-byte pixels as fast as the runs do:
@@ -187,11 +200,9 @@ void KOR_FreeRuns(KOR_FrameRuns* runs)
     delete[] runs->first;
     delete[] runs->runs;
     delete[] runs->pixels;
-    delete[] runs->tfirst;
-    delete[] runs->truns;
+    delete[] runs->wfirst;
+    delete[] runs->wx;
     delete[] runs->tints;
-    delete[] runs->txs;
-    delete[] runs->trow;
     delete runs;
 }
 
@@ -272,79 +283,107 @@ static bool rgba8888(const SDL_PixelFormat* f)
            mask_bits(f->Amask, f->Ashift) == 8;
 }
 
-// The tints of an alpha frame's translucent pixels, n of them, 8 values a
-// pixel, laid out for vectors of 16 bytes:
-// - for 4-byte targets, pixel i's s * a + 128 for the channel in each byte
-//   of the target pixel (0 for its unused byte) at [4i, 4i + 4), and its
-//   255 - a for each byte (0 for the unused one) at [4n + 4i, 4n + 4i + 4),
-//   so that two pixels blend as one vector of eight 16-bit lanes;
-// - for 2-byte targets, red, green and blue s * a + 128 and 255 - a in four
-//   arrays of n + 8 (eight to spare, so that a vector of eight may be read
-//   from any pixel): [i], [N + i], [2N + i], [3N + i] with N = n + 8.
-// Both kinds have room for (n + 8) * 8 values, zero where nothing is put.
-static Uint32 tint_stride(const KOR_FrameRuns* runs)
+// Pixels a window of translucent pixels spans: 16 bytes of the target.
+static const int kWindow2 = 8, kWindow4 = 4;
+// Tints a window holds, 32 values of 16 bits (one cache line):
+// - for 2-byte targets, the eight pixels' red, green and blue s * a + 128
+//   and their 255 - a: [k], [8 + k], [16 + k], [24 + k] for pixel k; a
+//   pixel of the window that is not one of its translucent pixels has
+//   255 - a of 0xFFFF, over every threshold, and keeps its target pixel;
+// - for 4-byte targets, the four pixels' s * a + 128 for the channel in each
+//   byte of the target pixel at [4k, 4k + 4) (0 for its unused byte) and
+//   their 255 - a at [16 + 4k, 16 + 4k + 4) (0 for the unused byte); a pixel
+//   that is not one of the window's has 128 and 255 in every byte, which
+//   give back the target's byte exactly.
+static const int kWindowTints = 32;
+
+static void keep_window_pixel(Uint16* t, int bpp, int k)
 {
-    return runs->ntints + 8;
+    if (bpp == 2) {
+        t[k] = t[8 + k] = t[16 + k] = 0;
+        t[24 + k] = 0xFFFF;
+    } else {
+        for (int byte = 0; byte < 4; byte++) {
+            t[4 * k + byte] = 128;
+            t[16 + 4 * k + byte] = 255;
+        }
+    }
 }
 
-static void put_tint(KOR_FrameRuns* out, const KOR_BlendFormat* f, Uint32 i, int r, int g, int b, int a)
+static void put_window_pixel(Uint16* t, const KOR_BlendFormat* f, int k, int r, int g, int b, int a)
 {
-    Uint16* t = out->tints;
-    const Uint32 n = f->bpp == 4 ? out->ntints : tint_stride(out);
-    if (f->bpp == 4) {
+    if (f->bpp == 2) {
+        t[k] = (Uint16)(r * a + 128);
+        t[8 + k] = (Uint16)(g * a + 128);
+        t[16 + k] = (Uint16)(b * a + 128);
+        t[24 + k] = (Uint16)(255 - a);
+    } else {
         for (int byte = 0; byte < 4; byte++) {
             int shift = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 8 * byte : 24 - 8 * byte;
             int c = shift == f->rshift ? r : shift == f->gshift ? g : shift == f->bshift ? b : -1;
-            t[4 * i + byte] = c < 0 ? 0 : (Uint16)(c * a + 128);
-            t[4 * n + 4 * i + byte] = c < 0 ? 0 : (Uint16)(255 - a);
+            t[4 * k + byte] = c < 0 ? 0 : (Uint16)(c * a + 128);
+            t[16 + 4 * k + byte] = c < 0 ? 0 : (Uint16)(255 - a);
         }
-    } else {
-        t[i] = (Uint16)(r * a + 128);
-        t[n + i] = (Uint16)(g * a + 128);
-        t[2 * n + i] = (Uint16)(b * a + 128);
-        t[3 * n + i] = (Uint16)(255 - a);
+    }
+}
+
+// Where row y's windows start: each at the first translucent pixel no
+// window covers yet, moved left where it would reach past the frame's last
+// column (a frame at least a window wide), so that a window drawn whole
+// never touches a pixel outside the frame. Calls put(start, covered) for
+// each window, covered being the last column earlier windows cover.
+template <typename Kind, typename Put>
+static void place_windows(int w, int y, int span, Kind kind, Put put)
+{
+    int covered = -1;
+    for (int x = 0; x < w; x++) {
+        if (x <= covered || kind(x, y) != 1) continue;
+        int start = w >= span && x > w - span ? w - span : x;
+        put(start, covered);
+        covered = start + span - 1;
     }
 }
 
 // An alpha frame, for a target of format target: its opaque pixels as
 // that format holds them (SDL_MapRGB, as SDL converts an opaque image), its
-// translucent pixels as tints, its transparent pixels left out.
+// translucent pixels as tints in windows, its transparent pixels left out.
 static KOR_FrameRuns* alpha_runs(SDL_Surface* frame, const SDL_PixelFormat* target)
 {
     const KOR_BlendFormat* blend = blend_format(target);
     if (blend == NULL) return NULL;
     const SDL_PixelFormat* f = frame->format;
     const int w = frame->w, h = frame->h, bpp = blend->bpp;
+    const int span = bpp == 2 ? kWindow2 : kWindow4;
+    auto pixel = [&](int x, int y) {
+        return *(const Uint32*)((const Uint8*)frame->pixels + (size_t)y * frame->pitch + (size_t)x * 4);
+    };
     // The kind of each pixel: 0 transparent, 1 translucent, 2 opaque.
     auto kind = [&](int x, int y) {
-        Uint32 p = *(const Uint32*)((const Uint8*)frame->pixels + (size_t)y * frame->pitch + (size_t)x * 4);
-        Uint32 a = (p & f->Amask) >> f->Ashift;
+        Uint32 a = (pixel(x, y) & f->Amask) >> f->Ashift;
         return a == 0 ? 0 : a == 255 ? 2 : 1;
     };
-    size_t counts[3] = {0, 0, 0}, pixels[3] = {0, 0, 0};
+    size_t runs = 0, opaque = 0, windows = 0;
     for (int y = 0; y < h; y++) {
         int before = 0;
         for (int x = 0; x < w; x++) {
             int k = kind(x, y);
-            if (k != 0 && k != before) counts[k]++;
-            pixels[k]++;
+            if (k == 2 && before != 2) runs++;
+            if (k == 2) opaque++;
             before = k;
         }
+        place_windows(w, y, span, kind, [&](int, int) { windows++; });
     }
-    if (pixels[2] * bpp > 0xFFFFFFFFu) return NULL;
+    if (opaque * bpp > 0xFFFFFFFFu || windows > 0xFFFFFFFFu / kWindowTints) return NULL;
     KOR_FrameRuns* out = new (std::nothrow) KOR_FrameRuns();
     if (out == NULL) return NULL;
     out->first = new (std::nothrow) Uint32[(size_t)h + 1];
-    out->runs = new (std::nothrow) KOR_Run[counts[2] > 0 ? counts[2] : 1];
-    out->pixels = new (std::nothrow) Uint8[pixels[2] > 0 ? pixels[2] * bpp : 1];
-    out->tfirst = new (std::nothrow) Uint32[(size_t)h + 1];
-    out->truns = new (std::nothrow) KOR_Run[counts[1] > 0 ? counts[1] : 1];
-    out->tints = new (std::nothrow) Uint16[(pixels[1] + 8) * 8]();
-    out->ntints = (Uint32)pixels[1];
-    out->txs = new (std::nothrow) Uint16[pixels[1] + 8]();
-    out->trow = new (std::nothrow) Uint32[(size_t)h + 1];
-    if (out->first == NULL || out->runs == NULL || out->pixels == NULL || out->tfirst == NULL ||
-        out->truns == NULL || out->tints == NULL || out->txs == NULL || out->trow == NULL) {
+    out->runs = new (std::nothrow) KOR_Run[runs > 0 ? runs : 1];
+    out->pixels = new (std::nothrow) Uint8[opaque > 0 ? opaque * bpp : 1];
+    out->wfirst = new (std::nothrow) Uint32[(size_t)h + 1];
+    out->wx = new (std::nothrow) Uint16[windows > 0 ? windows : 1];
+    out->tints = new (std::nothrow) Uint16[(windows > 0 ? windows : 1) * kWindowTints];
+    if (out->first == NULL || out->runs == NULL || out->pixels == NULL || out->wfirst == NULL || out->wx == NULL ||
+        out->tints == NULL) {
         KOR_FreeRuns(out);
         return NULL;
     }
@@ -356,46 +395,48 @@ static KOR_FrameRuns* alpha_runs(SDL_Surface* frame, const SDL_PixelFormat* targ
     out->bmask = blend->bmask;
     out->amask = 0;
     out->blend = blend;
+    out->windows = (Uint32)windows;
     SDL_PixelFormat* mapped = const_cast<SDL_PixelFormat*>(target);
-    Uint32 n = 0, tn = 0, offset = 0, tint = 0;
+    Uint32 n = 0, offset = 0, window = 0;
     for (int y = 0; y < h; y++) {
         out->first[y] = n;
-        out->tfirst[y] = tn;
-        out->trow[y] = tint;
+        out->wfirst[y] = window;
         int x = 0;
         while (x < w) {
             int k = kind(x, y), start = x;
             while (x < w && kind(x, y) == k) x++;
-            if (k == 0) continue;
+            if (k != 2) continue;
             for (int i = start; i < x; i++) {
                 Uint8 r, g, b, a;
-                Uint32 p = *(const Uint32*)((const Uint8*)frame->pixels + (size_t)y * frame->pitch + (size_t)i * 4);
-                SDL_GetRGBA(p, frame->format, &r, &g, &b, &a);
-                if (k == 2) {
-                    Uint32 v = SDL_MapRGB(mapped, r, g, b);
-                    if (bpp == 2) {
-                        Uint16 v16 = (Uint16)v;
-                        memcpy(out->pixels + offset + (size_t)(i - start) * 2, &v16, 2);
-                    } else {
-                        memcpy(out->pixels + offset + (size_t)(i - start) * 4, &v, 4);
-                    }
+                SDL_GetRGBA(pixel(i, y), frame->format, &r, &g, &b, &a);
+                Uint32 v = SDL_MapRGB(mapped, r, g, b);
+                if (bpp == 2) {
+                    Uint16 v16 = (Uint16)v;
+                    memcpy(out->pixels + offset + (size_t)(i - start) * 2, &v16, 2);
                 } else {
-                    put_tint(out, blend, tint + (Uint32)(i - start), r, g, b, a);
-                    out->txs[tint + (i - start)] = (Uint16)i;
+                    memcpy(out->pixels + offset + (size_t)(i - start) * 4, &v, 4);
                 }
             }
-            if (k == 2) {
-                out->runs[n++] = {(Uint16)start, (Uint16)(x - start), offset};
-                offset += (Uint32)((x - start) * bpp);
-            } else {
-                out->truns[tn++] = {(Uint16)start, (Uint16)(x - start), tint};
-                tint += (Uint32)(x - start);
-            }
+            out->runs[n++] = {(Uint16)start, (Uint16)(x - start), offset};
+            offset += (Uint32)((x - start) * bpp);
         }
+        place_windows(w, y, span, kind, [&](int start, int covered) {
+            Uint16* t = out->tints + (size_t)window * kWindowTints;
+            for (int k = 0; k < span; k++) {
+                const int c = start + k;
+                if (c >= w || c <= covered || kind(c, y) != 1) {
+                    keep_window_pixel(t, bpp, k);
+                    continue;
+                }
+                Uint8 r, g, b, a;
+                SDL_GetRGBA(pixel(c, y), frame->format, &r, &g, &b, &a);
+                put_window_pixel(t, blend, k, r, g, b, a);
+            }
+            out->wx[window++] = (Uint16)start;
+        });
     }
     out->first[h] = n;
-    out->tfirst[h] = tn;
-    out->trow[h] = tint;
+    out->wfirst[h] = window;
     out->copy = copy_kind(out->runs, n, bpp);
     return out;
 }
@@ -431,6 +472,8 @@ static inline void copy_run(Uint8* to, const Uint8* from, size_t n)
 {
     if (Copy == KOR_COPY_INLINE || (Copy == KOR_COPY_MIXED && n <= kInlineBytes)) {
         KOR_CopyBytes(to, from, n);
+    } else if (Copy == KOR_COPY_MIXED && n <= 2 * kInlineBytes) {
+        KOR_CopyBytesDouble(to, from, n);
     } else {
         memcpy(to, from, n);
     }
@@ -494,28 +537,28 @@ static inline V blend_lanes(V pre, V d, V inv)
     return (t + (t >> 8)) >> 8;
 }
 
-// n translucent pixels onto 4-byte target pixels at to, two at a time.
-static inline void blend_span32(Uint8* to, const Uint16* pre, const Uint16* inv, int n)
+// The high 16 bits of each lane's product.
+static inline KOR_V8u16 mulhi_lanes(KOR_V8u16 a, KOR_V8u16 b)
 {
-    int i = 0;
-    for (; i + 2 <= n; i += 2) {
-        KOR_V8u8 d8;
-        KOR_V8u16 p, v;
-        memcpy(&d8, to + 4 * i, 8);
-        memcpy(&p, pre + 4 * i, 16);
-        memcpy(&v, inv + 4 * i, 16);
-        KOR_V8u8 o = __builtin_convertvector(blend_lanes(p, __builtin_convertvector(d8, KOR_V8u16), v), KOR_V8u8);
-        memcpy(to + 4 * i, &o, 8);
-    }
-    if (i < n) {
-        KOR_V4u8 d4;
-        KOR_V4u16 p, v;
-        memcpy(&d4, to + 4 * i, 4);
-        memcpy(&p, pre + 4 * i, 8);
-        memcpy(&v, inv + 4 * i, 8);
-        KOR_V4u8 o = __builtin_convertvector(blend_lanes(p, __builtin_convertvector(d4, KOR_V4u16), v), KOR_V4u8);
-        memcpy(to + 4 * i, &o, 4);
-    }
+#if defined(__SSE2__)
+    return (KOR_V8u16)_mm_mulhi_epu16((__m128i)a, (__m128i)b);
+#elif defined(__ARM_NEON)
+    const uint16x8_t x = (uint16x8_t)a, y = (uint16x8_t)b;
+    const uint32x4_t lo = vmull_u16(vget_low_u16(x), vget_low_u16(y));
+    const uint32x4_t hi = vmull_u16(vget_high_u16(x), vget_high_u16(y));
+    return (KOR_V8u16)vcombine_u16(vshrn_n_u32(lo, 16), vshrn_n_u32(hi, 16));
+#else
+    typedef Uint32 V8u32 __attribute__((vector_size(32)));
+    return __builtin_convertvector(
+        (__builtin_convertvector(a, V8u32) * __builtin_convertvector(b, V8u32)) >> 16, KOR_V8u16);
+#endif
+}
+
+// The blend of blend_lanes with one multiplication less: for t up to
+// 65535, (t + (t >> 8)) >> 8 is the high half of t * 257.
+static inline KOR_V8u16 blend_lanes_hi(KOR_V8u16 pre, KOR_V8u16 d, KOR_V8u16 inv)
+{
+    return mulhi_lanes(pre + d * inv, lanes(257));
 }
 
 // A channel's values of eight 2-byte pixels as the 8-bit colours they
@@ -533,95 +576,302 @@ static inline KOR_V8u16 nearest_lanes(KOR_V8u16 c, int loss, int round)
     return (c * lanes((Uint16)(255 >> loss)) + lanes((Uint16)round)) >> 8;
 }
 
-// The translucent pixels of the block's rows onto a 2-byte target, eight
-// at a time wherever they lie in the row: their target pixels are gathered
-// into a vector, blended and put back; pixels whose 255 - a is over most
-// keep their target pixel, and with Clipped only those inside the block's
-// columns are read or written. Formats the nearest-value formula does not
-// fit are blended one pixel at a time.
-// With Is565 the format is 5-6-5 with red on top (the handheld's and most
-// 16-bit displays'), its shifts and sizes constants the compiler folds in.
+// A channel of eight 2-byte pixels as the 8-bit colours they stand for (the
+// bits repeated, as SDL reads them back): the channel moved to the top of
+// the lane (up bits left, top its mask there) times (2^bits + 1) << (8 -
+// bits), high half.
+static inline KOR_V8u16 expand_top(KOR_V8u16 d, int up, Uint16 top, Uint16 times)
+{
+    return mulhi_lanes((d << up) & lanes(top), lanes(times));
+}
+
+// One channel's constants for the window draw.
+struct KOR_WindowChannel {
+    int up;          // left shift that moves the channel to the top of the lane
+    Uint16 top;      // its mask there
+    Uint16 times;    // (2^bits + 1) << (8 - bits)
+    Uint16 most;     // 2^bits - 1
+    Uint16 round;    // of the nearest-value formula
+    int shift;       // where the channel lies in the pixel
+};
+
+static inline KOR_WindowChannel window_channel(int shift, int loss, int round)
+{
+    const int bits = 8 - loss;
+    return {16 - shift - bits, (Uint16)(((1 << bits) - 1) << (16 - bits)), (Uint16)(((1 << bits) + 1) << (8 - bits)),
+            (Uint16)((1 << bits) - 1), (Uint16)round, shift};
+}
+
+// One channel of eight pixels blended: the nearest channel value to the
+// exact blend, in place.
+static inline KOR_V8u16 blend_channel8(const KOR_WindowChannel& c, KOR_V8u16 d, KOR_V8u16 pre, KOR_V8u16 inv)
+{
+    const KOR_V8u16 v = blend_lanes_hi(pre, expand_top(d, c.up, c.top, c.times), inv);
+    return ((v * lanes(c.most) + lanes(c.round)) >> 8) << c.shift;
+}
+
+// A window of eight 2-byte target pixels at to blended with its tints t.
+static inline void blend_window16(Uint16* to, const Uint16* t, const KOR_WindowChannel& cr,
+                                  const KOR_WindowChannel& cg, const KOR_WindowChannel& cb, KOR_V8u16 most_lanes)
+{
+    KOR_V8u16 d, pr, pg, pb, v;
+    memcpy(&d, to, 16);
+    memcpy(&pr, t, 16);
+    memcpy(&pg, t + 8, 16);
+    memcpy(&pb, t + 16, 16);
+    memcpy(&v, t + 24, 16);
+    KOR_V8u16 out = blend_channel8(cr, d, pr, v) | blend_channel8(cg, d, pg, v) | blend_channel8(cb, d, pb, v);
+    // A faint pixel, or one not of the window, puts back what was there.
+    const KOR_V8u16 drawn = (KOR_V8u16)(v <= most_lanes);
+    out = (out & drawn) | (d & ~drawn);
+    memcpy(to, &out, 16);
+}
+
+// A window reaching outside the block's columns (or of a format the
+// nearest-value formula does not fit), pixel by pixel: only its pixels
+// inside columns left to right - 1 (to[x] being column x).
+static inline void blend_window16_pixels(const KOR_BlendFormat& f, Uint16* to, int x, const Uint16* t, int left,
+                                         int right, int most)
+{
+    for (int k = 0; k < kWindow2; k++) {
+        const int c = x + k;
+        if (c < left || c >= right || t[24 + k] > most) continue;
+        const KOR_Tint tint = {t[k], t[8 + k], t[16 + k], t[24 + k]};
+        blend16(f, to + c, tint);
+    }
+}
+
+// The channel constants of a 2-byte format for the window draw.
+template <bool Is565>
+static inline void window_channels(const KOR_BlendFormat& f, KOR_WindowChannel& cr, KOR_WindowChannel& cg,
+                                   KOR_WindowChannel& cb)
+{
+    cr = Is565 ? KOR_WindowChannel{0, 0xF800, 264, 31, 131, 11} : window_channel(f.rshift, f.rloss, f.rround);
+    cg = Is565 ? KOR_WindowChannel{5, 0xFC00, 260, 63, 129, 5} : window_channel(f.gshift, f.gloss, f.ground);
+    cb = Is565 ? KOR_WindowChannel{11, 0xF800, 264, 31, 131, 0} : window_channel(f.bshift, f.bloss, f.bround);
+}
+
+// The translucent pixels of the block's rows onto a 2-byte target, a window
+// of eight neighbouring pixels a vector, loaded, blended and stored as it
+// lies in the row; pixels whose 255 - a is over most (faint ones, and those
+// not of the window) keep their target pixel. With Clipped, a window that
+// reaches outside the block's columns is blended pixel by pixel, only its
+// pixels inside. Formats the nearest-value formula does not fit are
+// blended pixel by pixel. With Is565 the format is 5-6-5 with red on top
+// (the handheld's and most 16-bit displays'), its constants folded in.
 template <bool Clipped, bool Is565>
-static void blend_rows16(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KOR_Block& b, int most)
+static void blend_windows16(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KOR_Block& b, int most)
 {
     const KOR_BlendFormat& f = *runs->blend;
-    const Uint32 rmask = Is565 ? 0xF800 : f.rmask, gmask = Is565 ? 0x07E0 : f.gmask, bmask = Is565 ? 0x001F : f.bmask;
-    const int rshift = Is565 ? 11 : f.rshift, gshift = Is565 ? 5 : f.gshift, bshift = Is565 ? 0 : f.bshift;
-    const int rloss = Is565 ? 3 : f.rloss, gloss = Is565 ? 2 : f.gloss, bloss = Is565 ? 3 : f.bloss;
-    const int rround = Is565 ? 131 : f.rround, ground = Is565 ? 129 : f.ground, bround = Is565 ? 131 : f.bround;
+    KOR_WindowChannel cr, cg, cb;
+    window_channels<Is565>(f, cr, cg, cb);
     const KOR_V8u16 most_lanes = lanes((Uint16)most);
-    const Uint32 stride = tint_stride(runs);
-    const Uint16* tr = runs->tints;
-    const Uint16 *tg = tr + stride, *tb = tr + 2 * stride, *tinv = tr + 3 * stride;
-    const Uint16* xs = runs->txs;
-    const Uint32* first = runs->trow;
+    const Uint16* tints = runs->tints;
+    const Uint16* wx = runs->wx;
+    const Uint32* first = runs->wfirst;
     const int left = b.sx, right = b.sx + b.w;
     const bool vectors = f.rround >= 0 && f.ground >= 0 && f.bround >= 0;
     for (int y = b.sy; y < b.sy + b.h; y++, row += pitch) {
         Uint16* to = (Uint16*)row - left;  // column x of the frame is to[x]
-        Uint32 p = first[y];
-        const Uint32 end = first[y + 1];
-        if (vectors) {
-            for (; p < end; p += 8) {
-                const int count = end - p < 8 ? (int)(end - p) : 8;
-                Uint16 under[8] = {0, 0, 0, 0, 0, 0, 0, 0}, put[8];
-                const Uint16* x = xs + p;
-                for (int k = 0; k < count; k++) {
-                    if (!Clipped || (x[k] >= left && x[k] < right)) under[k] = to[x[k]];
-                }
-                KOR_V8u16 d, pr, pg, pb, v;
-                memcpy(&d, under, 16);
-                memcpy(&pr, tr + p, 16);
-                memcpy(&pg, tg + p, 16);
-                memcpy(&pb, tb + p, 16);
-                memcpy(&v, tinv + p, 16);
-                KOR_V8u16 r = blend_lanes(pr, expand_lanes(d, rmask, rshift, rloss), v);
-                KOR_V8u16 g = blend_lanes(pg, expand_lanes(d, gmask, gshift, gloss), v);
-                KOR_V8u16 bl = blend_lanes(pb, expand_lanes(d, bmask, bshift, bloss), v);
-                KOR_V8u16 out = (nearest_lanes(r, rloss, rround) << rshift) | (nearest_lanes(g, gloss, ground) << gshift) |
-                                (nearest_lanes(bl, bloss, bround) << bshift);
-                // A faint pixel puts back what was there.
-                KOR_V8u16 drawn = (KOR_V8u16)(v <= most_lanes);
-                out = (out & drawn) | (d & ~drawn);
-                memcpy(put, &out, 16);
-                for (int k = 0; k < count; k++) {
-                    if (!Clipped || (x[k] >= left && x[k] < right)) to[x[k]] = put[k];
-                }
-            }
-        } else {
-            for (; p < end; p++) {
-                const int x = xs[p];
-                if ((Clipped && (x < left || x >= right)) || tinv[p] > most) continue;
-                const KOR_Tint t = {tr[p], tg[p], tb[p], tinv[p]};
-                blend16(f, to + x, t);
+        for (Uint32 i = first[y], end = first[y + 1]; i < end; i++) {
+            const int x = wx[i];
+            const Uint16* t = tints + (size_t)i * kWindowTints;
+            if (!vectors || (Clipped && (x < left || x + kWindow2 > right))) {
+                blend_window16_pixels(f, to, x, t, left, right, most);
+            } else {
+                blend_window16(to + x, t, cr, cg, cb, most_lanes);
             }
         }
     }
 }
 
-// The translucent runs of the block, blended over a 4-byte target.
-static void blend_runs32(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KOR_Block& b)
+#if KOR_BLEND_AVX2
+typedef Uint16 KOR_V16u16 __attribute__((vector_size(32)));
+
+// One channel of two windows (sixteen pixels) blended, as blend_channel8.
+__attribute__((target("avx2"))) static inline KOR_V16u16 blend_channel16(const KOR_WindowChannel& c, KOR_V16u16 d,
+                                                                         KOR_V16u16 pre, KOR_V16u16 inv)
 {
-    const int left = b.sx, right = b.sx + b.w;
+    const KOR_V16u16 top = (KOR_V16u16)_mm256_set1_epi16((short)c.top);
+    const KOR_V16u16 times = (KOR_V16u16)_mm256_set1_epi16((short)c.times);
+    const KOR_V16u16 most = (KOR_V16u16)_mm256_set1_epi16((short)c.most);
+    const KOR_V16u16 round = (KOR_V16u16)_mm256_set1_epi16((short)c.round);
+    const KOR_V16u16 d8 = (KOR_V16u16)_mm256_mulhi_epu16((__m256i)((d << c.up) & top), (__m256i)times);
+    const KOR_V16u16 v =
+        (KOR_V16u16)_mm256_mulhi_epu16((__m256i)(pre + d8 * inv), _mm256_set1_epi16(257));
+    return ((v * most + round) >> 8) << c.shift;
+}
+
+// The 32 bytes of two windows' tints at offset k of each.
+__attribute__((target("avx2"))) static inline KOR_V16u16 pair_lanes(const Uint16* t0, const Uint16* t1, int k)
+{
+    return (KOR_V16u16)_mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)(t0 + k))),
+                                               _mm_loadu_si128((const __m128i*)(t1 + k)), 1);
+}
+
+// Two windows of eight 2-byte target pixels, at p0 and p1 (not
+// overlapping), blended with their tints t0 and t1.
+__attribute__((target("avx2"))) static inline void blend_window_pair16(Uint16* p0, const Uint16* t0, Uint16* p1,
+                                                                       const Uint16* t1, const KOR_WindowChannel& cr,
+                                                                       const KOR_WindowChannel& cg,
+                                                                       const KOR_WindowChannel& cb, Uint16 most)
+{
+    const KOR_V16u16 d = (KOR_V16u16)_mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)p0)), _mm_loadu_si128((const __m128i*)p1), 1);
+    const KOR_V16u16 v = pair_lanes(t0, t1, 24);
+    KOR_V16u16 out = blend_channel16(cr, d, pair_lanes(t0, t1, 0), v) | blend_channel16(cg, d, pair_lanes(t0, t1, 8), v) |
+                     blend_channel16(cb, d, pair_lanes(t0, t1, 16), v);
+    const KOR_V16u16 most_lanes = (KOR_V16u16)_mm256_set1_epi16((short)most);
+    // v <= most, unsigned: the saturated difference is zero.
+    const KOR_V16u16 drawn = (KOR_V16u16)_mm256_cmpeq_epi16(_mm256_subs_epu16((__m256i)v, (__m256i)most_lanes),
+                                                            _mm256_setzero_si256());
+    out = (out & drawn) | (d & ~drawn);
+    _mm_storeu_si128((__m128i*)p0, _mm256_castsi256_si128((__m256i)out));
+    _mm_storeu_si128((__m128i*)p1, _mm256_extracti128_si256((__m256i)out, 1));
+}
+
+// blend_windows16 with two windows a vector: each window that can be drawn
+// whole waits for the next, and the two are drawn together, across rows; a
+// window overlapping the one waiting (a row's last, moved left at the
+// frame's edge) lets that one be drawn alone first.
+template <bool Clipped, bool Is565>
+__attribute__((target("avx2"))) static void blend_windows16_avx2(const KOR_FrameRuns* runs, Uint8* row, int pitch,
+                                                                 const KOR_Block& b, int most)
+{
+    const KOR_BlendFormat& f = *runs->blend;
+    KOR_WindowChannel cr, cg, cb;
+    window_channels<Is565>(f, cr, cg, cb);
+    const KOR_V8u16 most_lanes = lanes((Uint16)most);
     const Uint16* tints = runs->tints;
-    const Uint32 n = runs->ntints;
-    const KOR_Run* all = runs->truns;
-    const Uint32* first = runs->tfirst;
-    const KOR_Run* run = all + first[b.sy];
-    for (int y = b.sy + 1; y <= b.sy + b.h; y++, row += pitch) {
-        for (const KOR_Run* end = all + first[y]; run < end; run++) {
-            int x0 = run->x, x1 = x0 + run->length;
-            Uint32 t = run->offset;
-            if (x0 < left) {
-                t += (Uint32)(left - x0);
-                x0 = left;
+    const Uint16* wx = runs->wx;
+    const Uint32* first = runs->wfirst;
+    const int left = b.sx, right = b.sx + b.w;
+    Uint16* waiting = NULL;
+    const Uint16* waiting_tints = NULL;
+    for (int y = b.sy; y < b.sy + b.h; y++, row += pitch) {
+        Uint16* to = (Uint16*)row - left;  // column x of the frame is to[x]
+        for (Uint32 i = first[y], end = first[y + 1]; i < end; i++) {
+            const int x = wx[i];
+            const Uint16* t = tints + (size_t)i * kWindowTints;
+            if (Clipped && (x < left || x + kWindow2 > right)) {
+                blend_window16_pixels(f, to, x, t, left, right, most);
+                continue;
             }
-            if (x1 > right) x1 = right;
-            if (x0 >= x1) continue;
-            Uint8* to = row + (size_t)(x0 - left) * 4;
-            blend_span32(to, tints + 4 * (size_t)t, tints + 4 * (size_t)n + 4 * (size_t)t, x1 - x0);
+            Uint16* p = to + x;
+            if (waiting == NULL) {
+                waiting = p;
+                waiting_tints = t;
+                continue;
+            }
+            if (p < waiting + kWindow2) {
+                blend_window16(waiting, waiting_tints, cr, cg, cb, most_lanes);
+                waiting = p;
+                waiting_tints = t;
+                continue;
+            }
+            blend_window_pair16(waiting, waiting_tints, p, t, cr, cg, cb, (Uint16)most);
+            waiting = NULL;
         }
     }
+    if (waiting != NULL) blend_window16(waiting, waiting_tints, cr, cg, cb, most_lanes);
+}
+
+static bool g_avx2_allowed = true;
+
+// Whether the processor runs AVX2 code, and it is allowed.
+static bool has_avx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes && g_avx2_allowed;
+}
+#endif
+
+void KOR_BlendAllowAVX2(int on)
+{
+#if KOR_BLEND_AVX2
+    g_avx2_allowed = on != 0;
+#else
+    (void)on;
+#endif
+}
+
+// A window of four 4-byte target pixels at to blended with its tints t.
+static inline void blend_window32(Uint8* to, const Uint16* t)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), times = _mm_set1_epi16(257);
+    const __m128i d = _mm_loadu_si128((const __m128i*)to);
+    const __m128i* tv = (const __m128i*)t;
+    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_loadu_si128(tv + 2));
+    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_loadu_si128(tv + 3));
+    lo = _mm_mulhi_epu16(_mm_add_epi16(lo, _mm_loadu_si128(tv)), times);
+    hi = _mm_mulhi_epu16(_mm_add_epi16(hi, _mm_loadu_si128(tv + 1)), times);
+    _mm_storeu_si128((__m128i*)to, _mm_packus_epi16(lo, hi));
+#else
+    KOR_V8u8 d0, d1;
+    KOR_V8u16 p0, p1, v0, v1;
+    memcpy(&d0, to, 8);
+    memcpy(&d1, to + 8, 8);
+    memcpy(&p0, t, 16);
+    memcpy(&p1, t + 8, 16);
+    memcpy(&v0, t + 16, 16);
+    memcpy(&v1, t + 24, 16);
+    const KOR_V8u8 o0 = __builtin_convertvector(blend_lanes_hi(p0, __builtin_convertvector(d0, KOR_V8u16), v0), KOR_V8u8);
+    const KOR_V8u8 o1 = __builtin_convertvector(blend_lanes_hi(p1, __builtin_convertvector(d1, KOR_V8u16), v1), KOR_V8u8);
+    memcpy(to, &o0, 8);
+    memcpy(to + 8, &o1, 8);
+#endif
+}
+
+// A window of four 4-byte pixels reaching outside the block's columns,
+// pixel by pixel: only its pixels inside columns left to right - 1 (column
+// x at to + 4x).
+static inline void blend_window32_pixels(Uint8* to, int x, const Uint16* t, int left, int right)
+{
+    for (int k = 0; k < kWindow4; k++) {
+        const int c = x + k;
+        if (c < left || c >= right) continue;
+        Uint8* p = to + 4 * c;
+        for (int byte = 0; byte < 4; byte++) {
+            p[byte] = (Uint8)blend_channel(t[4 * k + byte], p[byte], t[16 + 4 * k + byte]);
+        }
+    }
+}
+
+// The translucent pixels of the block's rows onto a 4-byte target, a window
+// of four neighbouring pixels (16 bytes) as two vectors of two pixels; with
+// Clipped, a window reaching outside the block's columns pixel by pixel.
+template <bool Clipped>
+static void blend_windows32(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KOR_Block& b)
+{
+    const Uint16* tints = runs->tints;
+    const Uint16* wx = runs->wx;
+    const Uint32* first = runs->wfirst;
+    const int left = b.sx, right = b.sx + b.w;
+    for (int y = b.sy; y < b.sy + b.h; y++, row += pitch) {
+        Uint8* to = row - (ptrdiff_t)left * 4;  // column x of the frame is at to + 4x
+        for (Uint32 i = first[y], end = first[y + 1]; i < end; i++) {
+            const int x = wx[i];
+            const Uint16* t = tints + (size_t)i * kWindowTints;
+            if (Clipped && (x < left || x + kWindow4 > right)) blend_window32_pixels(to, x, t, left, right);
+            else blend_window32(to + 4 * x, t);
+        }
+    }
+}
+
+
+// The translucent pixels onto a 2-byte target, with AVX2 where it may be.
+template <bool Clipped, bool Is565>
+static void draw_windows16(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KOR_Block& b, int most)
+{
+#if KOR_BLEND_AVX2
+    const KOR_BlendFormat& f = *runs->blend;
+    if (f.rround >= 0 && f.ground >= 0 && f.bround >= 0 && has_avx2()) {
+        blend_windows16_avx2<Clipped, Is565>(runs, row, pitch, b, most);
+        return;
+    }
+#endif
+    blend_windows16<Clipped, Is565>(runs, row, pitch, b, most);
 }
 
 bool KOR_DrawRuns(const KOR_FrameRuns* runs, SDL_Surface* dst, const KOR_Block& b)
@@ -646,13 +896,15 @@ bool KOR_DrawRuns(const KOR_FrameRuns* runs, SDL_Surface* dst, const KOR_Block& 
             const int most = 255 - KOR_GetAlphaThreshold();
             const KOR_BlendFormat& bf = *runs->blend;
             const bool is565 = bf.rmask == 0xF800 && bf.gmask == 0x07E0 && bf.bmask == 0x001F;
-            const bool whole = b.sx == 0 && b.w == runs->w;
-            if (is565 && whole) blend_rows16<false, true>(runs, row, pitch, b, most);
-            else if (is565) blend_rows16<true, true>(runs, row, pitch, b, most);
-            else if (whole) blend_rows16<false, false>(runs, row, pitch, b, most);
-            else blend_rows16<true, false>(runs, row, pitch, b, most);
+            const bool whole = b.sx == 0 && b.w == runs->w && runs->w >= kWindow2;
+            if (is565 && whole) draw_windows16<false, true>(runs, row, pitch, b, most);
+            else if (is565) draw_windows16<true, true>(runs, row, pitch, b, most);
+            else if (whole) draw_windows16<false, false>(runs, row, pitch, b, most);
+            else draw_windows16<true, false>(runs, row, pitch, b, most);
         } else {
-            blend_runs32(runs, row, pitch, b);
+            const bool whole = b.sx == 0 && b.w == runs->w && runs->w >= kWindow4;
+            if (whole) blend_windows32<false>(runs, row, pitch, b);
+            else blend_windows32<true>(runs, row, pitch, b);
         }
     }
     if (lock) SDL_UnlockSurface(dst);
