@@ -7,6 +7,7 @@
 // channel value whose colour lies nearest to it), faint pixels left out at
 // 16 bits unless the threshold is 0; clipped at every edge.
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,84 @@ INSTANTIATE_TEST_SUITE_P(Depths, AlphaBlend, ::testing::Values(Depth{16, true}, 
                          [](const ::testing::TestParamInfo<Depth>& i) {
                              return std::to_string(i.param.bpp) + "bpp" + (i.param.wide ? "" : "_16ByteVectors");
                          });
+
+// Alpha frames drawn onto formats other than the display's usual ones (the
+// formulas take each format's own channel sizes and places): 5-5-5,
+// 5-6-5 with blue on top, 4-4-4 (which the vector formula does not fit,
+// drawn pixel by pixel) and 8-8-8 with blue on top; whole and across every
+// edge, with AVX2 and with 16-byte vectors only; every pixel the reference.
+TEST(AlphaFormats, OtherFormatsBlendToTheReference)
+{
+    struct Target {
+        const char* name;
+        int bpp;
+        Uint32 r, g, b;
+    };
+    const Target targets[] = {{"5-5-5", 16, 0x7C00, 0x03E0, 0x001F},
+                              {"5-6-5, blue on top", 16, 0x001F, 0x07E0, 0xF800},
+                              {"4-4-4", 16, 0x0F00, 0x00F0, 0x000F},
+                              {"8-8-8, blue on top", 32, 0x0000FF, 0x00FF00, 0xFF0000}};
+    auto alpha_at = [](int x, int y) {
+        return (x * 29 + y * 71) % 5 == 0 ? 0 : (x * 37 + y * 11) % 7 == 0 ? 255 : (x * 13 + y * 17) % 256;
+    };
+    auto colour_at = [](int x, int y) { return RGB{(x * 11) & 255, (y * 19) & 255, (x * y * 7) & 255}; };
+    const int tw = 60, th = 40, h = 13;
+    for (const Target& t : targets) {
+        SDL_Surface* target = SDL_CreateRGBSurface(SDL_SWSURFACE, tw, th, t.bpp, t.r, t.g, t.b, 0);
+        ASSERT_NE(target, nullptr);
+        kor_test::fill_pattern(target);
+        const std::vector<Uint32> before = kor_test::snapshot(target);
+        for (const int w : {23, 6}) {
+            SDL_Surface* frame =
+                SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
+            ASSERT_NE(frame, nullptr);
+            for (int y = 0; y < h; y++) {
+                for (int x = 0; x < w; x++) {
+                    const RGB c = colour_at(x, y);
+                    Uint32 p = SDL_MapRGBA(frame->format, (Uint8)c.r, (Uint8)c.g, (Uint8)c.b, (Uint8)alpha_at(x, y));
+                    memcpy((Uint8*)frame->pixels + y * frame->pitch + x * 4, &p, 4);
+                }
+            }
+            SDL_SetAlpha(frame, SDL_SRCALPHA, SDL_ALPHA_OPAQUE);
+            KOR_FrameRuns* runs = KOR_MakeRunsFor(frame, target->format);
+            ASSERT_NE(runs, nullptr) << t.name;
+            for (const bool wide : {true, false}) {
+                KOR_BlendAllowAVX2(wide);
+                for (const int px : {-w + 2, -1, 0, 9, tw - w, tw - w + 4, tw - 1}) {
+                    for (const int py : {-h + 3, 0, 11, th - h, th - 2}) {
+                        SCOPED_TRACE(std::string(t.name) + ", frame width " + std::to_string(w) + " at (" +
+                                     std::to_string(px) + ", " + std::to_string(py) + ")" + (wide ? "" : ", 16-byte vectors"));
+                        kor_test::fill_pattern(target);
+                        KOR_Block b;
+                        ASSERT_TRUE(KOR_ClipBlock(px, py, w, h, 0, 0, w, h, target->clip_rect, b));
+                        ASSERT_TRUE(KOR_DrawRuns(runs, target, b));
+                        const std::vector<Uint32> after = kor_test::snapshot(target);
+                        int wrong = 0;
+                        for (int y = 0; y < th && wrong == 0; y++) {
+                            for (int x = 0; x < tw; x++) {
+                                const size_t i = (size_t)y * tw + x;
+                                const bool inside = x >= px && x < px + w && y >= py && y < py + h;
+                                const std::string why =
+                                    inside ? check_pixel(target, before[i], after[i], colour_at(x - px, y - py),
+                                                         alpha_at(x - px, y - py), KOR_ALPHA_THRESHOLD_DEFAULT)
+                                           : (after[i] == before[i] ? "" : "changed outside the frame");
+                                if (!why.empty()) {
+                                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << why;
+                                    wrong++;
+                                    break;
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+            KOR_BlendAllowAVX2(1);
+            KOR_FreeRuns(runs);
+            SDL_FreeSurface(frame);
+        }
+        SDL_FreeSurface(target);
+    }
+}
 
 // The threshold is a setting of 0 to 255; anything else is refused with a
 // line and leaves it as it was.

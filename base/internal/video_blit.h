@@ -193,6 +193,11 @@ struct KOR_FrameRuns;
 // display or when memory runs out. Release with KOR_FreeRuns.
 KOR_FrameRuns* KOR_MakeRuns(SDL_Surface* frame);
 
+// KOR_MakeRuns with an alpha frame's runs made for a target of format
+// target instead of the display's (any 2-byte format of 4- to 8-bit
+// channels, or 4-byte of 8-bit channels; null for any other).
+KOR_FrameRuns* KOR_MakeRunsFor(SDL_Surface* frame, const SDL_PixelFormat* target);
+
 // Releases runs made by KOR_MakeRuns; null is fine.
 void KOR_FreeRuns(KOR_FrameRuns* runs);
 

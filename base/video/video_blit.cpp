@@ -76,11 +76,12 @@ static void channel_tables(int bits, int shift, Uint8* dec, Uint16* enc)
 }
 
 // The format record for f, made once per format in static storage, or null
-// for a format the blend does not write. A game has one display, so a few
-// slots are plenty; no draw ever allocates.
+// for a format the blend does not write. A game has one display (two when
+// it changes depth), so sixteen slots are plenty; a format beyond them gets
+// none, and its frames are drawn by SDL. No draw ever allocates.
 static const KOR_BlendFormat* blend_format(const SDL_PixelFormat* f)
 {
-    static KOR_BlendFormat slots[4];
+    static KOR_BlendFormat slots[16];
     static int used = 0;
     if (f == NULL || f->palette != NULL || f->Amask != 0) return NULL;
     const int bpp = f->BytesPerPixel;
@@ -93,7 +94,7 @@ static const KOR_BlendFormat* blend_format(const SDL_PixelFormat* f)
         bbits = mask_bits(f->Bmask, f->Bshift);
     if (bpp == 4 && (rbits != 8 || gbits != 8 || bbits != 8)) return NULL;
     if (bpp == 2 && (rbits < 4 || gbits < 4 || bbits < 4 || rbits > 8 || gbits > 8 || bbits > 8)) return NULL;
-    if (used == 4) return NULL;
+    if (used == 16) return NULL;
     KOR_BlendFormat& s = slots[used++];
     s.bpp = bpp;
     s.rmask = f->Rmask; s.gmask = f->Gmask; s.bmask = f->Bmask;
@@ -180,6 +181,7 @@ struct KOR_FrameRuns {
     // drawn as one vector (put_window says how their tints lie).
     Uint32* wfirst;                       // h + 1 entries: row y's windows are wfirst[y] to wfirst[y + 1] - 1
     Uint16* wx;                           // each window's first column
+    Uint16* wy;                           // and its row
     Uint16* tints;                        // kWindowTints values a window
     Uint32 windows;
 };
@@ -202,6 +204,7 @@ void KOR_FreeRuns(KOR_FrameRuns* runs)
     delete[] runs->pixels;
     delete[] runs->wfirst;
     delete[] runs->wx;
+    delete[] runs->wy;
     delete[] runs->tints;
     delete runs;
 }
@@ -350,7 +353,7 @@ static void place_windows(int w, int y, int span, Kind kind, Put put)
 static KOR_FrameRuns* alpha_runs(SDL_Surface* frame, const SDL_PixelFormat* target)
 {
     const KOR_BlendFormat* blend = blend_format(target);
-    if (blend == NULL) return NULL;
+    if (blend == NULL || frame->h > 65535) return NULL;
     const SDL_PixelFormat* f = frame->format;
     const int w = frame->w, h = frame->h, bpp = blend->bpp;
     const int span = bpp == 2 ? kWindow2 : kWindow4;
@@ -381,8 +384,9 @@ static KOR_FrameRuns* alpha_runs(SDL_Surface* frame, const SDL_PixelFormat* targ
     out->pixels = new (std::nothrow) Uint8[opaque > 0 ? opaque * bpp : 1];
     out->wfirst = new (std::nothrow) Uint32[(size_t)h + 1];
     out->wx = new (std::nothrow) Uint16[windows > 0 ? windows : 1];
+    out->wy = new (std::nothrow) Uint16[windows > 0 ? windows : 1];
     out->tints = new (std::nothrow) Uint16[(windows > 0 ? windows : 1) * kWindowTints];
-    if (out->first == NULL || out->runs == NULL || out->pixels == NULL || out->wfirst == NULL || out->wx == NULL ||
+    if (out->first == NULL || out->runs == NULL || out->pixels == NULL || out->wfirst == NULL || out->wx == NULL || out->wy == NULL ||
         out->tints == NULL) {
         KOR_FreeRuns(out);
         return NULL;
@@ -432,7 +436,8 @@ static KOR_FrameRuns* alpha_runs(SDL_Surface* frame, const SDL_PixelFormat* targ
                 SDL_GetRGBA(pixel(c, y), frame->format, &r, &g, &b, &a);
                 put_window_pixel(t, blend, k, r, g, b, a);
             }
-            out->wx[window++] = (Uint16)start;
+            out->wx[window] = (Uint16)start;
+            out->wy[window++] = (Uint16)y;
         });
     }
     out->first[h] = n;
@@ -441,15 +446,15 @@ static KOR_FrameRuns* alpha_runs(SDL_Surface* frame, const SDL_PixelFormat* targ
     return out;
 }
 
-KOR_FrameRuns* KOR_MakeRuns(SDL_Surface* frame)
+// Encodes frame for drawing onto a target of format target (alpha frames)
+// or of its own format (keyed frames; target unused).
+static KOR_FrameRuns* make_runs(SDL_Surface* frame, const SDL_PixelFormat* target)
 {
     if (frame == NULL || frame->w < 1 || frame->h < 1 || frame->w > 65535) return NULL;
     const SDL_PixelFormat* f = frame->format;
     const bool alpha = (frame->flags & SDL_SRCALPHA) != 0 && f->Amask != 0;
     if (alpha) {
-        // Drawn onto the display, whose format the runs are made for.
-        SDL_Surface* display = SDL_GetVideoSurface();
-        if (display == NULL || !rgba8888(f) || f->alpha != SDL_ALPHA_OPAQUE) return NULL;
+        if (target == NULL || !rgba8888(f) || f->alpha != SDL_ALPHA_OPAQUE) return NULL;
     } else {
         if ((frame->flags & SDL_SRCCOLORKEY) == 0 || (frame->flags & SDL_SRCALPHA) != 0 || f->Amask != 0) {
             return NULL;
@@ -458,9 +463,22 @@ KOR_FrameRuns* KOR_MakeRuns(SDL_Surface* frame)
         if (bpp < 2 || bpp > 4 || (bpp == 4 && rle_copies_fast())) return NULL;
     }
     if (SDL_MUSTLOCK(frame) && SDL_LockSurface(frame) < 0) return NULL;
-    KOR_FrameRuns* out = alpha ? alpha_runs(frame, SDL_GetVideoSurface()->format) : keyed_runs(frame);
+    KOR_FrameRuns* out = alpha ? alpha_runs(frame, target) : keyed_runs(frame);
     if (SDL_MUSTLOCK(frame)) SDL_UnlockSurface(frame);
     return out;
+}
+
+KOR_FrameRuns* KOR_MakeRuns(SDL_Surface* frame)
+{
+    // An alpha frame is drawn onto the display, whose format the runs are
+    // made for.
+    SDL_Surface* display = SDL_GetVideoSurface();
+    return make_runs(frame, display != NULL ? display->format : NULL);
+}
+
+KOR_FrameRuns* KOR_MakeRunsFor(SDL_Surface* frame, const SDL_PixelFormat* target)
+{
+    return make_runs(frame, target);
 }
 
 // ---------------------------------------------------------------------------
@@ -519,22 +537,11 @@ static void copy_runs(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KO
 // x86-64, NEON on ARM, plain code elsewhere).
 typedef Uint16 KOR_V8u16 __attribute__((vector_size(16)));
 typedef Uint8 KOR_V8u8 __attribute__((vector_size(8)));
-typedef Uint16 KOR_V4u16 __attribute__((vector_size(8)));
-typedef Uint8 KOR_V4u8 __attribute__((vector_size(4)));
-typedef Sint16 KOR_V8s16 __attribute__((vector_size(16)));
 
 // Eight lanes of v.
 static inline KOR_V8u16 lanes(Uint16 v)
 {
     return (KOR_V8u16){v, v, v, v, v, v, v, v};
-}
-
-// (t + (t >> 8)) >> 8 of every lane: the blend of video_alpha.h.
-template <typename V>
-static inline V blend_lanes(V pre, V d, V inv)
-{
-    V t = pre + d * inv;
-    return (t + (t >> 8)) >> 8;
 }
 
 // The high 16 bits of each lane's product.
@@ -554,8 +561,8 @@ static inline KOR_V8u16 mulhi_lanes(KOR_V8u16 a, KOR_V8u16 b)
 #endif
 }
 
-// The blend of blend_lanes with one multiplication less: for t up to
-// 65535, (t + (t >> 8)) >> 8 is the high half of t * 257.
+// The blend of video_alpha.h in every lane, t = pre + d * inv and then
+// (t + (t >> 8)) >> 8, which for t up to 65535 is the high half of t * 257.
 static inline KOR_V8u16 blend_lanes_hi(KOR_V8u16 pre, KOR_V8u16 d, KOR_V8u16 inv)
 {
     return mulhi_lanes(pre + d * inv, lanes(257));
@@ -671,6 +678,16 @@ static void blend_windows16(const KOR_FrameRuns* runs, Uint8* row, int pitch, co
     const Uint32* first = runs->wfirst;
     const int left = b.sx, right = b.sx + b.w;
     const bool vectors = f.rround >= 0 && f.ground >= 0 && f.bround >= 0;
+    if (!Clipped && vectors) {
+        // Whole rows: the block's windows one after another, each at its
+        // row and column.
+        const Uint16* wy = runs->wy;
+        for (Uint32 i = first[b.sy], end = first[b.sy + b.h]; i < end; i++) {
+            Uint16* p = (Uint16*)(row + (size_t)(wy[i] - b.sy) * pitch) + wx[i];
+            blend_window16(p, tints + (size_t)i * kWindowTints, cr, cg, cb, most_lanes);
+        }
+        return;
+    }
     for (int y = b.sy; y < b.sy + b.h; y++, row += pitch) {
         Uint16* to = (Uint16*)row - left;  // column x of the frame is to[x]
         for (Uint32 i = first[y], end = first[y + 1]; i < end; i++) {
@@ -730,6 +747,27 @@ __attribute__((target("avx2"))) static inline void blend_window_pair16(Uint16* p
     _mm_storeu_si128((__m128i*)p1, _mm256_extracti128_si256((__m256i)out, 1));
 }
 
+// Takes the window at p with tints t: it waits, or is drawn with the one
+// waiting, or, overlapping it, lets that one be drawn alone and waits.
+__attribute__((target("avx2"))) static inline void take_window16(Uint16*& waiting, const Uint16*& waiting_tints,
+                                                                 Uint16* p, const Uint16* t,
+                                                                 const KOR_WindowChannel& cr,
+                                                                 const KOR_WindowChannel& cg,
+                                                                 const KOR_WindowChannel& cb, int most)
+{
+    if (waiting == NULL) {
+        waiting = p;
+        waiting_tints = t;
+    } else if (p < waiting + kWindow2) {
+        blend_window16(waiting, waiting_tints, cr, cg, cb, lanes((Uint16)most));
+        waiting = p;
+        waiting_tints = t;
+    } else {
+        blend_window_pair16(waiting, waiting_tints, p, t, cr, cg, cb, (Uint16)most);
+        waiting = NULL;
+    }
+}
+
 // blend_windows16 with two windows a vector: each window that can be drawn
 // whole waits for the next, and the two are drawn together, across rows; a
 // window overlapping the one waiting (a row's last, moved left at the
@@ -748,29 +786,21 @@ __attribute__((target("avx2"))) static void blend_windows16_avx2(const KOR_Frame
     const int left = b.sx, right = b.sx + b.w;
     Uint16* waiting = NULL;
     const Uint16* waiting_tints = NULL;
-    for (int y = b.sy; y < b.sy + b.h; y++, row += pitch) {
-        Uint16* to = (Uint16*)row - left;  // column x of the frame is to[x]
-        for (Uint32 i = first[y], end = first[y + 1]; i < end; i++) {
-            const int x = wx[i];
-            const Uint16* t = tints + (size_t)i * kWindowTints;
-            if (Clipped && (x < left || x + kWindow2 > right)) {
-                blend_window16_pixels(f, to, x, t, left, right, most);
-                continue;
+    if (!Clipped) {
+        const Uint16* wy = runs->wy;
+        for (Uint32 i = first[b.sy], end = first[b.sy + b.h]; i < end; i++) {
+            take_window16(waiting, waiting_tints, (Uint16*)(row + (size_t)(wy[i] - b.sy) * pitch) + wx[i],
+                          tints + (size_t)i * kWindowTints, cr, cg, cb, most);
+        }
+    } else {
+        for (int y = b.sy; y < b.sy + b.h; y++, row += pitch) {
+            Uint16* to = (Uint16*)row - left;  // column x of the frame is to[x]
+            for (Uint32 i = first[y], end = first[y + 1]; i < end; i++) {
+                const int x = wx[i];
+                const Uint16* t = tints + (size_t)i * kWindowTints;
+                if (x < left || x + kWindow2 > right) blend_window16_pixels(f, to, x, t, left, right, most);
+                else take_window16(waiting, waiting_tints, to + x, t, cr, cg, cb, most);
             }
-            Uint16* p = to + x;
-            if (waiting == NULL) {
-                waiting = p;
-                waiting_tints = t;
-                continue;
-            }
-            if (p < waiting + kWindow2) {
-                blend_window16(waiting, waiting_tints, cr, cg, cb, most_lanes);
-                waiting = p;
-                waiting_tints = t;
-                continue;
-            }
-            blend_window_pair16(waiting, waiting_tints, p, t, cr, cg, cb, (Uint16)most);
-            waiting = NULL;
         }
     }
     if (waiting != NULL) blend_window16(waiting, waiting_tints, cr, cg, cb, most_lanes);
@@ -954,7 +984,7 @@ static inline void blend_image_pair32(const Uint8* from, Uint8* to, int alpha_la
     const KOR_V8u16 a = (KOR_V8u16)spread;
     const KOR_V8u16 pre = (src * a + lanes(128)) & ~alpha_lanes;
     const KOR_V8u16 inv = ((lanes(255) - a) & ~alpha_lanes) | ((KOR_V8u16)(a == lanes(0)) & alpha_lanes & lanes(255));
-    KOR_V8u8 o = __builtin_convertvector(blend_lanes(pre, d, inv), KOR_V8u8);
+    KOR_V8u8 o = __builtin_convertvector(blend_lanes_hi(pre, d, inv), KOR_V8u8);
     memcpy(to, &o, 8);
 }
 
@@ -1018,9 +1048,9 @@ static void blend_image_row16(const SDL_PixelFormat* sf, const KOR_BlendFormat& 
         const KOR_V8u16 b = __builtin_convertvector((p >> bs) & byte, KOR_V8u16);
         const KOR_V8u16 a = __builtin_convertvector((p >> as) & byte, KOR_V8u16);
         const KOR_V8u16 inv = lanes(255) - a;
-        const KOR_V8u16 br = blend_lanes(r * a + lanes(128), expand_lanes(d, f.rmask, f.rshift, f.rloss), inv);
-        const KOR_V8u16 bg = blend_lanes(g * a + lanes(128), expand_lanes(d, f.gmask, f.gshift, f.gloss), inv);
-        const KOR_V8u16 bb = blend_lanes(b * a + lanes(128), expand_lanes(d, f.bmask, f.bshift, f.bloss), inv);
+        const KOR_V8u16 br = blend_lanes_hi(r * a + lanes(128), expand_lanes(d, f.rmask, f.rshift, f.rloss), inv);
+        const KOR_V8u16 bg = blend_lanes_hi(g * a + lanes(128), expand_lanes(d, f.gmask, f.gshift, f.gloss), inv);
+        const KOR_V8u16 bb = blend_lanes_hi(b * a + lanes(128), expand_lanes(d, f.bmask, f.bshift, f.bloss), inv);
         KOR_V8u16 out = (nearest_lanes(br, f.rloss, f.rround) << f.rshift) |
                         (nearest_lanes(bg, f.gloss, f.ground) << f.gshift) |
                         (nearest_lanes(bb, f.bloss, f.bround) << f.bshift);
