@@ -70,7 +70,7 @@ int g_w = 800, g_h = 600, g_bpp = 32;
 
 bool set_display_mode(const char* mode)
 {
-    return kor_scene::parse_display(mode, g_w, g_h, g_bpp);
+    return kor_scene::parse_display(mode, g_w, g_h, g_bpp, true);
 }
 
 std::string display_mode()
@@ -91,6 +91,14 @@ SDL_Surface* display()
         screen = SDL_SetVideoMode(g_w, g_h, g_bpp, SDL_SWSURFACE);
         if (screen == NULL) {
             fprintf(stderr, "kor-bench: cannot open the display: %s\n", SDL_GetError());
+            return NULL;
+        }
+        // A display of another depth than asked for would measure other
+        // blits under the asked one's name.
+        if (screen->format->BitsPerPixel != g_bpp || screen->format->BytesPerPixel * 8 != g_bpp) {
+            fprintf(stderr, "kor-bench: asked for a %d-bit display, SDL opened one of %d bits, %d bytes a pixel\n",
+                    g_bpp, screen->format->BitsPerPixel, screen->format->BytesPerPixel);
+            screen = NULL;
             return NULL;
         }
         SDL_FillRect(screen, NULL, SDL_MapRGB(screen->format, 16, 32, 48));

@@ -1,9 +1,9 @@
 #ifndef KOR_BENCH_FIXTURE_H
 #define KOR_BENCH_FIXTURE_H
 
-// What every benchmark shares: one headless 32-bit display, generated image
-// files and sprite directories, and a way to send the toolkit's log lines
-// to /dev/null while a loop runs.
+// What every benchmark shares: one headless display (32-bit unless chosen),
+// generated image files and sprite directories, and a way to send the
+// toolkit's log lines to /dev/null while a loop runs.
 
 #include <string>
 #include <vector>
@@ -37,11 +37,11 @@ struct AddCases {
 
 // The software display, opened once (SDL video and SDL_ttf started with it):
 // 800 x 600 x 32 unless set_display_mode chose another before. Null when SDL
-// cannot start.
+// cannot start or opens a display of another depth than asked for.
 SDL_Surface* display();
 
-// Chooses the display's mode from "WxHxBPP" (BPP 16 or 32) before the first
-// display(); false (and no change) when mode is not such a text.
+// Chooses the display's mode from "WxHxBPP" (BPP 16, 24 or 32) before the
+// first display(); false (and no change) when mode is not such a text.
 bool set_display_mode(const char* mode);
 
 // The display's mode as "WxHxBPP".

@@ -86,7 +86,7 @@ int main(int argc, char** argv)
             }
         } else if (strncmp(argv[i], "--kor_display=", 14) == 0) {
             if (!kor_bench::set_display_mode(argv[i] + 14)) {
-                fprintf(stderr, "kor-bench: --kor_display must be WxHxBPP, BPP 16 or 32, sides 64 to 8192\n");
+                fprintf(stderr, "kor-bench: --kor_display must be WxHxBPP, BPP 16, 24 or 32, sides 64 to 8192\n");
                 return 1;
             }
         } else if (strcmp(argv[i], "--kor_instructions") == 0) {

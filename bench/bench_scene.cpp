@@ -24,6 +24,20 @@
 //   BM_Scene_AlphaFrameImage/N     a converted KOR_Surface, ZUL_SurfaceDraw
 //   BM_Scene_AlphaFrameSdl/N       SDL_BlitSurface, SDL_RLEACCEL
 //   BM_Scene_AlphaFrameSdlPlain/N  SDL_BlitSurface, without RLE
+// The alpha parts are not measured on a 3-byte display (they skip): the
+// toolkit makes alpha runs for 2- and 4-byte displays only. And one keyed
+// scene frame (32 x 32) drawn over the display, one draw an iteration, the
+// numbers that decide between the toolkit's runs and SDL's RLE blit at each
+// depth and on each SDL implementation:
+//   BM_Scene_KeyFrameKor/32       a sprite showing it (whichever of the two
+//                                 the toolkit chose; counter from_runs 1
+//                                 for its runs)
+//   BM_Scene_KeyFrameRuns/32      its runs (KOR_DrawRuns), made even where
+//                                 the toolkit keeps SDL's RLE blit; checked
+//                                 once against SDL's colour-key blit
+//   BM_Scene_KeyFrameSdl/32       SDL_BlitSurface, SDL_RLEACCEL
+//   BM_Scene_KeyFrameSdlPlain/32  SDL_BlitSurface, colour key without RLE
+//   BM_Scene_KeyFrameCopy/32      every row a memcpy, no key (the copy limit)
 #include <cstring>
 #include <vector>
 
@@ -33,8 +47,31 @@
 
 #include "bench_fixture.h"
 #include "engine/engine_clock.h"
+#include "internal/video_blit.h"
 #include "video/video_basic.h"
 #include "video/video_sprites.h"
+
+namespace {
+
+// While true, SDL_Linked_Version (wrapped: bench/CMakeLists.txt links
+// kor-bench with -Wl,--wrap=SDL_Linked_Version) reports a patch level of at
+// least 50, which the toolkit takes for sdl12-compat, so that KOR_MakeRuns
+// makes runs of 4-byte keyed frames on classic SDL too.
+bool g_later_version = false;
+
+}  // namespace
+
+extern "C" const SDL_version* __real_SDL_Linked_Version(void);
+
+extern "C" const SDL_version* __wrap_SDL_Linked_Version(void)
+{
+    const SDL_version* v = __real_SDL_Linked_Version();
+    if (!g_later_version) return v;
+    static SDL_version later;
+    later = *v;
+    if (later.patch < 50) later.patch = 50;
+    return &later;
+}
 
 namespace {
 
@@ -63,12 +100,23 @@ KOR_SpriteBase* alpha_scene_set()
     return &set;
 }
 
+// Whether the alpha parts apply to the display; skips the benchmark when
+// they do not.
+bool alpha_applies(benchmark::State& state)
+{
+    if (display()->format->BytesPerPixel != 3) return true;
+    state.SkipWithError("alpha frames are not measured on a 3-byte display: the toolkit makes alpha runs for 2- and "
+                        "4-byte displays only");
+    return false;
+}
+
 // Fills the display with the background and returns the scene's frame set
 // (the keyed one unless alpha), or null (the benchmark skipped) when it did
-// not load.
+// not load or an alpha scene does not apply to the display.
 KOR_SpriteBase* start(benchmark::State& state, bool alpha = false)
 {
     SDL_Surface* screen = display();
+    if (alpha && !alpha_applies(state)) return NULL;
     KOR_SpriteBase* set = alpha ? alpha_scene_set() : scene_set();
     if (set->frameCount() != kor_scene::kFrames) {
         state.SkipWithError("scene frame set did not load");
@@ -297,6 +345,7 @@ const int kFrameX = 37, kFrameY = 29;
 void BM_Scene_AlphaFrameKor(benchmark::State& state, int size)
 {
     SDL_Surface* screen = display();
+    if (!alpha_applies(state)) return;
     static KOR_SpriteBase sets[2];
     KOR_SpriteBase& set = sets[size == 32 ? 0 : 1];
     if (!set.mBuilt) {
@@ -317,6 +366,7 @@ void BM_Scene_AlphaFrameKor(benchmark::State& state, int size)
 void BM_Scene_AlphaFrameImage(benchmark::State& state, int size)
 {
     SDL_Surface* screen = display();
+    if (!alpha_applies(state)) return;
     KOR_Surface image;
     {
         kor_bench::QuietStdout quiet;
@@ -332,6 +382,7 @@ void BM_Scene_AlphaFrameImage(benchmark::State& state, int size)
 void sdl_alpha_frame(benchmark::State& state, int size, bool rle)
 {
     SDL_Surface* screen = display();
+    if (!alpha_applies(state)) return;
     std::vector<SDL_Surface*> frame = sdl_alpha_frames(kor_bench::alpha_dir(size), 1, rle);
     if (frame[0] == NULL) {
         state.SkipWithError("alpha frame did not convert");
@@ -354,6 +405,124 @@ void BM_Scene_AlphaFrameSdlPlain(benchmark::State& state, int size)
     sdl_alpha_frame(state, size, false);
 }
 
+// The display's kSize x kSize rectangle at (x, y), row by row.
+std::vector<Uint8> grab(SDL_Surface* s, int x, int y)
+{
+    const size_t row = (size_t)kSize * s->format->BytesPerPixel;
+    std::vector<Uint8> out(row * kSize);
+    const Uint8* from = (const Uint8*)s->pixels + (size_t)y * s->pitch + (size_t)x * s->format->BytesPerPixel;
+    copy_rows(out.data(), (int)row, from, s->pitch, row);
+    return out;
+}
+
+// Puts what grab took back.
+void put(SDL_Surface* s, int x, int y, const std::vector<Uint8>& pixels)
+{
+    const size_t row = (size_t)kSize * s->format->BytesPerPixel;
+    Uint8* to = (Uint8*)s->pixels + (size_t)y * s->pitch + (size_t)x * s->format->BytesPerPixel;
+    copy_rows(to, s->pitch, pixels.data(), (int)row, row);
+}
+
+// The scene's first frame as a game loads it (kor_bench::frame_file), its
+// key set with key_flags.
+SDL_Surface* key_frame(Uint32 key_flags)
+{
+    return kor_bench::frame_file(kor_bench::scene_dir() + "/s0.png", key_flags);
+}
+
+void BM_Scene_KeyFrameKor(benchmark::State& state, int)
+{
+    SDL_Surface* screen = display();
+    KOR_SpriteBase* set = start(state);
+    if (set == NULL) return;
+    KOR_Sprite sprite;
+    sprite.init(set, screen);
+    sprite.set(kFrameX, kFrameY);
+    for (auto _ : state) sprite.draw();
+    sprite.free();
+    state.counters["from_runs"] = set->frame(0)->runs != NULL ? 1 : 0;
+}
+
+void BM_Scene_KeyFrameRuns(benchmark::State& state, int)
+{
+    SDL_Surface* screen = display();
+    if (start(state) == NULL) return;
+    SDL_Surface* frame = key_frame(SDL_SRCCOLORKEY | SDL_RLEACCEL);
+    SDL_Surface* plain = key_frame(SDL_SRCCOLORKEY);
+    g_later_version = true;
+    KOR_FrameRuns* runs = KOR_MakeRuns(frame);
+    g_later_version = false;
+    KOR_Block b;
+    bool placed = KOR_ClipBlock(kFrameX, kFrameY, frame->w, frame->h, 0, 0, frame->w, frame->h, screen->clip_rect, b);
+    if (runs == NULL || !placed) {
+        state.SkipWithError("the toolkit made no runs of the keyed frame");
+    } else if (SDL_MUSTLOCK(screen)) {
+        state.SkipWithError("the display needs locking");
+    } else {
+        // The runs must put what SDL's colour-key blit puts.
+        std::vector<Uint8> under = grab(screen, kFrameX, kFrameY);
+        bool drawn = KOR_DrawRuns(runs, screen, b);
+        std::vector<Uint8> ours = grab(screen, kFrameX, kFrameY);
+        put(screen, kFrameX, kFrameY, under);
+        SDL_Rect at = {kFrameX, kFrameY, 0, 0};
+        SDL_BlitSurface(plain, NULL, screen, &at);
+        std::vector<Uint8> theirs = grab(screen, kFrameX, kFrameY);
+        put(screen, kFrameX, kFrameY, under);
+        if (!drawn) {
+            state.SkipWithError("the runs do not draw onto the display");
+        } else if (ours != theirs) {
+            state.SkipWithError("the runs drew other pixels than SDL's colour-key blit");
+        } else {
+            for (auto _ : state) KOR_DrawRuns(runs, screen, b);
+        }
+    }
+    KOR_FreeRuns(runs);
+    SDL_FreeSurface(plain);
+    SDL_FreeSurface(frame);
+}
+
+void sdl_key_frame(benchmark::State& state, Uint32 key_flags)
+{
+    SDL_Surface* screen = display();
+    if (start(state) == NULL) return;
+    SDL_Surface* frame = key_frame(key_flags);
+    for (auto _ : state) {
+        SDL_Rect at = {kFrameX, kFrameY, 0, 0};
+        SDL_BlitSurface(frame, NULL, screen, &at);
+    }
+    SDL_FreeSurface(frame);
+}
+
+void BM_Scene_KeyFrameSdl(benchmark::State& state, int)
+{
+    sdl_key_frame(state, SDL_SRCCOLORKEY | SDL_RLEACCEL);
+}
+
+void BM_Scene_KeyFrameSdlPlain(benchmark::State& state, int)
+{
+    sdl_key_frame(state, SDL_SRCCOLORKEY);
+}
+
+void BM_Scene_KeyFrameCopy(benchmark::State& state, int)
+{
+    SDL_Surface* screen = display();
+    if (start(state) == NULL) return;
+    if (SDL_MUSTLOCK(screen)) {
+        state.SkipWithError("the display needs locking");
+        return;
+    }
+    SDL_Surface* frame = key_frame(0);
+    int bpp = screen->format->BytesPerPixel;
+    size_t row = (size_t)kSize * bpp;
+    benchmark::DoNotOptimize(row);  // as in BM_Scene_Copy
+    Uint8* to = (Uint8*)screen->pixels + (size_t)kFrameY * screen->pitch + (size_t)kFrameX * bpp;
+    for (auto _ : state) {
+        copy_rows(to, screen->pitch, (const Uint8*)frame->pixels, frame->pitch, row);
+        benchmark::ClobberMemory();
+    }
+    SDL_FreeSurface(frame);
+}
+
 }  // namespace
 
 static kor_bench::AddCases added({
@@ -365,6 +534,11 @@ static kor_bench::AddCases added({
     {"BM_Scene_AlphaFrameImage/64", BM_Scene_AlphaFrameImage, 64},
     {"BM_Scene_AlphaFrameSdl/64", BM_Scene_AlphaFrameSdl, 64},
     {"BM_Scene_AlphaFrameSdlPlain/64", BM_Scene_AlphaFrameSdlPlain, 64},
+    {"BM_Scene_KeyFrameKor/32", BM_Scene_KeyFrameKor, 32},
+    {"BM_Scene_KeyFrameRuns/32", BM_Scene_KeyFrameRuns, 32},
+    {"BM_Scene_KeyFrameSdl/32", BM_Scene_KeyFrameSdl, 32},
+    {"BM_Scene_KeyFrameSdlPlain/32", BM_Scene_KeyFrameSdlPlain, 32},
+    {"BM_Scene_KeyFrameCopy/32", BM_Scene_KeyFrameCopy, 32},
     {"BM_Scene_Kor/50", BM_Scene_Kor, 50},
     {"BM_Scene_Raw/50", BM_Scene_Raw, 50},
     {"BM_Scene_Copy/50", BM_Scene_Copy, 50},

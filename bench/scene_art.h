@@ -12,13 +12,15 @@
 namespace kor_scene {
 
 // A display given as WIDTHxHEIGHTxBPP (--kor_display): sides 64 to 8192, 16
-// or 32 bits. False, leaving w, h and bpp as they were, for anything else.
-inline bool parse_display(const char* text, int& w, int& h, int& bpp)
+// or 32 bits, or 24 when with_24 is true (kor-bench's SDL 1.2 displays; the
+// SDL2 scene has no 3-byte frame buffer). False, leaving w, h and bpp as
+// they were, for anything else.
+inline bool parse_display(const char* text, int& w, int& h, int& bpp, bool with_24 = false)
 {
     int pw = 0, ph = 0, pbpp = 0;
     char end = 0;
     if (sscanf(text, "%dx%dx%d%c", &pw, &ph, &pbpp, &end) != 3 || pw < 64 || ph < 64 || pw > 8192 || ph > 8192 ||
-        (pbpp != 16 && pbpp != 32)) {
+        (pbpp != 16 && pbpp != 32 && !(with_24 && pbpp == 24))) {
         return false;
     }
     w = pw;

@@ -5,6 +5,8 @@
 //   figure), on the 800x600x32 display (every path) and on others (the
 //   sprite scene): the toolkit against raw SDL with the medians of all their
 //   rounds, and the scene against the hand-written loop and the copy limit;
+//   One keyed scene frame drawn from its runs against SDL's RLE blit, its
+//   plain colour-key blit and a row copy, on every display;
 // - the scene's SDL2 and pygame versions (the same JSON form);
 // - callgrind's dumps of kor-bench --kor_instructions runs: instructions
 //   per iteration of every path, the same in every run.
@@ -45,6 +47,7 @@ struct Run {
     int files = 0;
     std::map<std::string, std::vector<double>> ns;  // cpu time per iteration
     std::vector<std::string> order;                  // names, first run first
+    int from_runs = -1;  // BM_Scene_KeyFrameKor's counter: 1 the sprite drew from runs, 0 not, -1 not run
 };
 
 double to_ns(const std::string& unit)
@@ -110,6 +113,10 @@ bool load_run(const char* path, Runs& runs)
         if (name.empty() || cpu == b.end() || !cpu->is_number()) continue;
         if (run.ns.count(name) == 0) run.order.push_back(name);
         run.ns[name].push_back(cpu->get<double>() * to_ns(text_at(b, "time_unit")));
+        auto from_runs = b.find("from_runs");
+        if (name.compare(0, 21, "BM_Scene_KeyFrameKor/") == 0 && from_runs != b.end() && from_runs->is_number()) {
+            run.from_runs = from_runs->get<double>() > 0 ? 1 : 0;
+        }
     }
     return true;
 }
@@ -290,6 +297,19 @@ const Version kVersions[] = {
     {"pygame", "BM_Scene_PygameAlpha", "pygame, alpha scene (convert_alpha)"},
 };
 const int kCounts[] = {50, 200, 1000};
+
+// One keyed scene frame, the ways bench_scene.cpp draws it, by benchmark.
+const char* const kKeyFrame = "/32";
+const char* const kKeyFrameKor = "BM_Scene_KeyFrameKor";
+const char* const kKeyFrameRuns = "BM_Scene_KeyFrameRuns";
+const char* const kKeyFrameRle = "BM_Scene_KeyFrameSdl";
+const char* const kKeyFramePlain = "BM_Scene_KeyFrameSdlPlain";
+const char* const kKeyFrameCopy = "BM_Scene_KeyFrameCopy";
+
+std::string key_frame(const char* name)
+{
+    return std::string(name) + kKeyFrame;
+}
 
 }  // namespace
 
@@ -560,6 +580,52 @@ int main(int argc, char** argv)
                    "time, by N: " + present);
         }
 
+        // One keyed frame: the toolkit's runs against SDL's RLE blit, at
+        // every depth and on both implementations.
+        bool any_key_frame = false;
+        for (const std::string& display : displays) {
+            for (const char* kind : {"classic", "compat"}) {
+                any_key_frame = any_key_frame || at(all[kind][display], key_frame(kKeyFrameRuns)) > 0 ||
+                                at(all[kind][display], key_frame(kKeyFrameRle)) > 0;
+            }
+        }
+        if (any_key_frame) {
+            r.line("");
+            r.line("One keyed 32x32 scene frame drawn onto the display, ns per draw; the ratios are paired round by "
+                   "round in one process (runs: the frame's runs, KOR_DrawRuns, made at every depth; KOR_Sprite::draw: "
+                   "whichever of the runs and SDL's RLE blit the toolkit chose):");
+            r.line("");
+            r.line("| display, SDL | KOR_Sprite::draw | runs | SDL RLE blit | SDL colour key | row copy (copy limit) | "
+                   "runs / RLE | runs / copy limit | faster | the sprite draws with |");
+            r.line("|---|---:|---:|---:|---:|---:|---:|---:|---|---|");
+            std::vector<std::string> notes;
+            for (const std::string& display : displays) {
+                for (int i = 0; i < 2; i++) {
+                    const Run& run = all[i ? "compat" : "classic"][display];
+                    double runs_ns = at(run, key_frame(kKeyFrameRuns)), rle_ns = at(run, key_frame(kKeyFrameRle));
+                    if (runs_ns <= 0 && rle_ns <= 0) continue;
+                    double to_rle = paired_ratio(run, key_frame(kKeyFrameRuns), key_frame(kKeyFrameRle));
+                    double to_copy = paired_ratio(run, key_frame(kKeyFrameRuns), key_frame(kKeyFrameCopy));
+                    // Within 5 % neither is faster on a noisy machine.
+                    bool close = to_rle > 0.95 && to_rle < 1.05;
+                    std::string faster = to_rle <= 0 ? "-" : close ? "neither (within 5 %)" : to_rle < 1 ? "runs" : "SDL's RLE";
+                    std::string drawn = run.from_runs < 0 ? "-" : run.from_runs ? "runs" : "SDL's RLE";
+                    r.line("| " + display + ", " + names[i] + " | " + time_text(at(run, key_frame(kKeyFrameKor))) +
+                           " | " + time_text(runs_ns) + " | " + time_text(rle_ns) + " | " +
+                           time_text(at(run, key_frame(kKeyFramePlain))) + " | " +
+                           time_text(at(run, key_frame(kKeyFrameCopy))) + " | " +
+                           (to_rle > 0 ? fixed(to_rle, "%.2f") : "-") + " | " +
+                           (to_copy > 0 ? fixed(to_copy, "%.2f") : "-") + " | " + faster + " | " + drawn + " |");
+                    if (to_rle > 0 && !close && run.from_runs >= 0 && faster != drawn) {
+                        notes.push_back("- " + names[i] + " on " + display + ": the sprite draws with " + drawn +
+                                        ", but " + (to_rle < 1 ? "the runs are" : "SDL's RLE blit is") +
+                                        " faster (runs / RLE " + fixed(to_rle, "%.2f") + ")");
+                    }
+                }
+            }
+            for (const std::string& n : notes) r.line(n);
+        }
+
     }  // timed
 
     // Instructions, from callgrind: the same in every run.
@@ -613,6 +679,21 @@ int main(int argc, char** argv)
                     }
                     if (any) r.line(row);
                 }
+            }
+        }
+        for (const std::string& display : displays) {
+            const char* against[][2] = {{kKeyFrameRle, "SDL's RLE blit"}, {kKeyFrameCopy, "copy limit"}};
+            for (const auto& a : against) {
+                std::string row = "| keyed 32x32 frame " + display + ": runs / " + a[1] + " |";
+                bool any = false;
+                for (int i = 0; i < 2; i++) {
+                    double k = per_iteration(counts[i], key_frame(kKeyFrameRuns), display);
+                    double w = per_iteration(counts[i], key_frame(a[0]), display);
+                    any = any || (k > 0 && w > 0);
+                    row += " " + count_text(k) + " | " + count_text(w) + " | " +
+                           (k > 0 && w > 0 ? fixed(k / w, "%.4f") : std::string("-")) + " |";
+                }
+                if (any) r.line(row);
             }
         }
     }
