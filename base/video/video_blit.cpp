@@ -186,6 +186,16 @@ struct KOR_FrameRuns {
     Uint32 windows;
 };
 
+// Whether SDL's own RLE blit copies 4-byte pixels as fast as the runs do:
+// classic SDL 1.2 does (its string copies suit long runs of 4-byte pixels,
+// not those of 2-byte pixels); sdl12-compat, which reports itself as 1.2.50
+// or later, draws an RLE frame no faster than a plain colour-key blit.
+static bool rle_copies_fast()
+{
+    const SDL_version* v = SDL_Linked_Version();
+    return v->major == 1 && v->minor == 2 && v->patch < 50;
+}
+
 void KOR_FreeRuns(KOR_FrameRuns* runs)
 {
     if (runs == NULL) return;
@@ -450,7 +460,7 @@ static KOR_FrameRuns* make_runs(SDL_Surface* frame, const SDL_PixelFormat* targe
             return NULL;
         }
         int bpp = f->BytesPerPixel;
-        if (bpp < 2 || bpp > 4) return NULL;
+        if (bpp < 2 || bpp > 4 || (bpp == 4 && rle_copies_fast())) return NULL;
     }
     if (SDL_MUSTLOCK(frame) && SDL_LockSurface(frame) < 0) return NULL;
     KOR_FrameRuns* out = alpha ? alpha_runs(frame, target) : keyed_runs(frame);
