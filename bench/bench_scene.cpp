@@ -21,6 +21,8 @@
 // one frame of the scene. And one alpha frame of N x N pixels drawn over
 // the display, one draw an iteration:
 //   BM_Scene_AlphaFrameKor/N       a sprite showing it (its runs)
+//   BM_Scene_AlphaFrameKor16Byte/N the same with 16-byte vectors only (as
+//                                  without AVX2, and on arm64)
 //   BM_Scene_AlphaFrameImage/N     a converted KOR_Surface, ZUL_SurfaceDraw
 //   BM_Scene_AlphaFrameSdl/N       SDL_BlitSurface, SDL_RLEACCEL
 //   BM_Scene_AlphaFrameSdlPlain/N  SDL_BlitSurface, without RLE
@@ -342,7 +344,7 @@ void BM_Scene_Copy(benchmark::State& state, int count)
 // One alpha frame drawn at a point of the display, over and over.
 const int kFrameX = 37, kFrameY = 29;
 
-void BM_Scene_AlphaFrameKor(benchmark::State& state, int size)
+void alpha_frame_kor(benchmark::State& state, int size)
 {
     SDL_Surface* screen = display();
     if (!alpha_applies(state)) return;
@@ -361,6 +363,20 @@ void BM_Scene_AlphaFrameKor(benchmark::State& state, int size)
     sprite.set(kFrameX, kFrameY);
     for (auto _ : state) sprite.draw();
     sprite.free();
+}
+
+void BM_Scene_AlphaFrameKor(benchmark::State& state, int size)
+{
+    alpha_frame_kor(state, size);
+}
+
+// As BM_Scene_AlphaFrameKor, with 16-byte vectors only: how processors
+// without AVX2 draw a 2-byte display (the same code as NEON's on arm64).
+void BM_Scene_AlphaFrameKor16Byte(benchmark::State& state, int size)
+{
+    KOR_BlendAllowAVX2(0);
+    alpha_frame_kor(state, size);
+    KOR_BlendAllowAVX2(1);
 }
 
 void BM_Scene_AlphaFrameImage(benchmark::State& state, int size)
@@ -527,10 +543,12 @@ void BM_Scene_KeyFrameCopy(benchmark::State& state, int)
 
 static kor_bench::AddCases added({
     {"BM_Scene_AlphaFrameKor/32", BM_Scene_AlphaFrameKor, 32},
+    {"BM_Scene_AlphaFrameKor16Byte/32", BM_Scene_AlphaFrameKor16Byte, 32},
     {"BM_Scene_AlphaFrameImage/32", BM_Scene_AlphaFrameImage, 32},
     {"BM_Scene_AlphaFrameSdl/32", BM_Scene_AlphaFrameSdl, 32},
     {"BM_Scene_AlphaFrameSdlPlain/32", BM_Scene_AlphaFrameSdlPlain, 32},
     {"BM_Scene_AlphaFrameKor/64", BM_Scene_AlphaFrameKor, 64},
+    {"BM_Scene_AlphaFrameKor16Byte/64", BM_Scene_AlphaFrameKor16Byte, 64},
     {"BM_Scene_AlphaFrameImage/64", BM_Scene_AlphaFrameImage, 64},
     {"BM_Scene_AlphaFrameSdl/64", BM_Scene_AlphaFrameSdl, 64},
     {"BM_Scene_AlphaFrameSdlPlain/64", BM_Scene_AlphaFrameSdlPlain, 64},
