@@ -617,9 +617,16 @@ static inline KOR_V8u16 blend_channel8(const KOR_WindowChannel& c, KOR_V8u16 d, 
     return ((v * lanes(c.most) + lanes(c.round)) >> 8) << c.shift;
 }
 
+// What the window draw onto a 2-byte target holds for a whole draw: the
+// channels' constants, and the most 255 - a that is drawn.
+struct KOR_Window16Draw {
+    KOR_WindowChannel cr, cg, cb;
+    int most;
+    KOR_V8u16 most_lanes;
+};
+
 // A window of eight 2-byte target pixels at to blended with its tints t.
-static inline void blend_window16(Uint16* to, const Uint16* t, const KOR_WindowChannel& cr,
-                                  const KOR_WindowChannel& cg, const KOR_WindowChannel& cb, KOR_V8u16 most_lanes)
+static inline void blend_window16(Uint16* to, const Uint16* t, const KOR_Window16Draw& w)
 {
     KOR_V8u16 d, pr, pg, pb, v;
     memcpy(&d, to, 16);
@@ -627,9 +634,10 @@ static inline void blend_window16(Uint16* to, const Uint16* t, const KOR_WindowC
     memcpy(&pg, t + 8, 16);
     memcpy(&pb, t + 16, 16);
     memcpy(&v, t + 24, 16);
-    KOR_V8u16 out = blend_channel8(cr, d, pr, v) | blend_channel8(cg, d, pg, v) | blend_channel8(cb, d, pb, v);
+    KOR_V8u16 out =
+        blend_channel8(w.cr, d, pr, v) | blend_channel8(w.cg, d, pg, v) | blend_channel8(w.cb, d, pb, v);
     // A faint pixel, or one not of the window, puts back what was there.
-    const KOR_V8u16 drawn = (KOR_V8u16)(v <= most_lanes);
+    const KOR_V8u16 drawn = (KOR_V8u16)(v <= w.most_lanes);
     out = (out & drawn) | (d & ~drawn);
     memcpy(to, &out, 16);
 }
@@ -648,14 +656,18 @@ static inline void blend_window16_pixels(const KOR_BlendFormat& f, Uint16* to, i
     }
 }
 
-// The channel constants of a 2-byte format for the window draw.
+// The window draw's record for a 2-byte format f, drawing pixels whose
+// 255 - a is at most most.
 template <bool Is565>
-static inline void window_channels(const KOR_BlendFormat& f, KOR_WindowChannel& cr, KOR_WindowChannel& cg,
-                                   KOR_WindowChannel& cb)
+static inline KOR_Window16Draw window16_draw(const KOR_BlendFormat& f, int most)
 {
-    cr = Is565 ? KOR_WindowChannel{0, 0xF800, 264, 31, 131, 11} : window_channel(f.rshift, f.rloss, f.rround);
-    cg = Is565 ? KOR_WindowChannel{5, 0xFC00, 260, 63, 129, 5} : window_channel(f.gshift, f.gloss, f.ground);
-    cb = Is565 ? KOR_WindowChannel{11, 0xF800, 264, 31, 131, 0} : window_channel(f.bshift, f.bloss, f.bround);
+    KOR_Window16Draw w;
+    w.cr = Is565 ? KOR_WindowChannel{0, 0xF800, 264, 31, 131, 11} : window_channel(f.rshift, f.rloss, f.rround);
+    w.cg = Is565 ? KOR_WindowChannel{5, 0xFC00, 260, 63, 129, 5} : window_channel(f.gshift, f.gloss, f.ground);
+    w.cb = Is565 ? KOR_WindowChannel{11, 0xF800, 264, 31, 131, 0} : window_channel(f.bshift, f.bloss, f.bround);
+    w.most = most;
+    w.most_lanes = lanes((Uint16)most);
+    return w;
 }
 
 // The translucent pixels of the block's rows onto a 2-byte target, a window
@@ -670,9 +682,7 @@ template <bool Clipped, bool Is565>
 static void blend_windows16(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KOR_Block& b, int most)
 {
     const KOR_BlendFormat& f = *runs->blend;
-    KOR_WindowChannel cr, cg, cb;
-    window_channels<Is565>(f, cr, cg, cb);
-    const KOR_V8u16 most_lanes = lanes((Uint16)most);
+    const KOR_Window16Draw w = window16_draw<Is565>(f, most);
     const Uint16* tints = runs->tints;
     const Uint16* wx = runs->wx;
     const Uint32* first = runs->wfirst;
@@ -684,7 +694,7 @@ static void blend_windows16(const KOR_FrameRuns* runs, Uint8* row, int pitch, co
         const Uint16* wy = runs->wy;
         for (Uint32 i = first[b.sy], end = first[b.sy + b.h]; i < end; i++) {
             Uint16* p = (Uint16*)(row + (size_t)(wy[i] - b.sy) * pitch) + wx[i];
-            blend_window16(p, tints + (size_t)i * kWindowTints, cr, cg, cb, most_lanes);
+            blend_window16(p, tints + (size_t)i * kWindowTints, w);
         }
         return;
     }
@@ -696,7 +706,7 @@ static void blend_windows16(const KOR_FrameRuns* runs, Uint8* row, int pitch, co
             if (!vectors || (Clipped && (x < left || x + kWindow2 > right))) {
                 blend_window16_pixels(f, to, x, t, left, right, most);
             } else {
-                blend_window16(to + x, t, cr, cg, cb, most_lanes);
+                blend_window16(to + x, t, w);
             }
         }
     }
@@ -729,16 +739,14 @@ __attribute__((target("avx2"))) static inline KOR_V16u16 pair_lanes(const Uint16
 // Two windows of eight 2-byte target pixels, at p0 and p1 (not
 // overlapping), blended with their tints t0 and t1.
 __attribute__((target("avx2"))) static inline void blend_window_pair16(Uint16* p0, const Uint16* t0, Uint16* p1,
-                                                                       const Uint16* t1, const KOR_WindowChannel& cr,
-                                                                       const KOR_WindowChannel& cg,
-                                                                       const KOR_WindowChannel& cb, Uint16 most)
+                                                                       const Uint16* t1, const KOR_Window16Draw& w)
 {
     const KOR_V16u16 d = (KOR_V16u16)_mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)p0)), _mm_loadu_si128((const __m128i*)p1), 1);
     const KOR_V16u16 v = pair_lanes(t0, t1, 24);
-    KOR_V16u16 out = blend_channel16(cr, d, pair_lanes(t0, t1, 0), v) | blend_channel16(cg, d, pair_lanes(t0, t1, 8), v) |
-                     blend_channel16(cb, d, pair_lanes(t0, t1, 16), v);
-    const KOR_V16u16 most_lanes = (KOR_V16u16)_mm256_set1_epi16((short)most);
+    KOR_V16u16 out = blend_channel16(w.cr, d, pair_lanes(t0, t1, 0), v) |
+                     blend_channel16(w.cg, d, pair_lanes(t0, t1, 8), v) | blend_channel16(w.cb, d, pair_lanes(t0, t1, 16), v);
+    const KOR_V16u16 most_lanes = (KOR_V16u16)_mm256_set1_epi16((short)w.most);
     // v <= most, unsigned: the saturated difference is zero.
     const KOR_V16u16 drawn = (KOR_V16u16)_mm256_cmpeq_epi16(_mm256_subs_epu16((__m256i)v, (__m256i)most_lanes),
                                                             _mm256_setzero_si256());
@@ -750,20 +758,17 @@ __attribute__((target("avx2"))) static inline void blend_window_pair16(Uint16* p
 // Takes the window at p with tints t: it waits, or is drawn with the one
 // waiting, or, overlapping it, lets that one be drawn alone and waits.
 __attribute__((target("avx2"))) static inline void take_window16(Uint16*& waiting, const Uint16*& waiting_tints,
-                                                                 Uint16* p, const Uint16* t,
-                                                                 const KOR_WindowChannel& cr,
-                                                                 const KOR_WindowChannel& cg,
-                                                                 const KOR_WindowChannel& cb, int most)
+                                                                 Uint16* p, const Uint16* t, const KOR_Window16Draw& w)
 {
     if (waiting == NULL) {
         waiting = p;
         waiting_tints = t;
     } else if (p < waiting + kWindow2) {
-        blend_window16(waiting, waiting_tints, cr, cg, cb, lanes((Uint16)most));
+        blend_window16(waiting, waiting_tints, w);
         waiting = p;
         waiting_tints = t;
     } else {
-        blend_window_pair16(waiting, waiting_tints, p, t, cr, cg, cb, (Uint16)most);
+        blend_window_pair16(waiting, waiting_tints, p, t, w);
         waiting = NULL;
     }
 }
@@ -777,9 +782,7 @@ __attribute__((target("avx2"))) static void blend_windows16_avx2(const KOR_Frame
                                                                  const KOR_Block& b, int most)
 {
     const KOR_BlendFormat& f = *runs->blend;
-    KOR_WindowChannel cr, cg, cb;
-    window_channels<Is565>(f, cr, cg, cb);
-    const KOR_V8u16 most_lanes = lanes((Uint16)most);
+    const KOR_Window16Draw w = window16_draw<Is565>(f, most);
     const Uint16* tints = runs->tints;
     const Uint16* wx = runs->wx;
     const Uint32* first = runs->wfirst;
@@ -790,7 +793,7 @@ __attribute__((target("avx2"))) static void blend_windows16_avx2(const KOR_Frame
         const Uint16* wy = runs->wy;
         for (Uint32 i = first[b.sy], end = first[b.sy + b.h]; i < end; i++) {
             take_window16(waiting, waiting_tints, (Uint16*)(row + (size_t)(wy[i] - b.sy) * pitch) + wx[i],
-                          tints + (size_t)i * kWindowTints, cr, cg, cb, most);
+                          tints + (size_t)i * kWindowTints, w);
         }
     } else {
         for (int y = b.sy; y < b.sy + b.h; y++, row += pitch) {
@@ -799,11 +802,11 @@ __attribute__((target("avx2"))) static void blend_windows16_avx2(const KOR_Frame
                 const int x = wx[i];
                 const Uint16* t = tints + (size_t)i * kWindowTints;
                 if (x < left || x + kWindow2 > right) blend_window16_pixels(f, to, x, t, left, right, most);
-                else take_window16(waiting, waiting_tints, to + x, t, cr, cg, cb, most);
+                else take_window16(waiting, waiting_tints, to + x, t, w);
             }
         }
     }
-    if (waiting != NULL) blend_window16(waiting, waiting_tints, cr, cg, cb, most_lanes);
+    if (waiting != NULL) blend_window16(waiting, waiting_tints, w);
 }
 
 static bool g_avx2_allowed = true;
