@@ -22,6 +22,23 @@ kor_compat_dir_of() {
   echo "/usr/lib/${triplet:-unknown}/sdl12-compat"
 }
 
+# The tree's files, NUL-separated, relative to ROOT: in a git checkout the
+# files git tracks and the untracked ones it does not ignore, as they are
+# in the work tree; elsewhere every file outside build/ and .git/.
+# kor_tree_copy puts a copy of them into DIR.
+#   kor_tree_files ROOT
+#   kor_tree_copy ROOT DIR
+kor_tree_files() {  # root
+  if git -C "$1" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git -C "$1" ls-files -z --cached --others --exclude-standard
+  else
+    (cd "$1" && find . -path ./build -prune -o -path ./.git -prune -o -type f -printf '%P\0')
+  fi
+}
+kor_tree_copy() {  # root dir
+  mkdir -p "$2" && kor_tree_files "$1" | (cd "$1" && tar --null -T - -cf -) | tar -xf - -C "$2"
+}
+
 # How many jobs builds and tests run at once: KOR_JOBS when it is a positive
 # number (for a machine shared with other work), else every processor.
 #   jobs=$(kor_jobs)

@@ -3,11 +3,17 @@
 # packages KOR uses (its first lines say how a group is written):
 #   . "$root/tools/lib/debian-packages.sh"
 #   kor_debian_packages GROUP [ARCH TRIPLET]
-# prints the group's packages one a line, each once, in the file's order;
-# ARCH and TRIPLET fill in {arch} and {triplet} (tools/lib/arm.sh gives the
-# triplet of an architecture). An unknown group, a loop of groups or a
-# group of an architecture asked for without one is said on standard error
-# and fails.
+#                   prints the group's packages one a line, each once, in
+#                   the file's order; ARCH and TRIPLET fill in {arch} and
+#                   {triplet} (tools/lib/arm.sh gives an architecture's
+#                   triplet)
+#   kor_debian_packages_fill TEMPLATE
+#                   prints the file TEMPLATE with each @GROUP@ in it
+#                   replaced by the group's packages as a Debian control
+#                   field lists them: a comma and a new line between two,
+#                   each below the first
+# An unknown group, a loop of groups or a group of an architecture asked
+# for without one is said on standard error and fails.
 
 kor_debian_packages_file=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/debian-packages.txt
 
@@ -63,4 +69,17 @@ kor_debian_packages() {  # group [arch triplet]
       if (bad) exit 1
       for (i = 1; i <= count; i++) print out[i]
     }' "$kor_debian_packages_file"
+}
+
+kor_debian_packages_fill() {  # template
+  local line before group after indent list
+  while IFS= read -r line || [ -n "$line" ]; do
+    while [[ $line =~ ^([^@]*)@([a-z0-9-]+)@(.*)$ ]]; do
+      before=${BASH_REMATCH[1]} group=${BASH_REMATCH[2]} after=${BASH_REMATCH[3]}
+      printf -v indent '%*s' "${#before}" ''
+      list=$(kor_debian_packages "$group") || return 1
+      line=$before${list//$'\n'/$',\n'$indent}$after
+    done
+    printf '%s\n' "$line"
+  done <"$1"
 }

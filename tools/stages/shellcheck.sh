@@ -11,15 +11,6 @@ cd "$root" || exit 1
 . "$root/tools/lib/common.sh"
 command -v shellcheck >/dev/null || kor_fail shellcheck "shellcheck is not installed (tools/setup-deps installs it)"
 
-# The tree's files: git's list in a clone, else everything outside build/.
-list_files() {
-  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git ls-files -z --cached --others --exclude-standard
-  else
-    find . -path ./build -prune -o -path ./.git -prune -o -type f -printf '%P\0'
-  fi
-}
-
 scripts=()
 while IFS= read -r -d '' f; do
   [ -f "$f" ] || continue
@@ -27,7 +18,7 @@ while IFS= read -r -d '' f; do
     *.sh | *.sh.in) scripts+=("$f") ;;
     *) head -n 1 "$f" 2>/dev/null | grep -qE '^#!(/usr)?/bin/(env )?(ba|da)?sh( |$)' && scripts+=("$f") ;;
   esac
-done < <(list_files)
+done < <(kor_tree_files "$root")
 
 [ ${#scripts[@]} -gt 0 ] || kor_fail shellcheck "no scripts found"
 shellcheck -x "${scripts[@]}" || kor_fail shellcheck "findings above in ${#scripts[@]} scripts"
