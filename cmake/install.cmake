@@ -103,9 +103,15 @@ install(PROGRAMS ${PROJECT_BINARY_DIR}/kor-demo.sh
   DESTINATION ${CMAKE_INSTALL_BINDIR}
   RENAME kor-demo)
 
+# The manuals, with the project's version filled in, into man/ of the build.
+foreach(page docs/man/kor.7 docs/man/kor-demo.6 tools/kor-sprite/kor-sprite.1)
+  get_filename_component(name ${page} NAME)
+  configure_file(${PROJECT_SOURCE_DIR}/${page}.in ${PROJECT_BINARY_DIR}/man/${name} @ONLY)
+endforeach()
+
 # kor-sprite, the sprite tool, and its manual.
 install(TARGETS kor-sprite RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/tools/kor-sprite/kor-sprite.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/man/kor-sprite.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The toolchain files for cross builds to the ARM architectures (a game's
 # own build takes one with -DCMAKE_TOOLCHAIN_FILE).
@@ -115,8 +121,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/cmake/toolchains/
 
 # The manuals, and the example games with their data and sources, as a
 # starting point for a game of one's own.
-install(FILES ${PROJECT_SOURCE_DIR}/docs/man/kor.7 DESTINATION ${CMAKE_INSTALL_MANDIR}/man7)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/man/kor-demo.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${PROJECT_BINARY_DIR}/man/kor.7 DESTINATION ${CMAKE_INSTALL_MANDIR}/man7)
+install(FILES ${PROJECT_BINARY_DIR}/man/kor-demo.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
   DESTINATION ${CMAKE_INSTALL_DATADIR}/kor/examples
   PATTERN "build" EXCLUDE

@@ -75,6 +75,12 @@ expected=$(sed -n 's/^#define KOR_VERSION "\(.*\)"$/\1/p' "$src/generated/kor_ve
 [ -n "$expected" ] || fail "no KOR_VERSION in $src/generated/kor_version.h"
 [ "$version" = "$expected" ] || fail "kor.pc says version '$version', expected $expected"
 echo "install: installed KOR $version, moved to $prefix"
+# The manuals carry the build's version, filled in when configuring.
+mapfile -t manuals < <(find "$prefix" -path '*/man/man[0-9]/*' -type f)
+[ ${#manuals[@]} -eq 3 ] || fail "the install holds ${#manuals[@]} manuals, not kor(7), kor-demo(6) and kor-sprite(1)"
+for page in "${manuals[@]}"; do
+  head -n 1 "$page" | grep -qF "\"KOR $expected\"" || fail "$(basename "$page") does not say KOR $expected: $(head -n 1 "$page")"
+done
 
 # Runs bounce headless and checks its closing lines; echoes the collision count.
 run_bounce() {  # name program [VAR=value ...]
