@@ -2,24 +2,13 @@
 # Shell helpers shared by the scripts in tools/; source it:
 #   . "$root/tools/lib/common.sh"
 
-# The directory of sdl12-compat's libSDL-1.2.so.0 for this machine, or for a
-# multiarch triplet (Debian puts it under the triplet), which programs load
-# instead of classic SDL 1.2 with LD_LIBRARY_PATH set to it.
-#   kor_compat_dir
-#   kor_compat_dir_of TRIPLET     e.g. kor_compat_dir_of arm-linux-gnueabihf
-kor_compat_dir() {
-  kor_compat_dir_of ""
-}
-kor_compat_dir_of() {
-  local triplet=$1
-  [ -n "$triplet" ] || triplet=$(gcc -print-multiarch 2>/dev/null) || triplet=
-  [ -n "$triplet" ] || triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null) || triplet=
-  if [ -z "$triplet" ]; then
-    local found
-    found=$(find /usr/lib -maxdepth 3 -path '*/sdl12-compat/libSDL-1.2.so.0' 2>/dev/null | head -n 1)
-    [ -n "$found" ] && { dirname "$found"; return 0; }
-  fi
-  echo "/usr/lib/${triplet:-unknown}/sdl12-compat"
+# A setting of a configured build tree, from its CMakeCache.txt: e.g.
+# KOR_COMPAT_DIR, the directory of sdl12-compat's libSDL-1.2.so.0 that
+# configuring found (CMakeLists.txt), which programs load instead of
+# classic SDL 1.2 with LD_LIBRARY_PATH set to it.
+#   kor_cache_value BUILD_DIR NAME
+kor_cache_value() {  # build name
+  sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt" 2>/dev/null
 }
 
 # The tree's files, NUL-separated, relative to ROOT: in a git checkout the

@@ -9,7 +9,7 @@
 # when it predates the install rules) a fresh build is made. The version
 # expected is the build's (KOR_VERSION in its generated kor_version.h);
 # sdl12-compat is looked for in KOR_COMPAT_DIR (CTest sets it from the
-# configure step), else where tools/lib/common.sh finds it.
+# configure step), else where the tree installed from found it.
 set -uo pipefail
 
 root=$(cd "$1" && pwd)
@@ -21,7 +21,6 @@ frames=300
 # shellcheck source=tools/lib/game-checks.sh
 . "$root/tools/lib/game-checks.sh"
 jobs=$(kor_jobs)
-compat_dir=${KOR_COMPAT_DIR:-$(kor_compat_dir)}
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 unset PKG_CONFIG_PATH CMAKE_PREFIX_PATH
 
@@ -42,6 +41,7 @@ else
         >"$work/configure.log" 2>&1 || { kor_show_log "$work/configure.log"; fail "configure"; }
   cmake --build "$src" -j"$jobs" >"$work/build.log" 2>&1 || { kor_show_log "$work/build.log"; fail "build"; }
 fi
+compat_dir=${KOR_COMPAT_DIR:-$(kor_cache_value "$src" KOR_COMPAT_DIR)}
 
 # Install, then move the tree away from where it was installed.
 staged=$work/staged
