@@ -3,9 +3,9 @@
 # all of them; the test presets of the suite leave them out). A stage that
 # this machine cannot run exits with 77 (SKIP_RETURN_CODE) after saying why;
 # the Debian roots that stages build in are CTest fixtures, made once and
-# kept under build/. Each test gets KOR_TEST_NAME (its name) and
-# KOR_RESULT_NAME (what it checks, for the test command's summary) in its
-# environment, and KOR_JOBS, the processors it may use (its PROCESSORS).
+# kept under build/. Each test gets KOR_RESULT_NAME (what it checks, the
+# name of its line in the test command's summary) in its environment, and
+# KOR_JOBS, the processors it may use (its PROCESSORS).
 # Budgets scale with the processors as the stages' own did.
 
 set(KOR_STAGE_DIR ${PROJECT_SOURCE_DIR}/tools/stages)
@@ -24,7 +24,7 @@ function(kor_stage name label what)
   add_test(NAME stage.${name} COMMAND bash ${KOR_STAGE_DIR}/${script} ${arg_COMMAND})
   set_tests_properties(stage.${name} PROPERTIES
     LABELS "stage;${label}" SKIP_RETURN_CODE 77 TIMEOUT ${arg_TIMEOUT} PROCESSORS ${arg_PROCESSORS}
-    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;KOR_JOBS=${arg_PROCESSORS};KOR_TEST_NAME=stage.${name};KOR_RESULT_NAME=${what};${arg_ENVIRONMENT}")
+    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;KOR_JOBS=${arg_PROCESSORS};KOR_RESULT_NAME=${what};${arg_ENVIRONMENT}")
   if(arg_SETUP)
     set_tests_properties(stage.${name} PROPERTIES FIXTURES_SETUP "${arg_SETUP}")
   endif()

@@ -53,14 +53,12 @@ kor_demo_shots() {
 # A stage's result. Each stage is a CTest test (cmake/stages.cmake, tests/fuzz)
 # that ends with one of these: kor_pass (exit status 0), kor_fail (1) or
 # kor_skip (77, CTest's SKIP_RETURN_CODE: this machine cannot run it, and
-# says why). With KOR_RESULTS naming a file (the test command's), one line
-# goes there for its summary: the CTest test's name (KOR_TEST_NAME), a tab,
-# PASS, FAIL or SKIP, a tab, what was checked (KOR_RESULT_NAME), a tab, a
-# detail. TAG starts the line printed for the log.
+# says why). Each prints the stage's result line, its last: "TAG: PASS",
+# "FAIL" or "SKIP", and ": DETAIL" when there is one. The test command
+# reads it from CTest's results (tools/ctest-results), which name the test
+# by its KOR_RESULT_NAME; TAG holds no colon.
 kor_result() {  # status tag detail
-  echo "$2: $1${3:+: $3}"
-  [ -z "${KOR_RESULTS:-}" ] ||
-    printf '%s\t%s\t%s\t%s\n' "${KOR_TEST_NAME:-?}" "$1" "${KOR_RESULT_NAME:-${KOR_TEST_NAME:-?}}" "$3" >>"$KOR_RESULTS"
+  echo "${2//:/ }: $1${3:+: $3}"
 }
 kor_pass() {  # tag [detail]
   kor_result PASS "$1" "${2:-}"
