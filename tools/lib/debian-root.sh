@@ -22,7 +22,9 @@
 #                   whether the archive at URL answers (10 s at most)
 #   kor_root_ready DIR RECIPE / kor_root_done DIR RECIPE
 #                   whether DIR was made by RECIPE (a text naming everything
-#                   that went into it) / records that it was
+#                   that went into it, compared as a set of words: the order
+#                   its packages are listed in does not count) / records
+#                   that it was
 #   kor_root_bootstrap DIR MIRROR
 #                   a minimal Debian 12 (debootstrap --variant=minbase)
 #   kor_root_copy FROM TO
@@ -154,7 +156,12 @@ kor_root_reachable() {
 }
 
 kor_root_ready() {
-  [ -f "$1/.kor-root" ] && [ "$(cat "$1/.kor-root")" = "$2" ] && [ -x "$1/bin/bash" ]
+  [ -f "$1/.kor-root" ] && [ -x "$1/bin/bash" ] &&
+    [ "$(kor_root_words <"$1/.kor-root")" = "$(kor_root_words <<<"$2")" ]
+}
+
+kor_root_words() {
+  tr ' ' '\n' | grep -v '^$' | sort
 }
 
 kor_root_done() {

@@ -6,10 +6,6 @@
 set -uo pipefail
 
 root=$(cd "$1" && pwd)
-# shellcheck source=tools/lib/common.sh
-. "$root/tools/lib/common.sh"
-# shellcheck source=tools/lib/debian-root.sh
-. "$root/tools/lib/debian-root.sh"
 # shellcheck source=tools/lib/packages.sh
 . "$root/tools/lib/packages.sh"
 tag="packages"

@@ -12,17 +12,11 @@
 set -uo pipefail
 
 root=$(cd "$1" && pwd)
-# shellcheck source=tools/lib/common.sh
-. "$root/tools/lib/common.sh"
-# shellcheck source=tools/lib/debian-root.sh
-. "$root/tools/lib/debian-root.sh"
 # shellcheck source=tools/lib/packages.sh
 . "$root/tools/lib/packages.sh"
 tag="packages installed"
 
-mapfile -t debs < <(kor_packages_debs) || true
-[ ${#debs[@]} -eq 2 ] || kor_fail "$tag" "the packages are not built (stage.packages.debs)"
-kor_packages_usable "$tag" "${debs[@]}"
+kor_packages_usable "$tag"
 exec 9>"$pkg_work/root.lock"
 flock 9
 kor_root_ready "$pkg_pristine" "$recipe" ||

@@ -9,17 +9,11 @@
 set -uo pipefail
 
 root=$(cd "$1" && pwd)
-# shellcheck source=tools/lib/common.sh
-. "$root/tools/lib/common.sh"
-# shellcheck source=tools/lib/debian-root.sh
-. "$root/tools/lib/debian-root.sh"
 # shellcheck source=tools/lib/packages.sh
 . "$root/tools/lib/packages.sh"
 tag="packages root"
 
-mapfile -t debs < <(kor_packages_debs) || true
-[ ${#debs[@]} -eq 2 ] || kor_fail "$tag" "the packages are not built (stage.packages.debs)"
-kor_packages_usable "$tag" "${debs[@]}"
+kor_packages_usable "$tag"
 mkdir -p "$pkg_work"
 exec 9>"$pkg_work/root.lock"
 flock 9
