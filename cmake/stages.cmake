@@ -64,15 +64,22 @@ kor_stage(packages.install packages "packages installed in a fresh root" TIMEOUT
   REQUIRES "kor-debs;packages-root" COMMAND packages-install.sh ${root})
 
 # The ARM builds under emulation: for each architecture of KOR_ARM_ARCHS
-# (armhf armel arm64) a Debian 12 root of its own, copied from one base root
-# (fixtures arm-root-base, arm-root-ARCH); in it the cross build with
+# (by default every toolchain file of cmake/toolchains/) a Debian 12 root
+# of its own, copied from one base root (fixtures arm-root-base,
+# arm-root-ARCH); in it the cross build with the architecture's preset,
 # warnings as errors (fixture arm-build-ARCH), its suite on each SDL
-# implementation, the demo and the handheld demo, and for armhf
-# examples/bounce built with the installed toolchain file. The
+# implementation, the demo and the handheld demo. For armhf, the recipe of
+# docs/handheld.md as written, in a root of its own made by the recipe's
+# package commands (fixture arm-root-recipe): the toolkit built, installed
+# and examples/bounce built with the installed toolchain file. The
 # architectures go side by side, each with its share of the processors.
 # KOR_ARM_ARCHS and KOR_ARM_BUDGET in the environment when configuring
 # (tools/run-tests configures each time it runs) set them.
-set(KOR_ARM_ARCHS "armhf armel arm64" CACHE STRING "The architectures of the ARM stage")
+file(GLOB kor_toolchains RELATIVE ${root}/cmake/toolchains ${root}/cmake/toolchains/*.cmake)
+list(REMOVE_ITEM kor_toolchains debian-cross.cmake)
+list(TRANSFORM kor_toolchains REPLACE "\\.cmake$" "")
+string(JOIN " " kor_arm_default ${kor_toolchains})
+set(KOR_ARM_ARCHS "${kor_arm_default}" CACHE STRING "The architectures of the ARM stage")
 if(DEFINED ENV{KOR_ARM_ARCHS})
   set(KOR_ARM_ARCHS "$ENV{KOR_ARM_ARCHS}" CACHE STRING "The architectures of the ARM stage" FORCE)
 endif()
@@ -87,8 +94,9 @@ endif()
 kor_stage(arm.root.base arm "ARM: the base Debian root" PROCESSORS 1 TIMEOUT ${kor_arm_budget}
   SETUP arm-root-base COMMAND arm-root.sh ${root} base)
 foreach(arch ${kor_arm_archs})
-  if(NOT arch MATCHES "^(armhf|armel|arm64)$")
-    message(FATAL_ERROR "KOR_ARM_ARCHS: unknown architecture '${arch}' (armhf, armel, arm64)")
+  if(NOT arch IN_LIST kor_toolchains)
+    string(JOIN ", " kor_known ${kor_toolchains})
+    message(FATAL_ERROR "KOR_ARM_ARCHS: no toolchain file for '${arch}' (${kor_known})")
   endif()
   kor_stage(arm.root.${arch} arm "ARM ${arch}: its Debian root" PROCESSORS 1 TIMEOUT ${kor_arm_budget}
     REQUIRES arm-root-base SETUP arm-root-${arch} COMMAND arm-root.sh ${root} ${arch})
@@ -101,8 +109,10 @@ foreach(arch ${kor_arm_archs})
   kor_stage(arm.${arch}.demo arm "ARM ${arch}: demo and handheld demo" PROCESSORS 1 TIMEOUT ${kor_arm_budget}
     REQUIRES arm-build-${arch} COMMAND arm-run.sh ${root} ${arch} demo)
   if(arch STREQUAL "armhf")
-    kor_stage(arm.${arch}.bounce arm "ARM ${arch}: examples/bounce with the installed toolchain file"
-      PROCESSORS ${kor_arm_jobs} TIMEOUT ${kor_arm_budget} REQUIRES arm-build-${arch}
+    kor_stage(arm.root.recipe arm "ARM ${arch}: a Debian root by the recipe of docs/handheld.md" PROCESSORS 1
+      TIMEOUT ${kor_arm_budget} REQUIRES arm-root-base SETUP arm-root-recipe COMMAND arm-root.sh ${root} recipe)
+    kor_stage(arm.${arch}.bounce arm "ARM ${arch}: the recipe of docs/handheld.md, examples/bounce with the installed toolchain file"
+      PROCESSORS ${kor_arm_jobs} TIMEOUT ${kor_arm_budget} REQUIRES arm-root-recipe
       COMMAND arm-run.sh ${root} ${arch} bounce)
   endif()
 endforeach()
