@@ -40,6 +40,10 @@ set(build ${PROJECT_BINARY_DIR})
 kor_stage(shellcheck shellcheck "shellcheck" PROCESSORS 1 TIMEOUT 600
   COMMAND shellcheck.sh ${root})
 
+# The facts the docs repeat, against the one place each is written.
+kor_stage(docs docs "docs against the package list and the toolchain files" PROCESSORS 1 TIMEOUT 60
+  COMMAND docs.sh ${root})
+
 # An install into a moved prefix, and the examples built against it.
 kor_stage(install install "installed package" TIMEOUT 1200
   ENVIRONMENT "KOR_COMPAT_DIR=${KOR_COMPAT_DIR}"
