@@ -32,40 +32,44 @@ kor_check_bounce() {  # program frames log [VAR=value ...]
   echo "${BASH_REMATCH[1]}"
 }
 
-# catch playing itself for 600 frames, saving its last frame to SHOT: it must
-# report its score and no ERROR, and the screenshot must be WIDTHxHEIGHT with
-# the game drawn on it (16 colours or more, counted by CHECKER, a build of
-# tools/support/png_colours.cpp). Echoes "score N, SIZE screenshot with C colours".
-kor_check_catch() {  # program size checker shot log [VAR=value ...]
-  local program=$1 size=$2 checker=$3 shot=$4 log=$5
-  shift 5
-  env "$@" timeout 300 "$program" --autoplay --frames 600 --screenshot "$shot" >"$log" 2>&1 ||
+# A game playing itself (--autoplay) for FRAMES frames and saving its last
+# frame to SHOT: its log must hold a line matching PATTERN (else it did not
+# do WANTED) and no ERROR, and the screenshot must be SIZE (WIDTHxHEIGHT)
+# with the game drawn on it (16 colours or more, counted by CHECKER, a build
+# of tools/support/png_colours.cpp). Sets kor_colours to that count.
+kor_check_autoplay() {  # program frames size checker shot log pattern wanted [VAR=value ...]
+  local program=$1 frames=$2 size=$3 checker=$4 shot=$5 log=$6 pattern=$7 wanted=$8
+  shift 8
+  env "$@" timeout 300 "$program" --autoplay --frames "$frames" --screenshot "$shot" >"$log" 2>&1 ||
     { kor_check_failed "$log" "$program failed"; return 1; }
-  grep -qE '^catch: score [0-9]+$' "$log" || { kor_check_failed "$log" "$program did not report its score"; return 1; }
+  grep -qE "$pattern" "$log" || { kor_check_failed "$log" "$program did not $wanted"; return 1; }
   ! grep -q 'ERROR' "$log" || { kor_check_failed "$log" "$program reported errors"; return 1; }
   local stats
   stats=$("$checker" "$shot") || { kor_check_failed "$log" "$program saved no readable screenshot"; return 1; }
   { [ "${stats%% *}" = "$size" ] && [ "${stats#* }" -ge 16 ]; } ||
     { kor_check_failed "$log" "$program: screenshot is '$stats', expected $size with the game drawn on it"; return 1; }
-  echo "$(sed -n 's/^catch: //p' "$log"), $size screenshot with ${stats#* } colours"
+  kor_colours=${stats#* }
 }
 
-# level playing itself for 900 frames, saving its last frame to SHOT: it must
-# reach the map's goal and report no ERROR, and the screenshot must be
-# 320x240 with the level drawn on it (16 colours or more, counted by
-# CHECKER). Echoes "goal reached in frame N, 320x240 screenshot with C colours".
+# catch playing itself for 600 frames (kor_check_autoplay): it must report
+# its score. Echoes "score N, SIZE screenshot with C colours".
+kor_check_catch() {  # program size checker shot log [VAR=value ...]
+  local program=$1 size=$2 checker=$3 shot=$4 log=$5
+  shift 5
+  kor_check_autoplay "$program" 600 "$size" "$checker" "$shot" "$log" '^catch: score [0-9]+$' "report its score" "$@" ||
+    return 1
+  echo "$(sed -n 's/^catch: //p' "$log"), $size screenshot with $kor_colours colours"
+}
+
+# level playing itself for 900 frames (kor_check_autoplay) at 320x240: it
+# must reach the map's goal. Echoes "goal reached in frame N, 320x240
+# screenshot with C colours".
 kor_check_level() {  # program checker shot log [VAR=value ...]
   local program=$1 checker=$2 shot=$3 log=$4
   shift 4
-  env "$@" timeout 300 "$program" --autoplay --frames 900 --screenshot "$shot" >"$log" 2>&1 ||
-    { kor_check_failed "$log" "$program failed"; return 1; }
-  grep -q '^level: goal reached' "$log" || { kor_check_failed "$log" "$program did not reach the goal"; return 1; }
-  ! grep -q 'ERROR' "$log" || { kor_check_failed "$log" "$program reported errors"; return 1; }
-  local stats
-  stats=$("$checker" "$shot") || { kor_check_failed "$log" "$program saved no readable screenshot"; return 1; }
-  { [ "${stats%% *}" = 320x240 ] && [ "${stats#* }" -ge 16 ]; } ||
-    { kor_check_failed "$log" "$program: screenshot is '$stats', expected 320x240 with the level drawn on it"; return 1; }
-  echo "goal reached in frame $(sed -n 's/^level: reached the goal in frame //p' "$log"), 320x240 screenshot with ${stats#* } colours"
+  kor_check_autoplay "$program" 900 320x240 "$checker" "$shot" "$log" '^level: goal reached' "reach the goal" "$@" ||
+    return 1
+  echo "goal reached in frame $(sed -n 's/^level: reached the goal in frame //p' "$log"), 320x240 screenshot with $kor_colours colours"
 }
 
 # The demo, started from the root directory: it must end with "Game closed"
