@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "internal/map_variant.h"
+#include "internal/map_cache.h"
 #include "map_tmx.h"
 #include "internal/video_blit.h"
 

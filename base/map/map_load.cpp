@@ -22,7 +22,7 @@
 
 #include "internal/engine_file.h"
 #include "engine/engine_log.h"
-#include "internal/map_variant.h"
+#include "internal/map_cache.h"
 #include "video/video_basic.h"
 #include "internal/video_blit.h"
 #include "video/video_convert.h"

@@ -1,5 +1,5 @@
-#ifndef KOR_INTERNAL_MAP_VARIANT_H
-#define KOR_INTERNAL_MAP_VARIANT_H
+#ifndef KOR_INTERNAL_MAP_CACHE_H
+#define KOR_INTERNAL_MAP_CACHE_H
 
 // What a map's draw blits for one kind of cell: a tile as one layer shows it
 // (its flips and the layer's opacity applied once, at load), or an animated
