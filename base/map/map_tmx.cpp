@@ -1,0 +1,235 @@
+#include "map_tmx.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "internal/map_cache.h"
+#include "internal/video_blit.h"
+
+// ---------------------------------------------------------------- properties
+
+const KOR_MapProperty* KOR_MapProperties::find(const char* name) const
+{
+    if (name == NULL) return NULL;
+    for (const KOR_MapProperty& p : list)
+        if (p.name == name) return &p;
+    return NULL;
+}
+
+const char* KOR_MapProperties::string(const char* name, const char* fallback) const
+{
+    const KOR_MapProperty* p = find(name);
+    return p != NULL ? p->value.c_str() : fallback;
+}
+
+long KOR_MapProperties::integer(const char* name, long fallback) const
+{
+    const KOR_MapProperty* p = find(name);
+    if (p == NULL || p->value.empty()) return fallback;
+    errno = 0;
+    char* end = NULL;
+    long v = strtol(p->value.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0') return fallback;
+    return v;
+}
+
+double KOR_MapProperties::number(const char* name, double fallback) const
+{
+    const KOR_MapProperty* p = find(name);
+    if (p == NULL || p->value.empty()) return fallback;
+    char* end = NULL;
+    double v = strtod(p->value.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(v)) return fallback;
+    return v;
+}
+
+bool KOR_MapProperties::flag(const char* name, bool fallback) const
+{
+    const KOR_MapProperty* p = find(name);
+    if (p == NULL) return fallback;
+    if (p->value == "true") return true;
+    if (p->value == "false") return false;
+    double v = number(name, NAN);
+    if (std::isnan(v)) return fallback;
+    return v != 0;
+}
+
+const KOR_MapTile* KOR_MapTileset::tile(int id) const
+{
+    auto it = std::lower_bound(tiles.begin(), tiles.end(), id,
+                               [](const KOR_MapTile& t, int v) { return t.id < v; });
+    return it != tiles.end() && it->id == id ? &*it : NULL;
+}
+
+uint32_t KOR_MapLayer::gidAt(int cx, int cy) const
+{
+    if (kind != KOR_MAP_LAYER_TILES) return 0;
+    long long lx = (long long)cx - x, ly = (long long)cy - y;
+    if (lx < 0 || ly < 0 || lx >= width || ly >= height) return 0;
+    return gids[(size_t)ly * (size_t)width + (size_t)lx];
+}
+
+// ---------------------------------------------------------------- the record
+
+KOR_Map::KOR_Map(KOR_Map&& other) noexcept { swapWith(other); }
+
+KOR_Map& KOR_Map::operator=(KOR_Map&& other) noexcept
+{
+    if (this != &other) {
+        free();
+        swapWith(other);
+    }
+    return *this;
+}
+
+void KOR_Map::swapWith(KOR_Map& o) noexcept
+{
+    std::swap(width, o.width);
+    std::swap(height, o.height);
+    std::swap(tilewidth, o.tilewidth);
+    std::swap(tileheight, o.tileheight);
+    std::swap(infinite, o.infinite);
+    std::swap(renderorder, o.renderorder);
+    std::swap(bounds_x, o.bounds_x);
+    std::swap(bounds_y, o.bounds_y);
+    std::swap(bounds_w, o.bounds_w);
+    std::swap(bounds_h, o.bounds_h);
+    std::swap(background, o.background);
+    tilesets.swap(o.tilesets);
+    layers.swap(o.layers);
+    properties.list.swap(o.properties.list);
+    std::swap(anim_time, o.anim_time);
+    variants.swap(o.variants);
+    images.swap(o.images);
+    std::swap(reach_left, o.reach_left);
+    std::swap(reach_right, o.reach_right);
+    std::swap(reach_up, o.reach_up);
+    std::swap(reach_down, o.reach_down);
+}
+
+void KOR_Map::free()
+{
+    for (KOR_MapVariant* v : variants) {
+        KOR_FreeRuns(v->runs);
+        delete v;
+    }
+    for (SDL_Surface* s : images) SDL_FreeSurface(s);
+    // Swapping with empty containers gives their memory back.
+    std::vector<KOR_MapVariant*>().swap(variants);
+    std::vector<SDL_Surface*>().swap(images);
+    std::vector<KOR_MapTileset>().swap(tilesets);
+    std::vector<KOR_MapLayer>().swap(layers);
+    std::vector<KOR_MapProperty>().swap(properties.list);
+    width = height = tilewidth = tileheight = 0;
+    infinite = false;
+    renderorder = 0;
+    bounds_x = bounds_y = bounds_w = bounds_h = 0;
+    background = 0;
+    reach_left = reach_right = reach_up = reach_down = 0;
+}
+
+int KOR_Map::findLayer(const char* name) const
+{
+    if (name == NULL) return -1;
+    for (size_t i = 0; i < layers.size(); i++)
+        if (layers[i].name == name) return (int)i;
+    return -1;
+}
+
+// Floor division, for world pixels left of or above 0.
+static long long floor_div(long long a, long long b)
+{
+    long long q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) q--;
+    return q;
+}
+
+uint32_t KOR_Map::gidAt(int layer, int wx, int wy) const
+{
+    if (layer < 0 || (size_t)layer >= layers.size() || tilewidth <= 0 || tileheight <= 0) return 0;
+    const KOR_MapLayer& l = layers[(size_t)layer];
+    long long cx = floor_div((long long)wx - l.offset_x, tilewidth);
+    long long cy = floor_div((long long)wy - l.offset_y, tileheight);
+    if (cx < INT32_MIN || cx > INT32_MAX || cy < INT32_MIN || cy > INT32_MAX) return 0;
+    return l.gidAt((int)cx, (int)cy);
+}
+
+const KOR_MapTileset* KOR_Map::tilesetOf(uint32_t gid, int* local_id) const
+{
+    uint32_t g = gid & KOR_MAP_GID_MASK;
+    if (g == 0) return NULL;
+    auto it = std::upper_bound(tilesets.begin(), tilesets.end(), g,
+                               [](uint32_t v, const KOR_MapTileset& t) { return v < (uint32_t)t.firstgid; });
+    if (it == tilesets.begin()) return NULL;
+    --it;
+    if (g >= (uint32_t)it->firstgid + (uint32_t)it->tilecount) return NULL;
+    if (local_id != NULL) *local_id = (int)(g - (uint32_t)it->firstgid);
+    return &*it;
+}
+
+const KOR_MapTile* KOR_Map::tileAt(int layer, int wx, int wy) const
+{
+    int id = 0;
+    const KOR_MapTileset* ts = tilesetOf(gidAt(layer, wx, wy), &id);
+    return ts != NULL ? ts->tile(id) : NULL;
+}
+
+bool KOR_Map::solidAt(int layer, const char* property, int x, int y, int w, int h) const
+{
+    if (w <= 0 || h <= 0 || property == NULL || tilewidth <= 0 || tileheight <= 0) return false;
+    size_t first = 0, last = layers.size();
+    if (layer >= 0) {
+        if ((size_t)layer >= layers.size()) return false;
+        first = (size_t)layer;
+        last = first + 1;
+    }
+    for (size_t i = first; i < last; i++) {
+        const KOR_MapLayer& l = layers[i];
+        if (l.kind != KOR_MAP_LAYER_TILES || l.width <= 0 || l.height <= 0) continue;
+        long long left = (long long)x - l.offset_x, top = (long long)y - l.offset_y;
+        long long c0 = std::max(floor_div(left, tilewidth), (long long)l.x);
+        long long c1 = std::min(floor_div(left + w - 1, tilewidth), (long long)l.x + l.width - 1);
+        long long r0 = std::max(floor_div(top, tileheight), (long long)l.y);
+        long long r1 = std::min(floor_div(top + h - 1, tileheight), (long long)l.y + l.height - 1);
+        for (long long r = r0; r <= r1; r++)
+            for (long long c = c0; c <= c1; c++) {
+                uint32_t g = l.gids[(size_t)(r - l.y) * (size_t)l.width + (size_t)(c - l.x)];
+                if (g == 0) continue;
+                int id = 0;
+                const KOR_MapTileset* ts = tilesetOf(g, &id);
+                const KOR_MapTile* t = ts != NULL ? ts->tile(id) : NULL;
+                if (t != NULL && t->properties.flag(property, false)) return true;
+            }
+    }
+    return false;
+}
+
+std::vector<const KOR_MapObject*> KOR_Map::findObjects(const char* name, const char* type, int layer) const
+{
+    std::vector<const KOR_MapObject*> out;
+    for (size_t i = 0; i < layers.size(); i++) {
+        if (layer >= 0 && (size_t)layer != i) continue;
+        for (const KOR_MapObject& o : layers[i].objects) {
+            if (name != NULL && o.name != name) continue;
+            if (type != NULL && o.type != type) continue;
+            out.push_back(&o);
+        }
+    }
+    return out;
+}
+
+const KOR_MapObject* KOR_Map::findObject(const char* name, const char* type, int layer) const
+{
+    for (size_t i = 0; i < layers.size(); i++) {
+        if (layer >= 0 && (size_t)layer != i) continue;
+        for (const KOR_MapObject& o : layers[i].objects) {
+            if (name != NULL && o.name != name) continue;
+            if (type != NULL && o.type != type) continue;
+            return &o;
+        }
+    }
+    return NULL;
+}
