@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "internal/video_blit.h"
+#include "internal/video_runs.h"
+#include "internal/video_simd.h"
 #include "kor_test.h"
 #include "video/video_alpha.h"
 #include "video/video_basic.h"

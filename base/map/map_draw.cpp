@@ -6,6 +6,7 @@
 #include "internal/map_cache.h"
 #include "map_tmx.h"
 #include "internal/video_blit.h"
+#include "internal/video_runs.h"
 
 static long long floor_div(long long a, long long b)
 {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "internal/map_cache.h"
-#include "internal/video_blit.h"
+#include "internal/video_runs.h"
 
 // ---------------------------------------------------------------- properties
 

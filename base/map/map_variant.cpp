@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/engine_log.h"
-#include "internal/video_blit.h"
+#include "internal/video_runs.h"
 #include "video/video_basic.h"
 #include "video/video_convert.h"
 #include "video/video_image.h"

@@ -4,6 +4,8 @@
 
 #include "engine/engine_log.h"
 #include "internal/video_blit.h"
+#include "internal/video_blend.h"
+#include "internal/video_runs.h"
 #include "internal/video_draw.h"
 
 // Clips the w by h block of src at (sx, sy), placed at (dx, dy) on dst,

@@ -16,6 +16,7 @@
 
 #include "video_basic.h"
 #include "internal/video_blit.h"
+#include "internal/video_runs.h"
 #include "video_info.h"
 #include "internal/engine_file.h"
 #include "engine/engine_log.h"

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "internal/video_blit.h"
+#include "internal/video_runs.h"
 #include "engine/engine_clock.h"
 #include "video_display.h"
 

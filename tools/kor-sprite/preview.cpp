@@ -11,7 +11,7 @@
 
 #include "kor_sprite.h"
 #include "video/video_basic.h"
-#include "internal/video_blit.h"
+#include "internal/video_blend.h"
 #include "video/video_fonts.h"
 #include "video/video_info.h"
 #include "video/video_png.h"
