@@ -20,7 +20,7 @@
 #include "alloc_fail.h"
 #include "audio/audio_sound.h"
 #include "kor_sprite.h"
-#include "engine/engine_replay.h"
+#include "game/game_replay.h"
 #include "kor_test.h"
 #include "map/map_draw.h"
 #include "map/map_tmx.h"

@@ -13,7 +13,7 @@
 #include "kor_expect.h"
 #include "kor_test.h"
 #include "sprite_fixture.h"
-#include "video/video_display.h"
+#include "engine/engine_display.h"
 
 using kor_test::HasSubstr;
 using kor_test::lines;

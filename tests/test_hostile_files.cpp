@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "image_bytes.h"
-#include "engine/engine_replay.h"
+#include "game/game_replay.h"
 #include "kor_expect.h"
 #include "kor_test.h"
 #include "video/video_basic.h"

@@ -13,7 +13,7 @@
 #include <SDL_image.h>
 
 #include "kor_expect.h"
-#include "engine/engine_loop.h"
+#include "game/game_loop.h"
 #include "sprite_fixture.h"
 #include "video/video_png.h"
 

@@ -17,7 +17,7 @@
 #include "engine/engine_profile.h"
 #include "engine/machine_gp2x.h"
 #include "kor_test.h"
-#include "video/video_display.h"
+#include "engine/engine_display.h"
 
 using kor_test::HasSubstr;
 using kor_test::lines;

@@ -10,7 +10,7 @@
 
 #include "kor_expect.h"
 #include "kor_test.h"
-#include "video/video_scale.h"
+#include "engine/engine_scale.h"
 
 using kor_test::pixel_at;
 

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include "audio_limits.h"  // KOR_SOUND_MAX_SECONDS, KOR_SOUND_MAX_FILE, ...
+
 // Sound effects and music on the mixer that KOR_Engine::initialize opens.
 // A sound (KOR_Sound) is decoded into memory when loaded and may play on
 // several of the mixer's channels at once; music (KOR_Music) is streamed
@@ -49,16 +51,7 @@
 //   tune.free();
 //   ding.free();
 
-// Longest sound, in seconds, at the rate its file states: a sound is
-// decoded whole into memory (longer audio plays as music, streamed).
-#define KOR_SOUND_MAX_SECONDS 600
-// Longest music, in seconds (6 hours), where its header states its length
-// (WAV, AIFF).
-#define KOR_MUSIC_MAX_SECONDS 21600
-
-// Largest sound file LoadWAV reads, and largest music file LoadMUS reads.
-#define KOR_SOUND_MAX_FILE (32u << 20)
-#define KOR_MUSIC_MAX_FILE (256u << 20)
+// The limits of sound and music files: audio_limits.h.
 
 // A sound effect. A new record holds no sound.
 class KOR_Sound {

@@ -14,7 +14,7 @@
 #include "engine_profile.h"
 #include "internal/engine_audio_settings.h"
 #include "kor_version.h"
-#include "video/video_display.h"
+#include "engine_display.h"
 
 KOR_Engine::KOR_Engine()
     : video_res_h(0), video_res_w(0), video_bpp(0), input_joy_enabled(0),

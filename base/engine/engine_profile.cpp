@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 
-#include "engine_input.h"
 #include "machine_gp2x.h"
 
 namespace {
@@ -76,12 +75,4 @@ const KOR_Profile* KOR_ProfileFind(const char* name)
     for (const KOR_Profile& p : kProfiles)
         if (strcmp(p.name, name) == 0) return &p;
     return NULL;
-}
-
-int KOR_ProfileMapKeys(const KOR_Profile* profile, KOR_Input& input)
-{
-    if (profile == NULL) return 1;
-    for (int k = 0; k < SDLK_LAST; k++) input.map(k, KOR_INPUT_NONE);
-    for (int i = 0; i < profile->key_count; i++) input.map(profile->keys[i].key, profile->keys[i].button);
-    return 0;
 }

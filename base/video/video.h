@@ -11,11 +11,12 @@
 //   video_image.h    KOR_SurfaceLoad, KOR_SetImageLimits: which image files are read, and how large
 //   video_info.h     KOR_InfoReader: a sprite directory's info file read from memory
 //   video_png.h      KOR_SavePNG: a surface (a screenshot) saved as PNG
-//   video_scale.h    KOR_ScaleRect: nearest-neighbour scaling (1x to 4x, tall pixels, any ratio)
-//   video_display.h  KOR_DisplayOpen, KOR_Present, KOR_PresentRects: the game's size on any display
 //   video_frames.h   KOR_SpriteBase: frame sets, the frames sprites show
 //   video_sprites.h  KOR_Sprite, Sprite_Collide, KOR_SpritePresent: animated sprites (includes video_frames.h)
-// The clipping, blits and row copies behind these draws, the file checks and
+// The display they draw onto, with KOR_Present, KOR_PresentRects and the
+// scaler behind them, is the engine's (engine/engine_display.h,
+// engine/engine_scale.h), included here too. The clipping, blits and row
+// copies behind these draws, the file checks and
 // the decoders are the toolkit's own (base/internal/, not installed).
 //
 // All of it draws onto surfaces the caller passes, as a rule the display
@@ -44,8 +45,7 @@
 #include "video_image.h"
 #include "video_info.h"
 #include "video_png.h"
-#include "video_scale.h"
-#include "video_display.h"
+#include "engine/engine_display.h"
 #include "video_frames.h"
 #include "video_sprites.h"
 

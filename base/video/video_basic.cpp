@@ -159,37 +159,6 @@ void ZUL_SurfaceDraw(SDL_Surface* screen, SDL_Surface* img, int x, int y,
     blit_block(screen, img, x, y, w, h, x2, y2);
 }
 
-// Locks s for reading its pixels when SDL says it must be; false when the
-// lock fails. unlock() undoes what lock() did.
-static bool lock(SDL_Surface* s)
-{
-    return !SDL_MUSTLOCK(s) || SDL_LockSurface(s) == 0;
-}
-
-static void unlock(SDL_Surface* s)
-{
-    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-}
-
-int KOR_SurfaceHasAlpha(SDL_Surface* img)
-{
-    if (img == NULL || img->format->Amask == 0 || !lock(img)) return 0;
-    const Uint32 amask = img->format->Amask;
-    const int bpp = img->format->BytesPerPixel;
-    int found = 0;
-    for (int y = 0; y < img->h && !found; y++) {
-        const Uint8* p = (const Uint8*)img->pixels + (size_t)y * img->pitch;
-        for (int x = 0; x < img->w; x++, p += bpp) {
-            if ((KOR_PixelValue(p, bpp) & amask) != amask) {
-                found = 1;
-                break;
-            }
-        }
-    }
-    unlock(img);
-    return found;
-}
-
 SDL_Surface* KOR_SurfaceCopy(SDL_Surface* img, int x, int y, int w, int h)
 {
     if (img == NULL) {

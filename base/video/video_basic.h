@@ -104,10 +104,7 @@ private:
     SDL_Surface* mRunsFor;
 };
 
-// Returns 1 when img has an alpha channel (Amask) in which at least one
-// pixel is not fully opaque, else 0 (also for a null img). Such an image is
-// drawn blended; the frame-set loader keeps its alpha and sets no colour key.
-int KOR_SurfaceHasAlpha(SDL_Surface* img);
+// KOR_SurfaceHasAlpha (video_convert.h): whether an image is drawn blended.
 
 // Returns a new surface holding the w by h block of img whose top-left
 // corner is (x, y), in img's pixel format with its palette, colour key and

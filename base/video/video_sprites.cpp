@@ -6,7 +6,7 @@
 #include "internal/video_blit.h"
 #include "internal/video_runs.h"
 #include "engine/engine_clock.h"
-#include "video_display.h"
+#include "engine/engine_display.h"
 
 // ---------------------------------------------------------------------------
 // KOR_Sprite

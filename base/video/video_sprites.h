@@ -159,7 +159,7 @@ private:
 // Presents on screen only what the count sprites of the array changed since
 // the last present (each one's changed() rectangle), with KOR_PresentRects
 // (SDL_UpdateRects; on a logical display only those rectangles are scaled
-// and shown, video_display.h), and forgets it. For a single-buffered
+// and shown, engine/engine_display.h), and forgets it. For a single-buffered
 // display (no SDL_DOUBLEBUF), or the logical display, on which
 // only the sprites change from frame to frame: everything else drawn there
 // the caller presents itself (SDL_UpdateRect), or uses SDL_Flip. With a few

@@ -1,8 +1,8 @@
-#include "video_display.h"
+#include "engine_display.h"
 
 #include <cstring>
 
-#include "engine/engine_log.h"
+#include "engine_log.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "video_scale.h"
+#include "engine_scale.h"
 
 #include <cstring>
 
@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "engine/engine_log.h"
+#include "engine_log.h"
 
 namespace {
 

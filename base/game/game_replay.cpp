@@ -1,4 +1,4 @@
-#include "engine_replay.h"
+#include "game_replay.h"
 
 #include <cerrno>
 #include <charconv>
@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "internal/engine_file.h"
-#include "engine_log.h"
+#include "engine/engine_log.h"
 
 // A number of the whole field, in the given base; false when the field is
 // empty, holds anything else or is out of range.

@@ -1,9 +1,9 @@
-#ifndef KOR_VIDEO_SCALE_H
-#define KOR_VIDEO_SCALE_H
+#ifndef KOR_ENGINE_SCALE_H
+#define KOR_ENGINE_SCALE_H
 
 // Nearest-neighbour scaling of one surface onto a rectangle of another of
 // the same pixel format: the pixel-art scaler behind the logical display
-// (video_display.h), usable on its own.
+// (engine_display.h), usable on its own.
 //
 // The mapping is one rule for every factor: the source of src_w by src_h
 // pixels is laid onto the destination rectangle (dst_x, dst_y, dst_w,

@@ -1,9 +1,9 @@
-#ifndef KOR_VIDEO_DISPLAY_H
-#define KOR_VIDEO_DISPLAY_H
+#ifndef KOR_ENGINE_DISPLAY_H
+#define KOR_ENGINE_DISPLAY_H
 
 // The logical display: the game draws on a surface of its own size (for
 // example 320x240 at 16 bits), and presenting puts it, scaled with nearest
-// neighbour (video_scale.h), onto the real display: a window of any size,
+// neighbour (engine_scale.h), onto the real display: a window of any size,
 // the whole desktop, or a handheld's screen. A game opts in through the
 // engine's settings (engine_base.h: video_scale, video_scale_mode,
 // video_display_w ...; KOR_Engine::initialize then hands back the logical
@@ -46,7 +46,7 @@
 
 #include <SDL.h>
 
-#include "video_scale.h"
+#include "engine_scale.h"
 
 // How the picture is fitted onto the display (KOR_DisplaySettings.scale_mode,
 // KOR_Engine::video_scale_mode).

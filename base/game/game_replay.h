@@ -1,5 +1,5 @@
-#ifndef KOR_ENGINE_REPLAY_H
-#define KOR_ENGINE_REPLAY_H
+#ifndef KOR_GAME_REPLAY_H
+#define KOR_GAME_REPLAY_H
 
 // A frame loop's record of a run (KOR_Loop with --record FILE, replayed with
 // --replay FILE): for every frame, the time the frame was drawn at and the
@@ -38,7 +38,7 @@
 
 #include <SDL.h>
 
-#include "engine_input.h"
+#include "engine/engine_input.h"
 
 #define KOR_REPLAY_MAX_FILE (64u << 20)
 #define KOR_REPLAY_MAX_FRAMES (1 << 22)

@@ -1,4 +1,4 @@
-#include "engine_loop.h"
+#include "game_loop.h"
 
 #include <cerrno>
 #include <charconv>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine_log.h"
-#include "video/video_display.h"
+#include "engine/engine_log.h"
+#include "engine/engine_display.h"
 #include "video/video_png.h"
 #include "video/video_sprites.h"
 

@@ -1,5 +1,5 @@
-#ifndef KOR_ENGINE_LOOP_H
-#define KOR_ENGINE_LOOP_H
+#ifndef KOR_GAME_LOOP_H
+#define KOR_GAME_LOOP_H
 
 // The frame loop of a game: each frame() reads the input, presents what the
 // game drew in the frame before, waits for the clock and counts the frame,
@@ -10,12 +10,12 @@
 //   --screenshot FILE.png     save the last frame drawn when the loop ends
 //   --screenshot-every K DIR  save frames 0, K, 2K ... as DIR/frame000000.png ...
 //   --fps N                   pace at N frames a second (0: unpaced, for benchmarks)
-//   --record FILE             write every frame's buttons and time to FILE (engine_replay.h;
+//   --record FILE             write every frame's buttons and time to FILE (game_replay.h;
 //                             the first KOR_REPLAY_MAX_FRAMES frames, a Warning past them)
 //   --replay FILE             play FILE's frames back instead of the input
 //   --scale N                 show the display N times larger in its window (1 to 16;
 //                             sets engine.video_scale when the loop is made before
-//                             the display opens: video/video_display.h)
+//                             the display opens: engine/engine_display.h)
 //   --NAME                    any other flag: the game's own, read with flag()
 // A replayed run sees the buttons and reads the clock (KOR_Ticks(), which
 // sprites animate by) exactly as the recorded run did, so it draws the same
@@ -44,11 +44,11 @@
 
 #include <SDL.h>
 
-#include "engine_base.h"
-#include "engine_clock.h"
-#include "engine_input.h"
-#include "engine_replay.h"
-#include "machine_gp2x.h"
+#include "engine/engine_base.h"
+#include "engine/engine_clock.h"
+#include "engine/engine_input.h"
+#include "game_replay.h"
+#include "engine/machine_gp2x.h"
 
 class KOR_Sprite;
 
