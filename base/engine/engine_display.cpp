@@ -209,10 +209,11 @@ int KOR_DisplayFit(const KOR_DisplaySettings& settings, int w, int h, KOR_ScaleM
     return 0;
 }
 
-SDL_Surface* KOR_DisplayOpen(const KOR_DisplaySettings& settings)
+namespace {
+
+// Whether the settings are in range; an ERROR line when not.
+bool settings_ok(const KOR_DisplaySettings& s)
 {
-    KOR_DisplayClose();
-    const KOR_DisplaySettings& s = settings;
     if (s.logical_w < 1 || s.logical_w > kMaxSize || s.logical_h < 1 || s.logical_h > kMaxSize ||
         s.display_w < 0 || s.display_w > kMaxSize || s.display_h < 0 || s.display_h > kMaxSize ||
         !depth_ok(s.bpp) || s.scale < 0 || s.scale > 64 || s.scale_mode < KOR_SCALE_INTEGER ||
@@ -222,8 +223,78 @@ SDL_Surface* KOR_DisplayOpen(const KOR_DisplaySettings& settings)
                      "pixel aspect %i (0 or 1)\n",
                      s.logical_w, s.logical_h, s.bpp, kMaxSize, s.display_w, s.display_h, kMaxSize, s.scale_mode,
                      s.scale, s.pixel_aspect);
-        return NULL;
+        return false;
     }
+    return true;
+}
+
+// A display that scales by itself: opened at the logical size with the
+// settings' flags, and the logical surface itself.
+bool open_scaled_by_display(KOR_Display& d)
+{
+    const KOR_DisplaySettings& s = d.settings;
+    SDL_Surface* display = SDL_SetVideoMode(s.logical_w, s.logical_h, s.bpp, s.flags);
+    if (display == NULL) {
+        KOR_LogError("*KOR_Display.open: ERROR cannot open a %ix%ix%i display: %s\n", s.logical_w, s.logical_h,
+                     s.bpp, SDL_GetError());
+        return false;
+    }
+    SDL_FillRect(display, NULL, 0);
+    d.display = d.logical = display;
+    d.usable = 1;
+    d.settings.display_w = display->w;
+    d.settings.display_h = display->h;
+    refit(d);
+    return true;
+}
+
+// A window or the whole screen, and a logical surface of its pixel format
+// that presenting scales onto it.
+bool open_scaled(KOR_Display& d, const KOR_DisplaySettings& s)
+{
+    int w, h;
+    if (s.fullscreen == 1) fullscreen_size(s, &w, &h);
+    else window_size(s, &w, &h);
+    window_size(s, &d.window_w, &d.window_h);
+    SDL_Surface* display = SDL_SetVideoMode(w, h, d.settings.bpp, open_flags(s, s.fullscreen == 1));
+    if (display == NULL) {
+        KOR_LogError("*KOR_Display.open: ERROR cannot open a %ix%ix%i display: %s\n", w, h, d.settings.bpp,
+                     SDL_GetError());
+        return false;
+    }
+    const SDL_PixelFormat* f = display->format;
+    SDL_Surface* logical = SDL_CreateRGBSurface(SDL_SWSURFACE, s.logical_w, s.logical_h, f->BitsPerPixel,
+                                                f->Rmask, f->Gmask, f->Bmask, 0);
+    if (logical == NULL) {
+        KOR_LogError("*KOR_Display.open: ERROR cannot make the %ix%i logical surface: %s\n", s.logical_w,
+                     s.logical_h, SDL_GetError());
+        return false;
+    }
+    if (f->palette != NULL && logical->format->palette != NULL)
+        SDL_SetColors(logical, f->palette->colors, 0, f->palette->ncolors);
+    d.display = display;
+    d.logical = logical;
+    d.fullscreen = s.fullscreen == 1 ? 1 : 0;
+    if (!d.fullscreen) {
+        d.window_w = display->w;
+        d.window_h = display->h;
+    }
+    d.usable = 1;
+    refit(d);
+    if (s.scale_mode == KOR_SCALE_FIXED && (d.scale_x != scale_of(s) || d.scale_y != scale_of(s) * tall(s)))
+        KOR_LogError("*KOR_Display.open: Warning: scale %i does not fit a %ix%i display; using the largest "
+                     "that fits\n", scale_of(s), display->w, display->h);
+    refresh(d);
+    return true;
+}
+
+}  // namespace
+
+SDL_Surface* KOR_DisplayOpen(const KOR_DisplaySettings& settings)
+{
+    KOR_DisplayClose();
+    const KOR_DisplaySettings& s = settings;
+    if (!settings_ok(s)) return NULL;
     if (SDL_GetVideoSurface() == NULL && g_desktop_w == 0) {
         const SDL_VideoInfo* info = SDL_GetVideoInfo();
         if (info != NULL && info->current_w > 0 && info->current_h > 0) {
@@ -245,54 +316,7 @@ SDL_Surface* KOR_DisplayOpen(const KOR_DisplaySettings& settings)
     }
     d.desktop_w = g_desktop_w;
     d.desktop_h = g_desktop_h;
-    if (s.scales_itself == 1) {
-        SDL_Surface* display = SDL_SetVideoMode(s.logical_w, s.logical_h, d.settings.bpp, s.flags);
-        if (display == NULL) {
-            KOR_LogError("*KOR_Display.open: ERROR cannot open a %ix%ix%i display: %s\n", s.logical_w,
-                         s.logical_h, d.settings.bpp, SDL_GetError());
-            return NULL;
-        }
-        SDL_FillRect(display, NULL, 0);
-        d.display = d.logical = display;
-        d.usable = 1;
-        d.settings.display_w = display->w;
-        d.settings.display_h = display->h;
-        refit(d);
-    } else {
-        int w, h;
-        if (s.fullscreen == 1) fullscreen_size(s, &w, &h);
-        else window_size(s, &w, &h);
-        window_size(s, &d.window_w, &d.window_h);
-        SDL_Surface* display = SDL_SetVideoMode(w, h, d.settings.bpp, open_flags(s, s.fullscreen == 1));
-        if (display == NULL) {
-            KOR_LogError("*KOR_Display.open: ERROR cannot open a %ix%ix%i display: %s\n", w, h, d.settings.bpp,
-                         SDL_GetError());
-            return NULL;
-        }
-        const SDL_PixelFormat* f = display->format;
-        SDL_Surface* logical = SDL_CreateRGBSurface(SDL_SWSURFACE, s.logical_w, s.logical_h, f->BitsPerPixel,
-                                                    f->Rmask, f->Gmask, f->Bmask, 0);
-        if (logical == NULL) {
-            KOR_LogError("*KOR_Display.open: ERROR cannot make the %ix%i logical surface: %s\n", s.logical_w,
-                         s.logical_h, SDL_GetError());
-            return NULL;
-        }
-        if (f->palette != NULL && logical->format->palette != NULL)
-            SDL_SetColors(logical, f->palette->colors, 0, f->palette->ncolors);
-        d.display = display;
-        d.logical = logical;
-        d.fullscreen = s.fullscreen == 1 ? 1 : 0;
-        if (!d.fullscreen) {
-            d.window_w = display->w;
-            d.window_h = display->h;
-        }
-        d.usable = 1;
-        refit(d);
-        if (s.scale_mode == KOR_SCALE_FIXED && (d.scale_x != scale_of(s) || d.scale_y != scale_of(s) * tall(s)))
-            KOR_LogError("*KOR_Display.open: Warning: scale %i does not fit a %ix%i display; using the largest "
-                         "that fits\n", scale_of(s), display->w, display->h);
-        refresh(d);
-    }
+    if (!(s.scales_itself == 1 ? open_scaled_by_display(d) : open_scaled(d, s))) return NULL;
     g_display = d;
     g_open = true;
     log_open(g_display);

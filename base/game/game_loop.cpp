@@ -69,16 +69,11 @@ KOR_Loop::~KOR_Loop()
     if (mStarted && !mDone) KOR_HoldTicks(0, 0);
 }
 
-int KOR_Loop::init(int argc, char** argv, KOR_Engine& engine, SDL_Surface* screen, int fps)
+// Reads the harness arguments of argv into the loop's settings; returns
+// what is wrong with them (null: nothing), arg the argument it concerns.
+const char* KOR_Loop::readArguments(int argc, char** argv, std::string& arg, long& rate)
 {
-    mPending = false;
-    mEngine = &engine;
-    mScreen = screen;
-    input.init(engine);
-    const char* program = argc > 0 && argv != NULL && argv[0] != NULL ? argv[0] : "game";
-    long rate = -1;
-    const char* bad = NULL;  // what is wrong with the arguments
-    std::string arg;
+    const char* bad = NULL;
     for (int i = 1; i < argc && bad == NULL; i++) {
         arg = argv[i] != NULL ? argv[i] : "";
         const char* value = i + 1 < argc ? argv[i + 1] : NULL;
@@ -120,6 +115,19 @@ int KOR_Loop::init(int argc, char** argv, KOR_Engine& engine, SDL_Surface* scree
         }
     }
     if (bad == NULL && !mRecordPath.empty() && !mReplayPath.empty()) bad = "--record and --replay do not go together";
+    return bad;
+}
+
+int KOR_Loop::init(int argc, char** argv, KOR_Engine& engine, SDL_Surface* screen, int fps)
+{
+    mPending = false;
+    mEngine = &engine;
+    mScreen = screen;
+    input.init(engine);
+    const char* program = argc > 0 && argv != NULL && argv[0] != NULL ? argv[0] : "game";
+    long rate = -1;
+    std::string arg;
+    const char* bad = readArguments(argc, argv, arg, rate);
     if (bad != NULL) {
         KOR_LogError("*KOR_Loop.init: ERROR argument '%s': %s\n", arg.c_str(), bad);
         KOR_LogError(kUsage, program);

@@ -141,6 +141,7 @@ private:
     int mSpriteCount;
     bool mWhole;           // the frame is presented whole whatever the sprites
 
+    const char* readArguments(int argc, char** argv, std::string& arg, long& rate);
     bool begin();          // reads the next frame's input; false when it ends the loop
     void finish(bool drawn);  // the end: the screenshot (when a frame was drawn), the clock let go
 };
