@@ -87,7 +87,7 @@ RGB paint_at(const FrameCase& c, int x, int y)
     return c.paints[(size_t)((x / 3 + y) % (int)c.paints.size())];
 }
 
-class DisplayDepths : public ::testing::TestWithParam<int> {
+class DrawDepths : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
@@ -120,7 +120,7 @@ protected:
     SDL_Surface* screen = nullptr;
 };
 
-TEST_P(DisplayDepths, KeyedFramesShowTheBackgroundOnlyThroughTheirKey)
+TEST_P(DrawDepths, KeyedFramesShowTheBackgroundOnlyThroughTheirKey)
 {
     // Inside, and cut by every edge.
     const int positions[][2] = {{5, 7}, {-4, 3}, {kW - 13, 2}, {20, -5}, {31, kH - 6}, {-7, -2}};
@@ -197,7 +197,7 @@ bool blended(int v, int from, int to, int a, int da, int step)
 // allowing for what SDL keeps of it (on 16 bits classic SDL 1.2 blends with
 // the top 5 bits of the coverage) and for the channels' steps (8 levels at
 // 16 bits; at 32 bits sdl12-compat's rounding lands up to 3 levels short).
-TEST_P(DisplayDepths, BlendedTextBlendsItsEdgesIntoTheBackground)
+TEST_P(DrawDepths, BlendedTextBlendsItsEdgesIntoTheBackground)
 {
     struct TextCase {
         const char* name;
@@ -267,12 +267,12 @@ TEST_P(DisplayDepths, BlendedTextBlendsItsEdgesIntoTheBackground)
 // Saving the background under a sprite, drawing it and putting the
 // background back leaves the display as it was, pixel for pixel, wherever
 // the sprite stands and whichever frame it drew.
-TEST_P(DisplayDepths, ClearBgAfterUpdateBgRestoresTheDisplayExactly)
+TEST_P(DrawDepths, ClearBgAfterUpdateBgRestoresTheDisplayExactly)
 {
     check_background_restored_everywhere(screen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bpp, DisplayDepths, ::testing::Values(16, 32),
+INSTANTIATE_TEST_SUITE_P(Bpp, DrawDepths, ::testing::Values(16, 32),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::to_string(info.param) + "bits";
                          });

@@ -150,9 +150,9 @@ std::vector<SDL_Rect> dirty_rects(int w, int h)
     };
 }
 
-class ScaleTest : public ::testing::TestWithParam<int> {};
+class Scale : public ::testing::TestWithParam<int> {};
 
-TEST_P(ScaleTest, EveryFactorAndDirtyRectangleEqualsTheReference)
+TEST_P(Scale, EveryFactorAndDirtyRectangleEqualsTheReference)
 {
     const int bpp = GetParam();
     for (const Case& c : kCases) {
@@ -184,7 +184,7 @@ TEST_P(ScaleTest, EveryFactorAndDirtyRectangleEqualsTheReference)
 }
 
 // Dirty rectangles put together give what one whole scale gives.
-TEST_P(ScaleTest, PartialScalesAddUpToTheWholeFrame)
+TEST_P(Scale, PartialScalesAddUpToTheWholeFrame)
 {
     const int bpp = GetParam();
     for (const Case& c : kCases) {
@@ -208,7 +208,7 @@ TEST_P(ScaleTest, PartialScalesAddUpToTheWholeFrame)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BytesPerPixel, ScaleTest, ::testing::Values(2, 4, 1, 3),
+INSTANTIATE_TEST_SUITE_P(BytesPerPixel, Scale, ::testing::Values(2, 4, 1, 3),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::to_string(info.param * 8) + "bits";
                          });

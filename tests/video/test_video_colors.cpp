@@ -38,7 +38,7 @@ void expect_palette(const KOR_Colors& c)
 
 }  // namespace
 
-TEST(Palette, ANewPaletteHoldsEveryColour)
+TEST(Colors, ANewPaletteHoldsEveryColour)
 {
     // Construct over garbage to see that the constructor fills every field.
     alignas(KOR_Colors) unsigned char storage[sizeof(KOR_Colors)];
@@ -48,7 +48,7 @@ TEST(Palette, ANewPaletteHoldsEveryColour)
     c->~KOR_Colors();
 }
 
-TEST(Palette, InitializeRestoresChangedColours)
+TEST(Colors, InitializeRestoresChangedColours)
 {
     KOR_Colors c;
     for (const Expected& e : kPalette) {

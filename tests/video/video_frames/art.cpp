@@ -61,7 +61,7 @@ void write_alpha_frame(const TempDir& d, const std::string& name)
     ASSERT_TRUE(img.save_png_rgba(d.file(name)));
 }
 
-class SpriteArt : public ::testing::TestWithParam<int> {
+class SpriteBaseArt : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
@@ -107,7 +107,7 @@ void expect_alpha_frame(SDL_Surface* screen, const std::vector<Uint32>& before, 
 // target and put back with clearBG. The background buffer is in the
 // target's format whichever frame is frame 0, so the target comes back bit
 // for bit.
-TEST_P(SpriteArt, AlphaFramesDrawBlendedAndRestore)
+TEST_P(SpriteBaseArt, AlphaFramesDrawBlendedAndRestore)
 {
     TempDir d;
     write_alpha_frame(d, "alpha.png");
@@ -177,7 +177,7 @@ TEST_P(SpriteArt, AlphaFramesDrawBlendedAndRestore)
 }
 
 // An alpha frame whose conversion fails fails the load as any frame does.
-TEST_P(SpriteArt, AlphaConversionFailureFailsTheLoad)
+TEST_P(SpriteBaseArt, AlphaConversionFailureFailsTheLoad)
 {
     TempDir d;
     write_alpha_frame(d, "alpha.png");
@@ -347,7 +347,7 @@ void expect_cell(SDL_Surface* screen, const KOR_SpriteBase& set, int i, const Ce
 
 }  // namespace
 
-TEST_P(SpriteArt, SheetTable)
+TEST_P(SpriteBaseArt, SheetTable)
 {
     for (const SheetCase& c : kSheetCases) {
         SCOPED_TRACE(c.what);
@@ -381,7 +381,7 @@ TEST_P(SpriteArt, SheetTable)
 // Alpha is decided per frame from the region's own pixels: a cell with a
 // half-transparent pixel keeps its alpha, an opaque cell of the same RGBA
 // sheet takes the info line's key.
-TEST_P(SpriteArt, AlphaSheetDecidesPerFrame)
+TEST_P(SpriteBaseArt, AlphaSheetDecidesPerFrame)
 {
     TempDir d;
     Image sheet(8, 4, {30, 60, 90});
@@ -408,5 +408,5 @@ TEST_P(SpriteArt, AlphaSheetDecidesPerFrame)
     set.free();
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, SpriteArt, ::testing::ValuesIn(kDepths),
+INSTANTIATE_TEST_SUITE_P(Depths, SpriteBaseArt, ::testing::ValuesIn(kDepths),
                          [](const ::testing::TestParamInfo<int>& p) { return std::to_string(p.param) + "bpp"; });

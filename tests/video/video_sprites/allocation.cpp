@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, SpriteAllocation, ::testing::Values(16, 32),
                          [](const ::testing::TestParamInfo<int>& i) { return std::to_string(i.param) + "bpp"; });
 
 // The counter itself sees allocations, or the checks above would prove nothing.
-TEST(AllocationCounter, SeesMallocAndNewOnTheCountingThread)
+TEST(SpriteAllocationCounter, SeesMallocAndNewOnTheCountingThread)
 {
     Allocations a = during([] {
         void* volatile p = malloc(16);

@@ -1,6 +1,6 @@
 // Images put into the display's format (KOR_Surface::convert and
-// KOR_SurfaceConvert), the alpha test behind it and blocks copied out of an
-// image, at 32 and 16 bits per pixel.
+// KOR_SurfaceConvert) and the alpha test behind it (KOR_SurfaceHasAlpha),
+// at 32 and 16 bits per pixel.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -66,7 +66,7 @@ protected:
 
 }  // namespace
 
-TEST(SurfaceAlpha, OnlyAnAlphaChannelWithAPixelNotOpaqueCounts)
+TEST(SurfaceConvertAlpha, OnlyAnAlphaChannelWithAPixelNotOpaqueCounts)
 {
     ASSERT_NE(kor_test::open_display(), nullptr);
     struct Case {
@@ -95,54 +95,6 @@ TEST(SurfaceAlpha, OnlyAnAlphaChannelWithAPixelNotOpaqueCounts)
         SDL_FreeSurface(s);
     }
     EXPECT_EQ(KOR_SurfaceHasAlpha(nullptr), 0);
-}
-
-TEST(SurfaceCopy, ABlockKeepsFormatPaletteKeyAndAlpha)
-{
-    ASSERT_NE(kor_test::open_display(), nullptr);
-    TempDir d;
-    SDL_Surface* rgba = load_png(d, fixture(100), true);
-    SDL_Surface* palette = IMG_Load(data_path("pngsuite/ftbbn3p08.png").c_str());
-    ASSERT_NE(rgba, nullptr);
-    ASSERT_NE(palette, nullptr);
-
-    SDL_Surface* block = KOR_SurfaceCopy(rgba, 1, 1, 3, 2);
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(block->w, 3);
-    EXPECT_EQ(block->h, 2);
-    EXPECT_EQ(block->format->Amask, rgba->format->Amask);
-    EXPECT_EQ(block->flags & SDL_SRCALPHA, rgba->flags & SDL_SRCALPHA);
-    EXPECT_EQ(KOR_SurfaceHasAlpha(block), 1) << "the pixel at (1, 1) is the block's (0, 0)";
-    for (int y = 0; y < 2; y++)
-        for (int x = 0; x < 3; x++) EXPECT_EQ(kor_test::pixel_at(block, x, y), kor_test::pixel_at(rgba, 1 + x, 1 + y));
-    SDL_Surface* opaque_block = KOR_SurfaceCopy(rgba, 2, 0, 7, 5);
-    ASSERT_NE(opaque_block, nullptr);
-    EXPECT_EQ(KOR_SurfaceHasAlpha(opaque_block), 0);
-    SDL_FreeSurface(opaque_block);
-    SDL_FreeSurface(block);
-
-    block = KOR_SurfaceCopy(palette, 30, 31, 2, 1);
-    ASSERT_NE(block, nullptr);
-    ASSERT_NE(block->format->palette, nullptr);
-    EXPECT_NE(block->flags & SDL_SRCCOLORKEY, 0u);
-    EXPECT_EQ(block->format->colorkey, palette->format->colorkey);
-    EXPECT_EQ(rgb_at(block, 0, 0), rgb_at(palette, 30, 31));
-    EXPECT_EQ(rgb_at(block, 1, 0), rgb_at(palette, 31, 31));
-    SDL_FreeSurface(block);
-
-    struct Bad {
-        int x, y, w, h;
-    };
-    for (const Bad& b : {Bad{-1, 0, 2, 2}, Bad{0, -1, 2, 2}, Bad{0, 0, 0, 1}, Bad{0, 0, 1, 0}, Bad{8, 0, 2, 1},
-                         Bad{0, 4, 1, 2}, Bad{2147483647, 0, 1, 1}, Bad{1, 0, 2147483647, 1}}) {
-        SCOPED_TRACE(std::to_string(b.x) + "," + std::to_string(b.y) + "," + std::to_string(b.w) + "," +
-                     std::to_string(b.h));
-        EXPECT_EQ(KOR_SurfaceCopy(rgba, b.x, b.y, b.w, b.h), nullptr);
-        EXPECT_THAT(std::string(SDL_GetError()), HasSubstr("outside the 9x5 image")) << SDL_GetError();
-    }
-    EXPECT_EQ(KOR_SurfaceCopy(nullptr, 0, 0, 1, 1), nullptr);
-    SDL_FreeSurface(rgba);
-    SDL_FreeSurface(palette);
 }
 
 // KOR_SurfaceConvert: alpha kept for real alpha, the display's own format

@@ -1,6 +1,6 @@
 // The frame loop (KOR_Loop): how it ends, its harness options, and a run
-// recorded from pushed events and replayed, on the virtual tick clock; and
-// the record file (KOR_Replay) refusing what is not one.
+// recorded from pushed events and replayed, on the virtual tick clock. The
+// record file itself: test_game_replay.cpp.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +26,7 @@ using kor_test::StartsWith;
 
 namespace {
 
-class LoopTest : public ::testing::Test {
+class Loop : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -175,7 +175,7 @@ void script(long k)
 
 }  // namespace
 
-TEST_F(LoopTest, EndsOnTheWindowsCloseAndOnTheQuitButton)
+TEST_F(Loop, EndsOnTheWindowsCloseAndOnTheQuitButton)
 {
     GameRun closed = play(screen, {}, [](long k) {
         if (k == 3) push_quit();
@@ -199,7 +199,7 @@ TEST_F(LoopTest, EndsOnTheWindowsCloseAndOnTheQuitButton)
     EXPECT_EQ(kept.frames, 12);
 }
 
-TEST_F(LoopTest, FramesScreenshotsAndPace)
+TEST_F(Loop, FramesScreenshotsAndPace)
 {
     TempDir d;
     EXPECT_EQ(play(screen, {"--frames", "0"}).frames, 0);
@@ -238,7 +238,7 @@ TEST_F(LoopTest, FramesScreenshotsAndPace)
     EXPECT_EQ(unwritable.status, 1);
 }
 
-TEST_F(LoopTest, AReplayDrawsTheRecordedFramesEveryTime)
+TEST_F(Loop, AReplayDrawsTheRecordedFramesEveryTime)
 {
     TempDir d;
     const std::string record = d.file("run.replay");
@@ -272,7 +272,7 @@ TEST_F(LoopTest, AReplayDrawsTheRecordedFramesEveryTime)
     EXPECT_EQ(again.states, quitted.states);
 }
 
-TEST_F(LoopTest, MalformedArgumentsEndTheLoopBeforeItsFirstFrame)
+TEST_F(Loop, MalformedArgumentsEndTheLoopBeforeItsFirstFrame)
 {
     TempDir d;
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
@@ -331,79 +331,7 @@ TEST(LoopScale, TheScaleArgumentSetsTheWindowFactorBeforeTheDisplayOpens)
     }
 }
 
-TEST(ReplayFile, WhatIsNoRecordIsRefusedWithALine)
-{
-    TempDir d;
-    const std::string head = "KOR replay 1\nfps 60\nflags\n";
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", "line 0: the file is cut short before its header ends"},
-        {"KOR replay 2\n", "line 1: not a KOR replay file"},
-        {"KOR replay 1\nfps 61x\nflags\nend 0\n", "line 2: the second line must be 'fps N'"},
-        {"KOR replay 1\nfps 2000\nflags\nend 0\n", "line 2: the second line must be 'fps N'"},
-        {"KOR replay 1\nfps 60\n# ms\nend 0\n", "line 3: the third line must be 'flags'"},
-        {"KOR replay 1\nfps 60\nflags -x\nend 0\n", "line 3: malformed flags"},
-        {"KOR replay 1\nfps 60\nflags --a  --b\nend 0\n", "line 3: malformed flags"},
-        {head + "10 0 0 0\nend 1\n", "line 4: malformed frame line"},
-        {head + "10 0 0 0 0 0\nend 1\n", "line 4: malformed frame line"},
-        {head + "10  0 0 0 0\nend 1\n", "line 4: malformed frame line"},
-        {head + "10 g 0 0 0\nend 1\n", "line 4: malformed frame line"},
-        {head + "-10 0 0 0 0\nend 1\n", "line 4: malformed frame line"},
-        {head + "4294967296 0 0 0 0\nend 1\n", "line 4: malformed frame line"},
-        {head + "10 80000 0 0 0\nend 1\n", "line 4: a button mask names a button above 18"},
-        {head + "10 0 0 0 2\nend 1\n", "line 4: quit must be 0 or 1"},
-        {head + "10 0 0 0 0\n11 0 0 0 0\n", "line 5: no end line: the file is cut short"},
-        {head + "10 0 0 0 0\n11 0 0 0 0", "line 5: the line has no newline"},
-        {head + "10 0 0 0 0\nend 2\n", "line 5: the end line's count disagrees"},
-        {head + "10 0 0 0 0\nend 1\n12 0 0 0 0\n", "line 6: text after the end line"},
-        {head + "end one\n", "line 4: malformed end line"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.second);
-        d.write("r", c.first);
-        KOR_Replay r;
-        StdoutCapture cap;
-        EXPECT_EQ(r.load(d.file("r").c_str()), 1);
-        const std::vector<std::string> out = lines(cap.finish());
-        ASSERT_EQ(out.size(), 1u);
-        const std::string want = "*KOR_Replay.load: ERROR replay file '" + d.file("r") + "' " + c.second;
-        EXPECT_THAT(out[0], StartsWith(want)) << out[0];
-        EXPECT_TRUE(r.frames.empty());
-    }
-    // Larger than the limit (a sparse file), a directory, nothing at all.
-    const std::string big = d.file("big");
-    d.write("big", "");
-    ASSERT_EQ(truncate(big.c_str(), (off_t)KOR_REPLAY_MAX_FILE + 1), 0);
-    for (const auto& c : std::vector<std::pair<std::string, std::string>>{
-             {big, "larger than 67108864 bytes"}, {d.path(), "a directory"}, {d.file("none"), "No such file"}}) {
-        KOR_Replay r;
-        StdoutCapture cap;
-        EXPECT_EQ(r.load(c.first.c_str()), 1);
-        const std::string out = cap.finish();
-        EXPECT_THAT(out, HasSubstr("*KOR_Replay.load: ERROR reading replay file '" + c.first + "': " + c.second)) << out;
-    }
-    // What save() writes, load() reads back.
-    KOR_Replay w;
-    w.fps = 50;
-    w.flags = {"--autoplay", "--hard"};
-    w.frames = {{4294967295u, {0x7FFFF, 1, 0x40000, 1}}, {0, {0, 0, 0, 0}}};
-    {
-        StdoutCapture quiet;
-        ASSERT_EQ(w.save(d.file("w").c_str()), 0);
-    }
-    KOR_Replay back;
-    StdoutCapture cap;
-    ASSERT_EQ(back.load(d.file("w").c_str()), 0);
-    EXPECT_EQ(lines(cap.finish()), (std::vector<std::string>{"*KOR_Replay.load: Loaded 2 frames from '" + d.file("w") + "'"}));
-    EXPECT_EQ(back.fps, 50);
-    EXPECT_EQ(back.flags, w.flags);
-    ASSERT_EQ(back.frames.size(), 2u);
-    EXPECT_EQ(back.frames[0].ms, 4294967295u);
-    EXPECT_EQ(back.frames[0].input.held, 0x7FFFFu);
-    EXPECT_EQ(back.frames[0].input.released, 0x40000u);
-    EXPECT_EQ(back.frames[0].input.quit, 1);
-}
-
-TEST_F(LoopTest, PresentsOnlyWhatTheSpritesChangedUnlessTheFrameIsWhole)
+TEST_F(Loop, PresentsOnlyWhatTheSpritesChangedUnlessTheFrameIsWhole)
 {
     seams::state().updated_rects.clear();
     Presented p = present_sprites(screen, [](long k) { return k == 2 || k == 4; });

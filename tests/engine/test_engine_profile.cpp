@@ -68,7 +68,7 @@ Opened start(const char* profile_env, const std::function<void(KOR_Engine&)>& co
 
 void nothing(KOR_Engine&) {}
 
-TEST(Profiles, DefaultsAndNoneOpenTheTargetsOwnDisplay)
+TEST(Profile, DefaultsAndNoneOpenTheTargetsOwnDisplay)
 {
     for (const char* env : {(const char*)NULL, "", "none"}) {
         Opened o = start(env, nothing);
@@ -78,7 +78,7 @@ TEST(Profiles, DefaultsAndNoneOpenTheTargetsOwnDisplay)
     }
 }
 
-TEST(Profiles, MiyooScalesTheGameTwiceOntoItsScreen)
+TEST(Profile, MiyooScalesTheGameTwiceOntoItsScreen)
 {
     const std::vector<std::string> log = {
         "*KOR_Engine.initialize: Creating main SDL surface",
@@ -101,7 +101,7 @@ TEST(Profiles, MiyooScalesTheGameTwiceOntoItsScreen)
     EXPECT_EQ(o.result, "screen 320x240x16, display 640x480x16 flags 0x0, profile 2");
 }
 
-TEST(Profiles, DinguxHandsBackItsOwnDisplayAtTheGamesSize)
+TEST(Profile, DinguxHandsBackItsOwnDisplayAtTheGamesSize)
 {
     Opened o = start("dingux", [](KOR_Engine& e) { e.machine_target = KOR_MACHINE_GP2X; });
     EXPECT_EQ(o.log, (std::vector<std::string>{
@@ -113,7 +113,7 @@ TEST(Profiles, DinguxHandsBackItsOwnDisplayAtTheGamesSize)
     EXPECT_EQ(o.result, "screen 320x240x16, display 320x240x16 flags 0x1 (the screen), profile 1");
 }
 
-TEST(Profiles, BadChoicesSayErrorAndUseWhatIsLeft)
+TEST(Profile, BadChoicesSayErrorAndUseWhatIsLeft)
 {
     Opened o = start("gameboy", [](KOR_Engine& e) { e.machine_profile = KOR_PROFILE_MIYOO; });
     ASSERT_GE(o.log.size(), 1u);
@@ -132,7 +132,7 @@ TEST(Profiles, BadChoicesSayErrorAndUseWhatIsLeft)
     EXPECT_EQ(o.result, "no display");
 }
 
-TEST(Profiles, TheEnginesScaleSettingsOpenALogicalDisplay)
+TEST(Profile, TheEnginesScaleSettingsOpenALogicalDisplay)
 {
     struct {
         const char* name;
@@ -175,7 +175,7 @@ TEST(Profiles, TheEnginesScaleSettingsOpenALogicalDisplay)
 
 // The keys each profile names hold their buttons; keys it does not name,
 // the PC's letters among them, hold nothing.
-TEST(Profiles, EachKeyMapThroughPushedEvents)
+TEST(Profile, EachKeyMapThroughPushedEvents)
 {
     ASSERT_NE(kor_test::open_display(16, 16, 16), nullptr);
     for (int i = 0; i < KOR_ProfileCount(); i++) {
@@ -224,7 +224,7 @@ TEST(Profiles, EachKeyMapThroughPushedEvents)
 
 // On the Miyoo, Y (Left Alt) and START (Return) together are two buttons,
 // not the fullscreen key.
-TEST(Profiles, AltEnterUnderAProfileIsTwoButtons)
+TEST(Profile, AltEnterUnderAProfileIsTwoButtons)
 {
     kor_test::Limited r = kor_test::run_limited([]() {
         setenv("KOR_PROFILE", "miyoo", 1);
@@ -259,7 +259,7 @@ TEST(Profiles, AltEnterUnderAProfileIsTwoButtons)
 namespace {
 
 // tools/run-demo --help lists every profile; an unknown one is refused.
-TEST(Profiles, RunDemoListsEveryProfile)
+TEST(Profile, RunDemoListsEveryProfile)
 {
     const std::string script = std::string(KOR_SOURCE_DIR) + "/tools/run-demo";
     if (access(script.c_str(), R_OK) != 0 || access("/bin/bash", X_OK) != 0)

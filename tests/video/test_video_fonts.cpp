@@ -99,7 +99,7 @@ Drawn look(SDL_Surface* t, SDL_Rect box, RGB fill, RGB colour)
     return d;
 }
 
-class Fonts : public ::testing::Test {
+class Font : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -140,7 +140,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Fonts, LoadTtfReportsEachKindOfFile)
+TEST_F(Font, LoadTtfReportsEachKindOfFile)
 {
     struct Case {
         std::string file;
@@ -185,7 +185,7 @@ TEST_F(Fonts, LoadTtfReportsEachKindOfFile)
     }
 }
 
-TEST_F(Fonts, LoadTtfWithoutArgumentsUsesTheFieldsAndAlwaysReturnsZero)
+TEST_F(Font, LoadTtfWithoutArgumentsUsesTheFieldsAndAlwaysReturnsZero)
 {
     struct Case {
         std::string file;
@@ -217,7 +217,7 @@ TEST_F(Fonts, LoadTtfWithoutArgumentsUsesTheFieldsAndAlwaysReturnsZero)
     }
 }
 
-TEST_F(Fonts, ConstructorWithFileAndSizeLoadsThem)
+TEST_F(Font, ConstructorWithFileAndSizeLoadsThem)
 {
     KOR_Font empty;
     EXPECT_EQ(empty.filename, "");
@@ -257,7 +257,7 @@ TEST_F(Fonts, ConstructorWithFileAndSizeLoadsThem)
     bad.free();
 }
 
-TEST_F(Fonts, TextLandsInItsBoxInItsColour)
+TEST_F(Font, TextLandsInItsBoxInItsColour)
 {
     struct Case {
         const char* name;
@@ -291,7 +291,7 @@ TEST_F(Fonts, TextLandsInItsBoxInItsColour)
     f.free();
 }
 
-TEST_F(Fonts, TextIsLatin1)
+TEST_F(Font, TextIsLatin1)
 {
     // The bytes of a UTF-8 e-acute are two Latin-1 letters: the text is as
     // wide as both, wider than the one letter UTF-8 would make of it.
@@ -318,7 +318,7 @@ TEST_F(Fonts, TextIsLatin1)
     f.free();
 }
 
-TEST_F(Fonts, TextIsClippedAtTheTargetsEdges)
+TEST_F(Font, TextIsClippedAtTheTargetsEdges)
 {
     KOR_Font f;
     load(f);
@@ -346,7 +346,7 @@ TEST_F(Fonts, TextIsClippedAtTheTargetsEdges)
     f.free();
 }
 
-TEST_F(Fonts, PositionAndColourChangesTakeEffectOnTheNextDraw)
+TEST_F(Font, PositionAndColourChangesTakeEffectOnTheNextDraw)
 {
     KOR_Font f;
     load(f);
@@ -381,7 +381,7 @@ TEST_F(Fonts, PositionAndColourChangesTakeEffectOnTheNextDraw)
     f.free();
 }
 
-TEST_F(Fonts, NothingIsDrawnWithoutAFontAModeOrAText)
+TEST_F(Font, NothingIsDrawnWithoutAFontAModeOrAText)
 {
     enum Font { LOADED, NEVER_LOADED, FREED, FAILED_LOAD };
     struct Case {
@@ -433,7 +433,7 @@ TEST_F(Fonts, NothingIsDrawnWithoutAFontAModeOrAText)
     }
 }
 
-TEST_F(Fonts, DrawOntoNoTargetOnlyLogs)
+TEST_F(Font, DrawOntoNoTargetOnlyLogs)
 {
     KOR_Font f;
     load(f);
@@ -446,7 +446,7 @@ TEST_F(Fonts, DrawOntoNoTargetOnlyLogs)
     f.free();
 }
 
-TEST_F(Fonts, TextTooLongToRenderIsALogLineAndDrawsNothing)
+TEST_F(Font, TextTooLongToRenderIsALogLineAndDrawsNothing)
 {
     // Wider than a surface can be (20000 and 100000 W's), or at a size whose
     // glyphs are too large: SDL_ttf renders nothing, an ERROR line says so
@@ -481,7 +481,7 @@ TEST_F(Fonts, TextTooLongToRenderIsALogLineAndDrawsNothing)
     }
 }
 
-TEST_F(Fonts, FailedLoadKeepsTheFontOpenedBefore)
+TEST_F(Font, FailedLoadKeepsTheFontOpenedBefore)
 {
     KOR_Font f;
     load(f);
@@ -501,7 +501,7 @@ TEST_F(Fonts, FailedLoadKeepsTheFontOpenedBefore)
     f.free();
 }
 
-TEST_F(Fonts, SecondLoadReplacesTheFont)
+TEST_F(Font, SecondLoadReplacesTheFont)
 {
     // The font opened first is closed (the sanitizer build would report it
     // as a leak otherwise); the new size shows in the text drawn.
@@ -522,7 +522,7 @@ TEST_F(Fonts, SecondLoadReplacesTheFont)
     f.free();
 }
 
-TEST_F(Fonts, ShadedTextFillsItsBoxWithTheBackground)
+TEST_F(Font, ShadedTextFillsItsBoxWithTheBackground)
 {
     KOR_Font f;
     load(f);
@@ -552,7 +552,7 @@ TEST_F(Fonts, ShadedTextFillsItsBoxWithTheBackground)
     f.free();
 }
 
-TEST_F(Fonts, SizeTextMeasuresAsSdlTtfWithoutDrawing)
+TEST_F(Font, SizeTextMeasuresAsSdlTtfWithoutDrawing)
 {
     KOR_Font f;
     load(f);
@@ -610,7 +610,7 @@ TEST_F(Fonts, SizeTextMeasuresAsSdlTtfWithoutDrawing)
     none.finish();
 }
 
-TEST_F(Fonts, ATextDrawnAgainIsRenderedOnlyAfterAChange)
+TEST_F(Font, ATextDrawnAgainIsRenderedOnlyAfterAChange)
 {
     KOR_Font f;
     load(f);
@@ -679,7 +679,7 @@ TEST_F(Fonts, ATextDrawnAgainIsRenderedOnlyAfterAChange)
     f.free();
 }
 
-TEST_F(Fonts, TheTextDrawnLongestAgoMakesRoomAndFreeReleasesWhatIsKept)
+TEST_F(Font, TheTextDrawnLongestAgoMakesRoomAndFreeReleasesWhatIsKept)
 {
     KOR_Font f;
     load(f);

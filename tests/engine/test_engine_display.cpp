@@ -3,17 +3,26 @@
 // reference with the borders around them, the logical surface never changed
 // by presenting, mouse positions at every scale and on the borders, a
 // resize and the fullscreen toggle (by Alt+Enter through KOR_Input too).
+//
+// The logical display in a real X window: a virtual X server (Xvfb through
+// xvfb-run) runs the display probe, which resizes the window and toggles
+// fullscreen by Alt+Enter and back, checking the picture after each step,
+// at 16 and 32 bits. Skipped, with the reason, when no X server can be
+// started here.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include "engine/engine_display.h"
 #include "engine/engine_input.h"
 #include "engine/machine_gp2x.h"
 #include "kor_expect.h"
 #include "kor_test.h"
 #include "sprite_fixture.h"
-#include "engine/engine_display.h"
 
 using kor_test::HasSubstr;
 using kor_test::lines;
@@ -88,7 +97,7 @@ std::string check_display(const KOR_Display& d, SDL_Surface* logical, SDL_Surfac
     return "";
 }
 
-class DisplayTest : public ::testing::Test {
+class Display : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -173,7 +182,7 @@ KOR_DisplaySettings settings_of(const OpenCase& c)
     return s;
 }
 
-TEST_F(DisplayTest, WholeAndPartialPresentsShowTheLogicalFrameAndNeverChangeIt)
+TEST_F(Display, WholeAndPartialPresentsShowTheLogicalFrameAndNeverChangeIt)
 {
     for (const OpenCase& c : kOpenCases) {
         SCOPED_TRACE(c.name);
@@ -227,7 +236,7 @@ TEST_F(DisplayTest, WholeAndPartialPresentsShowTheLogicalFrameAndNeverChangeIt)
     }
 }
 
-TEST_F(DisplayTest, OpenLogsWhatItOpenedAndRefusesSettingsOutOfRange)
+TEST_F(Display, OpenLogsWhatItOpenedAndRefusesSettingsOutOfRange)
 {
     {
         StdoutCapture out;
@@ -276,7 +285,7 @@ TEST_F(DisplayTest, OpenLogsWhatItOpenedAndRefusesSettingsOutOfRange)
     }
 }
 
-TEST_F(DisplayTest, WithoutALogicalDisplayPresentsAreSdlsOwn)
+TEST_F(Display, WithoutALogicalDisplayPresentsAreSdlsOwn)
 {
     SDL_Surface* screen = kor_test::open_display(64, 48, 32);
     ASSERT_NE(screen, nullptr);
@@ -308,7 +317,7 @@ TEST_F(DisplayTest, WithoutALogicalDisplayPresentsAreSdlsOwn)
 // The mouse points at what is shown: at every display pixel of the picture
 // the logical pixel it maps to is the one shown there; on the borders it is
 // held to the picture's nearest edge.
-TEST_F(DisplayTest, MousePositionsAreLogicalAtEveryScaleAndBorder)
+TEST_F(Display, MousePositionsAreLogicalAtEveryScaleAndBorder)
 {
     for (const OpenCase& c : kOpenCases) {
         SCOPED_TRACE(c.name);
@@ -371,7 +380,7 @@ TEST_F(DisplayTest, MousePositionsAreLogicalAtEveryScaleAndBorder)
     }
 }
 
-TEST_F(DisplayTest, AResizeReFitsAndKeepsThePicture)
+TEST_F(Display, AResizeReFitsAndKeepsThePicture)
 {
     KOR_DisplaySettings s = settings(37, 23, 16);
     s.scale = 2;
@@ -401,7 +410,7 @@ TEST_F(DisplayTest, AResizeReFitsAndKeepsThePicture)
     EXPECT_EQ(d->display->w, 200);
 }
 
-TEST_F(DisplayTest, AltEnterTogglesFullscreenAndIsNotAButton)
+TEST_F(Display, AltEnterTogglesFullscreenAndIsNotAButton)
 {
     KOR_DisplaySettings s = settings(37, 23, 32);
     s.scale = 3;
@@ -439,7 +448,7 @@ TEST_F(DisplayTest, AltEnterTogglesFullscreenAndIsNotAButton)
 
 // The other depths go through the general path (8 and 24 bits) or as 16
 // bits (15); classic SDL's dummy driver holds no 15-bit display.
-TEST_F(DisplayTest, EveryOtherDepthPresentsToo)
+TEST_F(Display, EveryOtherDepthPresentsToo)
 {
     for (int bpp : {8, 15, 24}) {
         SCOPED_TRACE(bpp);
@@ -469,7 +478,7 @@ TEST_F(DisplayTest, EveryOtherDepthPresentsToo)
 
 // KOR_SpritePresent on the logical display scales and shows only the
 // sprite's rectangle; the rest of the display keeps the frame before.
-TEST_F(DisplayTest, SpritePresentScalesOnlyTheSpritesRectangles)
+TEST_F(Display, SpritePresentScalesOnlyTheSpritesRectangles)
 {
     KOR_DisplaySettings s = settings(40, 30, 16);
     s.display_w = 100;
@@ -505,6 +514,61 @@ TEST_F(DisplayTest, SpritePresentScalesOnlyTheSpritesRectangles)
     SDL_FreeSurface(before);
     sprite.free();
     set.free();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// In a real X window
+// ---------------------------------------------------------------------------
+
+using kor_test::HasSubstr;
+
+namespace {
+
+const std::string kProbe = std::string(KOR_TEST_BINARY_DIR) + "/probes/kor_display_probe";
+const char* const kXvfbRun = "/usr/bin/xvfb-run";
+const char* const kServer = "-screen 0 1024x768x24 -nolisten tcp";
+
+// The display number xvfb-run starts looking for a free one from: its own
+// per process, since two xvfb-run -a started at once (the suite's two SDL
+// variants side by side) may both take the first free number.
+std::string first_display()
+{
+    return std::to_string(100 + getpid() % 20000);
+}
+
+TEST(DisplayX11, ResizeAndFullscreenKeepThePicture)
+{
+    if (access(kXvfbRun, X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed (tools/setup-deps installs xvfb)";
+    kor_test::RunResult server = kor_test::run_program({kXvfbRun, "-a", "-n", first_display(), "-s", kServer, "/bin/true"}, {}, "", true);
+    if (server.status != 0) GTEST_SKIP() << "no X server can be started here: " << server.err;
+    for (const char* bpp : {"16", "32"}) {
+        // The X libraries and their drivers keep allocations to the end of
+        // the process; leaks of the toolkit are checked under the dummy driver.
+        const char* asan = getenv("ASAN_OPTIONS");
+        std::string no_leaks = std::string(asan != NULL ? asan : "") + (asan != NULL && *asan ? ":" : "") +
+                               "detect_leaks=0";
+        // A server that another test's xvfb-run took over as it started
+        // leaves the probe without a display: that run says nothing of the
+        // toolkit and is tried again.
+        kor_test::RunResult r;
+        for (int attempt = 0; attempt < 3; attempt++) {
+            r = kor_test::run_program({kXvfbRun, "-a", "-n", first_display(), "-s", kServer, kProbe, bpp},
+                                      {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", no_leaks}});
+            if (r.out.find("Couldn't open X11 display") == std::string::npos) break;
+        }
+        EXPECT_EQ(r.status, 0) << bpp << " bits:\n" << r.out;
+        std::vector<std::string> ok;
+        for (const std::string& line : kor_test::lines(r.out))
+            if (line.rfind("probe: ok ", 0) == 0) ok.push_back(line.substr(10, line.find(':', 10) - 10));
+        EXPECT_EQ(ok, (std::vector<std::string>{"opened", "resized", "fullscreen", "presented fullscreen",
+                                                "windowed again"}))
+            << bpp << " bits:\n" << r.out;
+        EXPECT_THAT(r.out, HasSubstr("probe: ok resized: 170x120, picture 148x92 at 11,14")) << r.out;
+        EXPECT_THAT(r.out, HasSubstr("probe: ok windowed again: 170x120, picture 148x92 at 11,14"))
+            << r.out;
+    }
 }
 
 }  // namespace

@@ -9,13 +9,17 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "kor_test.h"
+#include "map/map_tmx.h"
 #include "support/tmx_writer.h"
 
 namespace map_fixture {
 
 using kor_test::Image;
 using kor_test::RGB;
+using kor_test::TempDir;
 
 const RGB kMagenta = {255, 0, 255};
 
@@ -100,6 +104,49 @@ inline std::string layer(int id, const std::string& name, int w, int h, const st
            "\" height=\"" + std::to_string(h) + "\"" + extra + ">\n  " +
            kor_support::tmx_data(g, w, encoding, compression) + "\n </layer>\n";
 }
+
+// The layered map's size in cells and its cells' side in pixels.
+const int W = 12, H = 9, T = 16;
+
+// The maps of the map tests: a display, three tileset images in a
+// directory of their own, loads with the log captured and a layered map.
+class MapTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    SDL_Surface* screen = NULL;
+
+    void SetUp() override
+    {
+        screen = kor_test::open_display(320, 240, 32);
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(tileset_image(4, 3, 16, 16, 0, 0).save_png(dir.file("tiles.png")));
+        ASSERT_TRUE(tileset_image(2, 1, 24, 32, 0, 0).save_png(dir.file("big.png")));
+        ASSERT_TRUE(tileset_image(2, 2, 16, 16, 0, 0, true).save_png_rgba(dir.file("alpha.png")));
+    }
+
+    // Loads text as a map file; the log goes into *out when given.
+    int load(KOR_Map& map, const std::string& text, std::string* out = NULL)
+    {
+        std::string path = dir.write("m.tmx", text);
+        kor_test::StdoutCapture log;
+        int status = map.LoadTMX(path.c_str());
+        std::string o = log.finish();
+        if (out != NULL) *out = o;
+        return status;
+    }
+
+    // A 3-layer map: opaque ground, keyed big tiles reaching above their
+    // cells, and alpha tiles with flips.
+    std::string layered_map()
+    {
+        std::vector<uint32_t> big = gids(W, H, 13, 2, 3, false, 3);
+        return map_head(W, H, T, T) + tileset(1, "tiles", "tiles.png", 64, 48, 16, 16, 0, 0, "ff00ff") +
+               tileset(13, "big", "big.png", 48, 32, 24, 32, 0, 0, "ff00ff") +
+               tileset(15, "alpha", "alpha.png", 32, 32, 16, 16) + layer(1, "ground", W, H, gids(W, H, 1, 12, 1, false, 0)) +
+               layer(2, "big", W, H, big, "base64", "zlib") + layer(3, "glass", W, H, gids(W, H, 15, 4, 2, true, 2)) +
+               "</map>\n";
+    }
+};
 
 }  // namespace map_fixture
 

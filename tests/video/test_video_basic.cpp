@@ -1,5 +1,6 @@
-// Image records and blits, checked by the pixels they leave on a 32-bit
-// headless display and by the exact lines they print.
+// Image records and blits (KOR_Surface, ZUL_SurfaceDraw) and blocks copied
+// out of an image (KOR_SurfaceCopy), checked by the pixels they leave on a
+// 32-bit headless display and by the exact lines they print.
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -8,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL_image.h>
+
 #include "kor_expect.h"
 #include "kor_test.h"
 #include "video/video_basic.h"
 
 using kor_test::data_path;
+using kor_test::HasSubstr;
 using kor_test::Image;
 using kor_test::RGB;
 using kor_test::rgb_at;
@@ -76,7 +80,7 @@ void expect_pixels(SDL_Surface* t, const std::function<RGB(int, int)>& want, con
     EXPECT_EQ(bad, 0) << what << ": pixels that differ";
 }
 
-class Surfaces : public ::testing::Test {
+class Surface : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -106,7 +110,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Surfaces, LoadImgReportsEachKindOfFile)
+TEST_F(Surface, LoadImgReportsEachKindOfFile)
 {
     static const char kCutPng[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x40\0\0\0\x10\x08\x02\0\0\0";
     std::string bmp = dir.file("known.bmp");
@@ -150,7 +154,7 @@ TEST_F(Surfaces, LoadImgReportsEachKindOfFile)
     }
 }
 
-TEST_F(Surfaces, SurfaceLoadPrintsNothingAndHandsOverTheImage)
+TEST_F(Surface, SurfaceLoadPrintsNothingAndHandsOverTheImage)
 {
     StdoutCapture cap;
     SDL_Surface* img = KOR_SurfaceLoad(png.c_str());
@@ -166,7 +170,7 @@ TEST_F(Surfaces, SurfaceLoadPrintsNothingAndHandsOverTheImage)
     SDL_FreeSurface(img);
 }
 
-TEST_F(Surfaces, ImageKeepsItsOwnAlpha)
+TEST_F(Surface, ImageKeepsItsOwnAlpha)
 {
     // Loaded as it is in the file, an RGBA image blends by its own alpha.
     Image img(3, 1);
@@ -194,7 +198,7 @@ TEST_F(Surfaces, ImageKeepsItsOwnAlpha)
     s.free();
 }
 
-TEST_F(Surfaces, WholeImageIsClippedAtEveryEdge)
+TEST_F(Surface, WholeImageIsClippedAtEveryEdge)
 {
     struct Case {
         int x, y;
@@ -231,7 +235,7 @@ TEST_F(Surfaces, WholeImageIsClippedAtEveryEdge)
     }
 }
 
-TEST_F(Surfaces, RectangleBlitCopiesTheBlockAskedFor)
+TEST_F(Surface, RectangleBlitCopiesTheBlockAskedFor)
 {
     // Arguments: target position, size, source position.
     struct Case {
@@ -283,7 +287,7 @@ TEST_F(Surfaces, RectangleBlitCopiesTheBlockAskedFor)
     SDL_FreeSurface(img);
 }
 
-TEST_F(Surfaces, FarOffPositionsLeaveTheTargetAlone)
+TEST_F(Surface, FarOffPositionsLeaveTheTargetAlone)
 {
     // Truncated to 16 bits, 65541 and -65531 would both land at 5.
     struct Case {
@@ -310,7 +314,7 @@ TEST_F(Surfaces, FarOffPositionsLeaveTheTargetAlone)
     }
 }
 
-TEST_F(Surfaces, ColourKeyedImageLeavesKeyPixelsOfTheTarget)
+TEST_F(Surface, ColourKeyedImageLeavesKeyPixelsOfTheTarget)
 {
     // A checkerboard of the key colour and image colours.
     const RGB key = {255, 0, 255};
@@ -372,7 +376,7 @@ TEST_F(Surfaces, ColourKeyedImageLeavesKeyPixelsOfTheTarget)
     }
 }
 
-TEST_F(Surfaces, EmptyRecordsAndNullSurfacesDrawNothing)
+TEST_F(Surface, EmptyRecordsAndNullSurfacesDrawNothing)
 {
     kor_test::fill_pattern(screen);
     const std::vector<Uint32> before = kor_test::snapshot(screen);
@@ -414,7 +418,7 @@ TEST_F(Surfaces, EmptyRecordsAndNullSurfacesDrawNothing)
     on_null.free();
 }
 
-TEST_F(Surfaces, SecondLoadReleasesTheImageItReplaces)
+TEST_F(Surface, SecondLoadReleasesTheImageItReplaces)
 {
     Image other(4, 4, {250, 250, 0});
     std::string yellow = dir.file("yellow.bmp");
@@ -441,7 +445,7 @@ TEST_F(Surfaces, SecondLoadReleasesTheImageItReplaces)
                   "the second image");
 }
 
-TEST_F(Surfaces, PngSuiteImagesDrawTheSameInterlacedOrNot)
+TEST_F(Surface, PngSuiteImagesDrawTheSameInterlacedOrNot)
 {
     // Grey, truecolour, palette and RGBA images, each drawn from its plain
     // and its interlaced file onto the same fill.
@@ -481,7 +485,7 @@ TEST_F(Surfaces, PngSuiteImagesDrawTheSameInterlacedOrNot)
     }
 }
 
-TEST_F(Surfaces, PngSuiteTransparencyIsHonoured)
+TEST_F(Surface, PngSuiteTransparencyIsHonoured)
 {
     // Drawn onto two different fills: transparent pixels show the fill,
     // opaque ones look the same on both.
@@ -526,7 +530,7 @@ TEST_F(Surfaces, PngSuiteTransparencyIsHonoured)
     }
 }
 
-TEST_F(Surfaces, MalformedPngsLoadOrFailCleanly)
+TEST_F(Surface, MalformedPngsLoadOrFailCleanly)
 {
     std::vector<std::string> files;
     for (const auto& e : std::filesystem::directory_iterator(data_path("png-crashers")))
@@ -560,7 +564,7 @@ TEST_F(Surfaces, MalformedPngsLoadOrFailCleanly)
     }
 }
 
-TEST_F(Surfaces, ImageFilesCutShortLoadOrFailCleanly)
+TEST_F(Surface, ImageFilesCutShortLoadOrFailCleanly)
 {
     // Every length of the fixture PNG and BMP short of the whole file. A PNG
     // that lost its end chunk is refused; SDL may load a short BMP with
@@ -605,4 +609,86 @@ TEST_F(Surfaces, ImageFilesCutShortLoadOrFailCleanly)
     cap.finish();
     expect_pixels(screen, block_on_fill({0, 0, 0, 0, kImgW, kImgH}), "PNG with trailing bytes");
     s.free();
+}
+
+// ---------------------------------------------------------------------------
+// Blocks copied out of an image (KOR_SurfaceCopy)
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const RGB kMagenta = {255, 0, 255};
+
+// Every pixel its own colour; (0, 0) magenta for the key.
+const int kW = 9, kH = 5;
+RGB pixel_rgb(int x, int y)
+{
+    if (x == 0 && y == 0) return kMagenta;
+    return {20 * x + 10, 40 * y + 15, 99};
+}
+
+Image fixture(int alpha_at_1_1 = 255)
+{
+    Image img(kW, kH);
+    for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++) img.set(x, y, pixel_rgb(x, y));
+    img.set(1, 1, pixel_rgb(1, 1), alpha_at_1_1);
+    return img;
+}
+
+SDL_Surface* load_png(const TempDir& d, const Image& img, bool rgba)
+{
+    std::string path = d.file(rgba ? "rgba.png" : "rgb.png");
+    if (!(rgba ? img.save_png_rgba(path) : img.save_png(path))) return nullptr;
+    return IMG_Load(path.c_str());
+}
+
+}  // namespace
+
+TEST(SurfaceCopy, ABlockKeepsFormatPaletteKeyAndAlpha)
+{
+    ASSERT_NE(kor_test::open_display(), nullptr);
+    TempDir d;
+    SDL_Surface* rgba = load_png(d, fixture(100), true);
+    SDL_Surface* palette = IMG_Load(data_path("pngsuite/ftbbn3p08.png").c_str());
+    ASSERT_NE(rgba, nullptr);
+    ASSERT_NE(palette, nullptr);
+
+    SDL_Surface* block = KOR_SurfaceCopy(rgba, 1, 1, 3, 2);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->w, 3);
+    EXPECT_EQ(block->h, 2);
+    EXPECT_EQ(block->format->Amask, rgba->format->Amask);
+    EXPECT_EQ(block->flags & SDL_SRCALPHA, rgba->flags & SDL_SRCALPHA);
+    EXPECT_EQ(KOR_SurfaceHasAlpha(block), 1) << "the pixel at (1, 1) is the block's (0, 0)";
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 3; x++) EXPECT_EQ(kor_test::pixel_at(block, x, y), kor_test::pixel_at(rgba, 1 + x, 1 + y));
+    SDL_Surface* opaque_block = KOR_SurfaceCopy(rgba, 2, 0, 7, 5);
+    ASSERT_NE(opaque_block, nullptr);
+    EXPECT_EQ(KOR_SurfaceHasAlpha(opaque_block), 0);
+    SDL_FreeSurface(opaque_block);
+    SDL_FreeSurface(block);
+
+    block = KOR_SurfaceCopy(palette, 30, 31, 2, 1);
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(block->format->palette, nullptr);
+    EXPECT_NE(block->flags & SDL_SRCCOLORKEY, 0u);
+    EXPECT_EQ(block->format->colorkey, palette->format->colorkey);
+    EXPECT_EQ(rgb_at(block, 0, 0), rgb_at(palette, 30, 31));
+    EXPECT_EQ(rgb_at(block, 1, 0), rgb_at(palette, 31, 31));
+    SDL_FreeSurface(block);
+
+    struct Bad {
+        int x, y, w, h;
+    };
+    for (const Bad& b : {Bad{-1, 0, 2, 2}, Bad{0, -1, 2, 2}, Bad{0, 0, 0, 1}, Bad{0, 0, 1, 0}, Bad{8, 0, 2, 1},
+                         Bad{0, 4, 1, 2}, Bad{2147483647, 0, 1, 1}, Bad{1, 0, 2147483647, 1}}) {
+        SCOPED_TRACE(std::to_string(b.x) + "," + std::to_string(b.y) + "," + std::to_string(b.w) + "," +
+                     std::to_string(b.h));
+        EXPECT_EQ(KOR_SurfaceCopy(rgba, b.x, b.y, b.w, b.h), nullptr);
+        EXPECT_THAT(std::string(SDL_GetError()), HasSubstr("outside the 9x5 image")) << SDL_GetError();
+    }
+    EXPECT_EQ(KOR_SurfaceCopy(nullptr, 0, 0, 1, 1), nullptr);
+    SDL_FreeSurface(rgba);
+    SDL_FreeSurface(palette);
 }

@@ -21,7 +21,6 @@ namespace {
 const std::string kProbe = std::string(KOR_TEST_BINARY_DIR) + "/probes/kor_engine_probe";
 const std::string kProbeMenu = std::string(KOR_TEST_BINARY_DIR) + "/probes/kor_engine_probe_menu";
 const std::string kMenuDir = std::string(KOR_TEST_BINARY_DIR) + "/probes/gp2x";
-const std::string kDemo = std::string(KOR_TEST_BINARY_DIR) + "/../kor-demo";
 
 const std::vector<std::string>& kBanner = kor_test::engine_banner();
 
@@ -237,14 +236,6 @@ TEST(EngineFailures, SeamFailuresGiveTheirLinesAndOutcomes)
 
 // A whole run of the demo, with its output and screens, is checked by the
 // end-to-end tests under tests/e2e.
-
-TEST(Demo, SdlThatCannotStartEndsBeforeTheDemoBanner)
-{
-    kor_test::TempDir dir;
-    RunResult r = run_program({kDemo}, {{"SDL_VIDEODRIVER", "no-such-driver"}}, dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.out, Not(HasSubstr("KOR 0.1 demo test")));
-}
 
 TEST(EngineLog, QuietLevelsKeepOnlyErrorsAndWarnings)
 {

@@ -185,7 +185,7 @@ void each_placement(SDL_Surface* screen, int w, int h, At at)
 
 }  // namespace
 
-TEST(RleFrames, DrawWhatThePlainColourKeyPathDrawsAtEveryPosition)
+TEST(FrameRuns, DrawWhatThePlainColourKeyPathDrawsAtEveryPosition)
 {
     Target target;
     ASSERT_TRUE(target.ready()) << SDL_GetError();
@@ -215,7 +215,7 @@ TEST(RleFrames, DrawWhatThePlainColourKeyPathDrawsAtEveryPosition)
 // the target's edges or those of its clip rectangle; a frame without a key
 // draws opaque either way. The frames' runs are copied in place, with
 // memcpy, or each by its length, as their lengths have it at each depth.
-TEST(RleFrames, SpriteFramesDrawWhatThePlainColourKeyPathDraws)
+TEST(FrameRuns, SpriteFramesDrawWhatThePlainColourKeyPathDraws)
 {
     for (int bpp : {32, 24, 16}) {
         SCOPED_TRACE(std::to_string(bpp) + " bpp");
@@ -268,7 +268,7 @@ TEST(RleFrames, SpriteFramesDrawWhatThePlainColourKeyPathDraws)
 
 // An encoded frame's pixels are read under SDL_LockSurface, as the header
 // asks: they are the image's, and the frame draws the same after the lock.
-TEST(RleFrames, LockedFramePixelsAreTheImageAndDrawsStayTheSame)
+TEST(FrameRuns, LockedFramePixelsAreTheImageAndDrawsStayTheSame)
 {
     Target target;
     ASSERT_TRUE(target.ready()) << SDL_GetError();
