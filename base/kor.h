@@ -8,7 +8,7 @@
 //   engine  start-up, the display and its scaler, input, clock, log, files,
 //           handheld profiles (engine/engine_base.h, engine/engine_display.h,
 //           engine/engine_scale.h, engine/engine_input.h, engine/engine_clock.h,
-//           engine/engine_log.h, engine/engine_profile.h,
+//           engine/engine_log.h, engine/engine_file.h, engine/engine_profile.h,
 //           engine/machine_gp2x.h)
 //   video   images, text, frame sets and sprites (video/video.h)
 //   audio   sounds and music (audio/audio_sound.h)
@@ -18,6 +18,7 @@
 // The parts:
 //   KOR_Engine       starts SDL, the mixer, the display and SDL_ttf; ends the run
 //   KOR_SetLog       how much the toolkit writes to standard output
+//   KOR_ReadDataFile reads a data file whole, under a size limit, with the reason it could not
 //   KOR_Input        the buttons, by GP2X_BUTTON_* code, from keys or joystick
 //   KOR_Clock        paces the game loop to a number of frames a second
 //   KOR_Loop         the frame loop: input, present, pace; headless harness, record and replay
@@ -109,6 +110,7 @@
 #include "engine/engine_base.h"
 #include "engine/engine_clock.h"
 #include "engine/engine_display.h"
+#include "engine/engine_file.h"
 #include "engine/engine_input.h"
 #include "engine/engine_log.h"
 #include "engine/engine_profile.h"

@@ -64,12 +64,9 @@ int spliced_read(SDL_RWops* rw, void* ptr, int size, int maxnum)
         memcpy(out, s->layout.header + s->pos, (size_t)n);
         got = n;
     }
-    while (got < want) {
+    if (got < want) {
         const unsigned long long at = s->layout.data_pos + (s->pos + got - s->layout.header_size);
-        const ssize_t r = pread(s->fd, out + got, (size_t)(want - got), (off_t)at);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += (unsigned long long)r;
+        got += KOR_ReadAt(s->fd, at, out + got, (size_t)(want - got));
     }
     s->pos += got;
     return (int)(got / (unsigned long long)size);

@@ -10,7 +10,8 @@
 
 #include <unistd.h>
 
-#include "internal/engine_file.h"
+#include "engine/engine_file.h"
+#include "internal/engine_file.h"  // KOR_WriteRefusal, KOR_OpenBeside, KOR_CommitBeside
 #include "engine/engine_log.h"
 
 // A number of the whole field, in the given base; false when the field is
@@ -121,27 +122,16 @@ try {
     flags.clear();
     frames.clear();
     const char* name = path != NULL ? path : "";
-    unsigned long long size = 0;
-    int failure = 0;
-    int fd = KOR_OpenRegularFile(name, KOR_REPLAY_MAX_FILE, &size, &failure);
-    if (fd < 0) {
-        const char* why = failure == KOR_FILE_TOO_LARGE   ? "larger than 67108864 bytes"
-                          : failure == KOR_FILE_DIRECTORY ? "a directory"
-                          : failure == KOR_FILE_NOT_REGULAR ? "not a regular file"
-                                                            : strerror(errno);
-        KOR_LogError("*KOR_Replay.load: ERROR reading replay file '%s': %s\n", name, why);
-        return 1;
-    }
-    std::unique_ptr<char[]> text(new (std::nothrow) char[(size_t)size + 1]);
-    long long got = text != NULL ? KOR_ReadFile(fd, text.get(), (size_t)size) : -1;
-    close(fd);
-    if (got < 0) {
+    std::string text;
+    KOR_FileError e;
+    if (KOR_ReadDataFile(name, KOR_REPLAY_MAX_FILE, text, &e) != 0) {
+        char reason[160];
         KOR_LogError("*KOR_Replay.load: ERROR reading replay file '%s': %s\n", name,
-                     text == NULL ? "out of memory" : strerror(errno));
+                     KOR_FileErrorText(e, KOR_FILE_RECORD, reason, sizeof reason));
         return 1;
     }
     size_t line = 0;
-    const char* why = parse(std::string_view(text.get(), (size_t)got), *this, &line);
+    const char* why = parse(std::string_view(text), *this, &line);
     if (why[0] != '\0') {
         KOR_LogError("*KOR_Replay.load: ERROR replay file '%s' line %zu: %s\n", name, line, why);
         fps = 0;

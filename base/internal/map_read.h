@@ -28,7 +28,7 @@ struct KOR_MapLoadFailed {};
 struct KOR_MapXml {
     std::string name;  // as the log names it
     std::string dir;   // where the files it names are looked up
-    std::vector<char> text;
+    std::string text;
     pugi::xml_document doc;
 
     // The line of node, counted on from the last line asked for when node
@@ -91,9 +91,10 @@ private:
     std::vector<std::unique_ptr<KOR_MapXml>> files;
 };
 
-// Reads the map or tileset file at path into f's text through the checked
-// open (regular files only, held to KOR_MAP_MAX_FILE). Returns false with
-// what is wrong, worded for "map file '<path>' <why>", in why.
+// Reads the map or tileset file at path into f's text through the data-file
+// gate (KOR_ReadDataFile: regular files only, held to KOR_MAP_MAX_FILE,
+// whole). Returns false with what is wrong, worded for "map file '<path>'
+// <why>", in why; throws std::bad_alloc when memory runs out.
 bool KOR_MapReadFile(KOR_MapXml& f, const std::string& path, std::string* why);
 
 #endif

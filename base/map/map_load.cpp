@@ -468,8 +468,7 @@ int KOR_Map::LoadTMX(const char* path)
         KOR_LogError("*KOR_Map.LoadTMX: ERROR no map file given\n");
         return 1;
     }
-    std::string why, dir;
-    std::vector<char> text;
+    std::string why, dir, text;
     try {
         dir = KOR_MapDirOf(path);
         KOR_MapXml f;

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <unistd.h>
+#include <new>
 
-#include "internal/engine_file.h"
+#include "engine/engine_file.h"
 #include "engine/engine_log.h"
 
 int KOR_MapXml::line_of(const pugi::xml_node& node) const
@@ -169,25 +169,14 @@ void KOR_MapReader::spend(long long n)
 
 bool KOR_MapReadFile(KOR_MapXml& f, const std::string& path, std::string* why)
 {
-    unsigned long long size = 0;
-    int failure = 0;
-    int fd = KOR_OpenRegularFile(path.c_str(), KOR_MAP_MAX_FILE, &size, &failure);
-    if (fd < 0) {
-        switch (failure) {
-        case KOR_FILE_DIRECTORY: *why = "is a directory"; break;
-        case KOR_FILE_NOT_REGULAR: *why = "is not a regular file"; break;
-        case KOR_FILE_TOO_LARGE: *why = "is larger than " + std::to_string(KOR_MAP_MAX_FILE) + " bytes"; break;
-        default: *why = std::string("cannot be opened: ") + strerror(errno); break;
-        }
-        return false;
+    KOR_FileError e;
+    if (KOR_ReadDataFile(path.c_str(), KOR_MAP_MAX_FILE, f.text, &e) == 0 && f.text.size() != e.size) {
+        e.failure = KOR_FILE_CHANGED;
+        f.text.clear();
     }
-    f.text.resize((size_t)size);
-    long long got = size > 0 ? KOR_ReadFile(fd, f.text.data(), (size_t)size) : 0;
-    int saved = errno;
-    close(fd);
-    if (got != (long long)size) {
-        *why = got < 0 ? std::string("cannot be read: ") + strerror(saved) : "changed while it was read";
-        return false;
-    }
-    return true;
+    if (e.failure == KOR_FILE_NO_MEMORY) throw std::bad_alloc();
+    if (e.failure == 0) return true;
+    char reason[160];
+    *why = KOR_FileErrorText(e, KOR_FILE_MAP, reason, sizeof reason);
+    return false;
 }
