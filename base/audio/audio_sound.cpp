@@ -12,6 +12,7 @@
 #include "internal/audio_check.h"
 #include "internal/engine_file.h"
 #include "engine/engine_log.h"
+#include "internal/engine_record.h"
 
 namespace {
 
@@ -170,30 +171,21 @@ Mix_Music* playing_music = NULL;
 
 }  // namespace
 
-KOR_Sound::KOR_Sound() : chunk(NULL)
-{
-}
+KOR_Sound::KOR_Sound() = default;
 
-// Moves: the new record takes everything, the source is left as a new one.
-KOR_Sound::KOR_Sound(KOR_Sound&& other) noexcept : KOR_Sound()
+// Moves: the new record takes every field, the source is left as a new one.
+KOR_Sound::KOR_Sound(KOR_Sound&& other) noexcept
 {
-    swapWith(other);
+    KOR_MoveRecord<KOR_SoundFields>(*this, other);
 }
 
 KOR_Sound& KOR_Sound::operator=(KOR_Sound&& other) noexcept
 {
     if (this != &other) {
-        KOR_Sound taken(std::move(other));
         free();
-        swapWith(taken);
+        KOR_MoveRecord<KOR_SoundFields>(*this, other);
     }
     return *this;
-}
-
-void KOR_Sound::swapWith(KOR_Sound& other) noexcept
-{
-    std::swap(chunk, other.chunk);
-    std::swap(mDropped, other.mDropped);
 }
 
 int KOR_Sound::LoadWAV(const char* path)
@@ -264,30 +256,21 @@ void KOR_Sound::free()
     chunk = NULL;
 }
 
-KOR_Music::KOR_Music() : music(NULL), mFile(NULL)
-{
-}
+KOR_Music::KOR_Music() = default;
 
-// Moves: the new record takes everything, the source is left as a new one.
-KOR_Music::KOR_Music(KOR_Music&& other) noexcept : KOR_Music()
+// Moves: the new record takes every field, the source is left as a new one.
+KOR_Music::KOR_Music(KOR_Music&& other) noexcept
 {
-    swapWith(other);
+    KOR_MoveRecord<KOR_MusicFields>(*this, other);
 }
 
 KOR_Music& KOR_Music::operator=(KOR_Music&& other) noexcept
 {
     if (this != &other) {
-        KOR_Music taken(std::move(other));
         free();
-        swapWith(taken);
+        KOR_MoveRecord<KOR_MusicFields>(*this, other);
     }
     return *this;
-}
-
-void KOR_Music::swapWith(KOR_Music& other) noexcept
-{
-    std::swap(music, other.music);
-    std::swap(mFile, other.mFile);
 }
 
 int KOR_Music::LoadMUS(const char* path)

@@ -53,10 +53,19 @@
 
 // The limits of sound and music files: audio_limits.h.
 
-// A sound effect. A new record holds no sound.
-class KOR_Sound {
+// KOR_Sound's fields, all of them (its moves take them whole).
+class KOR_SoundFields {
 public:
-    Mix_Chunk* chunk;  // the decoded sound, or null; owned by the record
+    Mix_Chunk* chunk = NULL;  // the decoded sound, or null; owned by the record
+
+private:
+    friend class KOR_Sound;
+    int mDropped = 0;  // Private: 1 once play() dropped the sound on a full mixer and said so
+};
+
+// A sound effect. A new record holds no sound.
+class KOR_Sound : public KOR_SoundFields {
+public:
 
     // No sound. No SDL work.
     KOR_Sound();
@@ -101,16 +110,22 @@ public:
     // again and on a record that never loaded one.
     void free();
 
+};
+
+// KOR_Music's fields, all of them (its moves take them whole).
+class KOR_MusicFields {
+public:
+    Mix_Music* music = NULL;  // the opened music, or null; owned by the record
+
 private:
-    void swapWith(KOR_Sound& other) noexcept;  // every field, for the moves
-    int mDropped = 0;  // 1 once play() dropped the sound on a full mixer and said so
+    friend class KOR_Music;
+    SDL_RWops* mFile = NULL;  // Private: the opened file the music streams from; owned
 };
 
 // A piece of music, streamed from its file while it plays. A new record
 // holds no music.
-class KOR_Music {
+class KOR_Music : public KOR_MusicFields {
 public:
-    Mix_Music* music;  // the opened music, or null; owned by the record
 
     // No music. No SDL work.
     KOR_Music();
@@ -142,9 +157,6 @@ public:
     // again and on a record that never loaded one.
     void free();
 
-private:
-    void swapWith(KOR_Music& other) noexcept;  // every field, for the moves
-    SDL_RWops* mFile;  // the opened file the music streams from; owned
 };
 
 #endif

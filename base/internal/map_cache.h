@@ -1,9 +1,12 @@
 #ifndef KOR_INTERNAL_MAP_CACHE_H
 #define KOR_INTERNAL_MAP_CACHE_H
 
-// What a map's draw blits for one kind of cell: a tile as one layer shows it
-// (its flips and the layer's opacity applied once, at load), or an animated
-// tile's frames. Made by KOR_Map::LoadTMX, read by the draws; not for games.
+// What a map's draws read (KOR_Map's one private member, made by its load):
+// for each kind of cell what is blitted, a tile as one layer shows it (its
+// flips and the layer's opacity applied once, at load) or an animated tile's
+// frames, and how far a tile reaches past its cell. Made by the load
+// (map_variant.cpp), read by the draws (map_draw.cpp), released by
+// KOR_Map::free; not for games.
 
 #include <vector>
 
@@ -29,6 +32,18 @@ struct KOR_MapVariant {
     std::vector<int> frames;
     std::vector<long> ends;
     long period = 0;
+};
+
+// The whole record: the variants (owned, with their runs) and the reach.
+struct KOR_MapCache {
+    std::vector<KOR_MapVariant*> variants;
+    int reach_left = 0, reach_right = 0, reach_up = 0, reach_down = 0;  // pixels past a tile's cell
+
+    KOR_MapCache() = default;
+    KOR_MapCache(const KOR_MapCache&) = delete;
+    KOR_MapCache& operator=(const KOR_MapCache&) = delete;
+    // Releases every variant and its runs.
+    ~KOR_MapCache();
 };
 
 #endif

@@ -28,7 +28,8 @@ struct KOR_MapImage {
 
 class KOR_MapVariants {
 public:
-    KOR_MapVariants(KOR_MapReader& reader) : r(reader), m(reader.map) {}
+    // Makes the map's draw cache, which the variants go into.
+    explicit KOR_MapVariants(KOR_MapReader& reader);
     // Frees the images as decoded (the converted ones are the map's).
     ~KOR_MapVariants();
     KOR_MapVariants(const KOR_MapVariants&) = delete;
@@ -57,6 +58,7 @@ public:
 private:
     KOR_MapReader& r;
     KOR_Map& m;
+    KOR_MapCache& c;
     std::map<std::string, KOR_MapImage> images;  // by path and trans
     // The raw images of the tiles, by their tileset's firstgid (tilesets are
     // sorted by it after they are read): collection tiles' by id too, grid
@@ -65,6 +67,7 @@ private:
     std::map<int, SDL_Surface*> grid_raws;
     std::unordered_map<uint64_t, uint32_t> index;  // variant key -> index + 1
 
+    static KOR_MapCache& cacheOf(KOR_Map& map);
     KOR_MapImage& decoded(const KOR_MapXml& f, const pugi::xml_node& n, const std::string& path, const char* trans);
     SDL_Surface* tileSurface(const KOR_MapTileset& ts, int id, uint32_t flags, int alpha, int* w, int* h);
     uint32_t animated(uint64_t key, const KOR_MapTileset& ts, const KOR_MapTile& info, uint32_t flags, int alpha,

@@ -125,7 +125,8 @@ void KOR_Map::drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, in
             KOR_BlitBlock(l.image, target, b);
         return;
     }
-    if (l.kind != KOR_MAP_LAYER_TILES || l.width <= 0 || l.height <= 0 || l.cells.empty()) return;
+    if (l.kind != KOR_MAP_LAYER_TILES || l.width <= 0 || l.height <= 0 || l.cells.empty() || cache == NULL) return;
+    const KOR_MapCache& drawn = *cache;
     if (!clip_view(target, view, clip)) return;
 
     // Where the layer's cell (0, 0) lies on the target, and the layer's
@@ -133,10 +134,10 @@ void KOR_Map::drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, in
     long long ox = (long long)view.x - camera_x + l.offset_x;
     long long oy = (long long)view.y - camera_y + l.offset_y;
     long long left = clip.x - ox, top = clip.y - oy, right = clip.x + clip.w - ox, bottom = clip.y + clip.h - oy;
-    long long c0 = std::max<long long>(floor_div(left - reach_right, tilewidth), l.x);
-    long long c1 = std::min<long long>(floor_div(right - 1 + reach_left, tilewidth), (long long)l.x + l.width - 1);
-    long long r0 = std::max<long long>(floor_div(top - reach_down, tileheight), l.y);
-    long long r1 = std::min<long long>(floor_div(bottom - 1 + reach_up, tileheight), (long long)l.y + l.height - 1);
+    long long c0 = std::max<long long>(floor_div(left - drawn.reach_right, tilewidth), l.x);
+    long long c1 = std::min<long long>(floor_div(right - 1 + drawn.reach_left, tilewidth), (long long)l.x + l.width - 1);
+    long long r0 = std::max<long long>(floor_div(top - drawn.reach_down, tileheight), l.y);
+    long long r1 = std::min<long long>(floor_div(bottom - 1 + drawn.reach_up, tileheight), (long long)l.y + l.height - 1);
     if (c0 > c1 || r0 > r1) return;
 
     long now = anim_time >= 0 ? anim_time : (long)SDL_GetTicks();
@@ -151,7 +152,7 @@ void KOR_Map::drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, in
             long long c = leftward ? c1 - ci : c0 + ci;
             uint32_t cell = row[c - l.x];
             if (cell == 0) continue;
-            const KOR_MapVariant* v = shown_at(variants, variants[cell - 1], now);
+            const KOR_MapVariant* v = shown_at(drawn.variants, drawn.variants[cell - 1], now);
             if (v->image == NULL) continue;
             KOR_Block b;
             if (KOR_ClipBlock(ox + c * tilewidth + v->dx, y + v->dy, v->w, v->h, v->sx, v->sy, v->image->w,

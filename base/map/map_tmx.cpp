@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "internal/engine_record.h"
 #include "internal/map_cache.h"
-#include "internal/video_runs.h"
 
 // ---------------------------------------------------------------- properties
 
@@ -74,61 +74,30 @@ uint32_t KOR_MapLayer::gidAt(int cx, int cy) const
 
 // ---------------------------------------------------------------- the record
 
-KOR_Map::KOR_Map(KOR_Map&& other) noexcept { swapWith(other); }
+// Moves: the new record takes every field, the source is left as a new one.
+KOR_Map::KOR_Map(KOR_Map&& other) noexcept
+{
+    KOR_MoveRecord<KOR_MapFields>(*this, other);
+}
 
 KOR_Map& KOR_Map::operator=(KOR_Map&& other) noexcept
 {
     if (this != &other) {
         free();
-        swapWith(other);
+        KOR_MoveRecord<KOR_MapFields>(*this, other);
     }
     return *this;
 }
 
-void KOR_Map::swapWith(KOR_Map& o) noexcept
-{
-    std::swap(width, o.width);
-    std::swap(height, o.height);
-    std::swap(tilewidth, o.tilewidth);
-    std::swap(tileheight, o.tileheight);
-    std::swap(infinite, o.infinite);
-    std::swap(renderorder, o.renderorder);
-    std::swap(bounds_x, o.bounds_x);
-    std::swap(bounds_y, o.bounds_y);
-    std::swap(bounds_w, o.bounds_w);
-    std::swap(bounds_h, o.bounds_h);
-    std::swap(background, o.background);
-    tilesets.swap(o.tilesets);
-    layers.swap(o.layers);
-    properties.list.swap(o.properties.list);
-    std::swap(anim_time, o.anim_time);
-    variants.swap(o.variants);
-    images.swap(o.images);
-    std::swap(reach_left, o.reach_left);
-    std::swap(reach_right, o.reach_right);
-    std::swap(reach_up, o.reach_up);
-    std::swap(reach_down, o.reach_down);
-}
-
 void KOR_Map::free()
 {
-    for (KOR_MapVariant* v : variants) {
-        KOR_FreeRuns(v->runs);
-        delete v;
-    }
+    delete cache;
     for (SDL_Surface* s : images) SDL_FreeSurface(s);
-    // Swapping with empty containers gives their memory back.
-    std::vector<KOR_MapVariant*>().swap(variants);
-    std::vector<SDL_Surface*>().swap(images);
-    std::vector<KOR_MapTileset>().swap(tilesets);
-    std::vector<KOR_MapLayer>().swap(layers);
-    std::vector<KOR_MapProperty>().swap(properties.list);
-    width = height = tilewidth = tileheight = 0;
-    infinite = false;
-    renderorder = 0;
-    bounds_x = bounds_y = bounds_w = bounds_h = 0;
-    background = 0;
-    reach_left = reach_right = reach_up = reach_down = 0;
+    // A new record's fields, their containers' memory given back; the time
+    // the game shows animated tiles at is the game's, and stays.
+    const long time = anim_time;
+    static_cast<KOR_MapFields&>(*this) = KOR_MapFields();
+    anim_time = time;
 }
 
 int KOR_Map::findLayer(const char* name) const

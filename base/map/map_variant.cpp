@@ -139,6 +139,16 @@ SDL_Surface* KOR_MapFadedCopy(SDL_Surface* img, int alpha)
     return out;
 }
 
+KOR_MapVariants::KOR_MapVariants(KOR_MapReader& reader) : r(reader), m(reader.map), c(cacheOf(reader.map))
+{
+}
+
+KOR_MapCache& KOR_MapVariants::cacheOf(KOR_Map& map)
+{
+    if (map.cache == NULL) map.cache = new KOR_MapCache();
+    return *map.cache;
+}
+
 KOR_MapVariants::~KOR_MapVariants()
 {
     for (auto& it : images)
@@ -251,7 +261,7 @@ uint32_t KOR_MapVariants::variant(uint32_t gid, int alpha, bool still)
     int id = 0;
     const KOR_MapTileset* ts = m.tilesetOf(gid, &id);
     if (ts == NULL) return 0;
-    if ((long)m.variants.size() >= KOR_MAP_MAX_VARIANTS) {
+    if ((long)c.variants.size() >= KOR_MAP_MAX_VARIANTS) {
         KOR_LogError("*KOR_Map.LoadTMX: ERROR more than %ld distinct flipped, faded or animated tiles\n",
                      KOR_MAP_MAX_VARIANTS);
         throw KOR_MapLoadFailed();
@@ -289,22 +299,22 @@ uint32_t KOR_MapVariants::variant(uint32_t gid, int alpha, bool still)
 uint32_t KOR_MapVariants::animated(uint64_t key, const KOR_MapTileset& ts, const KOR_MapTile& info, uint32_t flags,
                                    int alpha, KOR_MapVariant* v)
 {
-    m.variants.push_back(v);
-    const uint32_t at = (uint32_t)m.variants.size();
+    c.variants.push_back(v);
+    const uint32_t at = (uint32_t)c.variants.size();
     index[key] = at;
     long t = 0;
     for (const KOR_MapFrame& fr : info.animation) {
         uint32_t frame = variant(((uint32_t)ts.firstgid + (uint32_t)fr.tile) | flags, alpha, true);
         t += fr.duration;
-        KOR_MapVariant* self = m.variants[at - 1];
+        KOR_MapVariant* self = c.variants[at - 1];
         self->frames.push_back((int)frame - 1);
         self->ends.push_back(t);
     }
-    KOR_MapVariant* self = m.variants[at - 1];
+    KOR_MapVariant* self = c.variants[at - 1];
     self->period = t;
     if (t <= 0 || self->frames.empty()) {
         // An animation without time shows its first frame.
-        *self = *m.variants[self->frames.empty() ? at - 1 : (size_t)self->frames[0]];
+        *self = *c.variants[self->frames.empty() ? at - 1 : (size_t)self->frames[0]];
         self->frames.clear();
         self->ends.clear();
         self->period = 0;
@@ -323,12 +333,12 @@ uint32_t KOR_MapVariants::placed(uint64_t key, const KOR_MapTileset& ts, KOR_Map
     if (v->image != NULL) choose_draw(*v);
     v->dx = ts.offset_x;
     v->dy = m.tileheight - h + ts.offset_y;
-    m.reach_left = std::max(m.reach_left, -v->dx);
-    m.reach_right = std::max(m.reach_right, v->dx + w - m.tilewidth);
-    m.reach_up = std::max(m.reach_up, -v->dy);
-    m.reach_down = std::max(m.reach_down, v->dy + h - m.tileheight);
-    m.variants.push_back(owned.release());
-    const uint32_t at = (uint32_t)m.variants.size();
+    c.reach_left = std::max(c.reach_left, -v->dx);
+    c.reach_right = std::max(c.reach_right, v->dx + w - m.tilewidth);
+    c.reach_up = std::max(c.reach_up, -v->dy);
+    c.reach_down = std::max(c.reach_down, v->dy + h - m.tileheight);
+    c.variants.push_back(owned.release());
+    const uint32_t at = (uint32_t)c.variants.size();
     index[key] = at;
     return at;
 }

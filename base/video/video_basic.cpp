@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/engine_log.h"
+#include "internal/engine_record.h"
 #include "internal/video_blit.h"
 #include "internal/video_blend.h"
 #include "internal/video_runs.h"
@@ -26,33 +27,21 @@ static void blit_block(SDL_Surface* dst, SDL_Surface* src, long long dx, long lo
     }
 }
 
-KOR_Surface::KOR_Surface() : x(0), y(0), surface(NULL), mRuns(NULL), mRunsFor(NULL)
-{
-}
+KOR_Surface::KOR_Surface() = default;
 
-// Moves: the new record takes everything, the source is left as a new one.
-KOR_Surface::KOR_Surface(KOR_Surface&& other) noexcept : KOR_Surface()
+// Moves: the new record takes every field, the source is left as a new one.
+KOR_Surface::KOR_Surface(KOR_Surface&& other) noexcept
 {
-    swapWith(other);
+    KOR_MoveRecord<KOR_SurfaceFields>(*this, other);
 }
 
 KOR_Surface& KOR_Surface::operator=(KOR_Surface&& other) noexcept
 {
     if (this != &other) {
-        KOR_Surface taken(std::move(other));
         free();
-        swapWith(taken);
+        KOR_MoveRecord<KOR_SurfaceFields>(*this, other);
     }
     return *this;
-}
-
-void KOR_Surface::swapWith(KOR_Surface& other) noexcept
-{
-    std::swap(x, other.x);
-    std::swap(y, other.y);
-    std::swap(surface, other.surface);
-    std::swap(mRuns, other.mRuns);
-    std::swap(mRunsFor, other.mRunsFor);
 }
 
 int KOR_Surface::LoadIMG(const char* filename)

@@ -42,11 +42,23 @@
 // free(). A new record is at (0, 0) with no image.
 struct KOR_FrameRuns;
 
-class KOR_Surface {
+// KOR_Surface's fields, all of them (its moves take them whole).
+class KOR_SurfaceFields {
 public:
-    int x;                 // left edge on the target
-    int y;                 // top edge on the target
-    SDL_Surface* surface;  // the image (file's own format, or the display's after convert()), or null; owned
+    int x = 0;                    // left edge on the target
+    int y = 0;                    // top edge on the target
+    SDL_Surface* surface = NULL;  // the image (file's own format, or the display's after convert()), or null; owned
+
+private:
+    friend class KOR_Surface;
+    // Private: an image with alpha that convert() made: its runs
+    // (KOR_Surface::draw blends from them while surface is still that image); owned.
+    KOR_FrameRuns* mRuns = NULL;
+    SDL_Surface* mRunsFor = NULL;
+};
+
+class KOR_Surface : public KOR_SurfaceFields {
+public:
 
     // At (0, 0), no image. No SDL work.
     KOR_Surface();
@@ -96,12 +108,6 @@ public:
     // on a record that never loaded one.
     void free();
 
-private:
-    void swapWith(KOR_Surface& other) noexcept;  // every field, for the moves
-    // An image with alpha that convert() made: its runs (video_blit.h), which
-    // draw() blends from while surface is still that image; owned.
-    KOR_FrameRuns* mRuns;
-    SDL_Surface* mRunsFor;
 };
 
 // KOR_SurfaceHasAlpha (video_convert.h): whether an image is drawn blended.

@@ -30,6 +30,35 @@
 // How many rendered texts a font keeps for drawing again.
 #define KOR_FONT_CACHE 8
 
+// KOR_Font's fields, all of them (its moves take them whole).
+class KOR_FontFields {
+public:
+    std::string filename;                // font file that LoadTTF() opens
+    int size = 0;                        // point size that LoadTTF() uses
+    int mode = TEXT_NONE;                // TEXT_NONE, TEXT_BLENDED or TEXT_SHADED
+    int x = 0;                           // left edge of text drawn without a position
+    int y = 0;                           // top edge of text drawn without a position
+    SDL_Color color = {0, 0, 0, 0};      // text colour
+    SDL_Color background = {0, 0, 0, 0}; // colour of the box behind TEXT_SHADED text
+
+private:
+    friend class KOR_Font;
+    TTF_Font* font = NULL;     // Private: the opened font, or null; owned
+    SDL_RWops* source = NULL;  // Private: the font file SDL_ttf reads the font from, or null; owned
+
+    // Private: one rendered text kept for drawing again.
+    struct Kept {
+        std::string text;
+        int mode = 0;
+        SDL_Color color = {0, 0, 0, 0};
+        SDL_Color background = {0, 0, 0, 0};
+        SDL_Surface* image = NULL;  // owned; null for an unused place
+        unsigned long used = 0;     // when it was last drawn, for dropping the oldest
+    };
+    Kept kept[KOR_FONT_CACHE];
+    unsigned long draws = 0;   // Private: draws that used the kept images
+};
+
 // A TrueType font with its own size, mode, colour and default position.
 // A draw renders the text (one line, Latin-1) and blits it as
 // KOR_Surface::draw blits an image, logging the position as it does. The font keeps the last
@@ -55,15 +84,8 @@
 //       ...
 //   }
 //   text.free();
-class KOR_Font {
+class KOR_Font : public KOR_FontFields {
 public:
-    std::string filename;  // font file that LoadTTF() opens
-    int size;              // point size that LoadTTF() uses
-    int mode;              // TEXT_NONE, TEXT_BLENDED or TEXT_SHADED
-    int x;                 // left edge of text drawn without a position
-    int y;                 // top edge of text drawn without a position
-    SDL_Color color;       // text colour
-    SDL_Color background;  // colour of the box behind TEXT_SHADED text
 
     // Draws text onto surf with its top-left corner at (draw_x, draw_y),
     // clipped to surf. Draws nothing without an opened font, in a mode
@@ -130,22 +152,6 @@ public:
     int LoadTTF();
 
 private:
-    void swapWith(KOR_Font& other) noexcept;  // every field, for the moves
-    TTF_Font* font;      // the opened font, or null; owned
-    SDL_RWops* source;   // the font file SDL_ttf reads the font from, or null; owned
-
-    // One rendered text kept for drawing again.
-    struct Kept {
-        std::string text;
-        int mode;
-        SDL_Color color;
-        SDL_Color background;
-        SDL_Surface* image;  // owned; null for an unused place
-        unsigned long used;  // when it was last drawn, for dropping the oldest
-    };
-    Kept kept[KOR_FONT_CACHE];
-    unsigned long draws;     // draws that used the kept images
-
     SDL_Surface* render(const std::string& text);
     void dropKept();
 };

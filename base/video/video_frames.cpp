@@ -20,6 +20,7 @@
 #include "video_info.h"
 #include "engine/engine_file.h"
 #include "engine/engine_log.h"
+#include "internal/engine_record.h"
 
 // The limits of the load (video_frames.h).
 static const size_t kMaxName = KOR_INFO_MAX_NAME;
@@ -55,33 +56,21 @@ static int read_info_file(const std::string& path, std::string& text)
 // KOR_SpriteBase
 // ---------------------------------------------------------------------------
 
-KOR_SpriteBase::KOR_SpriteBase() : mAnim(NULL), mBuilt(0), mNumframes(0), mW(0), mH(0)
-{
-}
+KOR_SpriteBase::KOR_SpriteBase() = default;
 
-// Moves: the new record takes everything, the source is left as a new one.
-KOR_SpriteBase::KOR_SpriteBase(KOR_SpriteBase&& other) noexcept : KOR_SpriteBase()
+// Moves: the new record takes every field, the source is left as a new one.
+KOR_SpriteBase::KOR_SpriteBase(KOR_SpriteBase&& other) noexcept
 {
-    swapWith(other);
+    KOR_MoveRecord<KOR_SpriteBaseFields>(*this, other);
 }
 
 KOR_SpriteBase& KOR_SpriteBase::operator=(KOR_SpriteBase&& other) noexcept
 {
     if (this != &other) {
-        KOR_SpriteBase taken(std::move(other));
         free();
-        swapWith(taken);
+        KOR_MoveRecord<KOR_SpriteBaseFields>(*this, other);
     }
     return *this;
-}
-
-void KOR_SpriteBase::swapWith(KOR_SpriteBase& other) noexcept
-{
-    std::swap(mAnim, other.mAnim);
-    std::swap(mBuilt, other.mBuilt);
-    std::swap(mNumframes, other.mNumframes);
-    std::swap(mW, other.mW);
-    std::swap(mH, other.mH);
 }
 
 void KOR_SpriteBase::free()

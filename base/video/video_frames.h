@@ -40,7 +40,7 @@ struct KOR_FrameSpec {
 struct KOR_SpriteFrame {
     SDL_Surface* image;  // the frame in display format, colour key applied or alpha kept; owned by the frame set
     int pause;           // milliseconds on screen at speed 1.0
-    KOR_FrameRuns* runs = NULL;  // a keyed or alpha frame's runs as sprites draw them, or null; owned by the set
+    KOR_FrameRuns* runs = NULL;  // Private: a keyed or alpha frame's runs as sprites draw them, or null; owned by the set
 };
 
 // A frame set: the shared, read-only part of an animated sprite, loaded from
@@ -101,13 +101,18 @@ int KOR_SetFrameSetBudget(long long bytes);
 // The budget in force.
 long long KOR_GetFrameSetBudget();
 
-class KOR_SpriteBase {
+// KOR_SpriteBase's fields, all of them (its moves take them whole).
+class KOR_SpriteBaseFields {
 public:
-    KOR_SpriteFrame* mAnim;  // the frames, mNumframes of them usable; allocated by init
-    int mBuilt;              // 1 once init has read the header and allocated the frames
-    int mNumframes;          // number of frames loaded and usable
-    int mW;                  // width of the first frame loaded, 0 before
-    int mH;                  // height of the first frame loaded, 0 before
+    KOR_SpriteFrame* mAnim = NULL;  // the frames, mNumframes of them usable; allocated by init
+    int mBuilt = 0;                 // 1 once init has read the header and allocated the frames
+    int mNumframes = 0;             // number of frames loaded and usable
+    int mW = 0;                     // width of the first frame loaded, 0 before
+    int mH = 0;                     // height of the first frame loaded, 0 before
+};
+
+class KOR_SpriteBase : public KOR_SpriteBaseFields {
+public:
 
     // An empty, unbuilt frame set; no SDL work.
     KOR_SpriteBase();
@@ -190,8 +195,6 @@ public:
     // afterwards until they are bound again with KOR_Sprite::init.
     void free();
 
-private:
-    void swapWith(KOR_SpriteBase& other) noexcept;  // every field, for the moves
 };
 
 #endif
