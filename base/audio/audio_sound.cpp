@@ -160,6 +160,22 @@ void log_failure(const char* who, const char* what, const char* path, const char
     KOR_LogError("*%s: ERROR Loading %s file: '%s' - Reason: %s\n", who, what, path != NULL ? path : "", why);
 }
 
+// Opens path for the mixer as a file of kind (open_audio) and hands the
+// stream to decode, which gives the sound or music or null; a failure is
+// logged as who loading what. rw gets the stream (null when it did not
+// open), which the caller keeps or closes.
+template <typename T, typename Decode>
+T* load_audio(const char* who, const char* what, const char* path, unsigned long long max, int kind, SDL_RWops*& rw,
+              Decode decode)
+{
+    char why[512];
+    rw = open_audio(path, max, kind, why, sizeof why);
+    T* loaded = rw != NULL ? decode(rw) : NULL;
+    if (rw != NULL && loaded == NULL) note_failure(why, sizeof why);
+    if (loaded == NULL) log_failure(who, what, path, why);
+    return loaded;
+}
+
 // Mixer loop counts: loops 0 once, n > 0 n + 1 times, -1 (any negative) forever.
 int extra_plays(int loops)
 {
@@ -171,37 +187,16 @@ Mix_Music* playing_music = NULL;
 
 }  // namespace
 
-KOR_Sound::KOR_Sound() = default;
-
 // Moves: the new record takes every field, the source is left as a new one.
-KOR_Sound::KOR_Sound(KOR_Sound&& other) noexcept
-{
-    KOR_MoveRecord<KOR_SoundFields>(*this, other);
-}
-
-KOR_Sound& KOR_Sound::operator=(KOR_Sound&& other) noexcept
-{
-    if (this != &other) {
-        free();
-        KOR_MoveRecord<KOR_SoundFields>(*this, other);
-    }
-    return *this;
-}
+KOR_RECORD_MOVES(KOR_Sound)
 
 int KOR_Sound::LoadWAV(const char* path)
 {
-    char why[512];
-    SDL_RWops* rw = open_audio(path, KOR_SOUND_MAX_FILE, KOR_AUDIO_SOUND, why, sizeof why);
-    Mix_Chunk* loaded = NULL;
-    if (rw != NULL) {
-        loaded = Mix_LoadWAV_RW(rw, 0);
-        if (loaded == NULL) note_failure(why, sizeof why);
-        SDL_RWclose(rw);
-    }
-    if (loaded == NULL) {
-        log_failure("KOR_Sound.LoadWAV", "sound", path, why);
-        return 1;
-    }
+    SDL_RWops* rw = NULL;
+    Mix_Chunk* loaded = load_audio<Mix_Chunk>("KOR_Sound.LoadWAV", "sound", path, KOR_SOUND_MAX_FILE,
+                                              KOR_AUDIO_SOUND, rw, [](SDL_RWops* r) { return Mix_LoadWAV_RW(r, 0); });
+    if (rw != NULL) SDL_RWclose(rw);  // the sound is decoded whole
+    if (loaded == NULL) return 1;
     free();
     chunk = loaded;
     KOR_Log("*KOR_Sound.LoadWAV: Loaded sound file: '%s'\n", path);
@@ -256,40 +251,19 @@ void KOR_Sound::free()
     chunk = NULL;
 }
 
-KOR_Music::KOR_Music() = default;
-
 // Moves: the new record takes every field, the source is left as a new one.
-KOR_Music::KOR_Music(KOR_Music&& other) noexcept
-{
-    KOR_MoveRecord<KOR_MusicFields>(*this, other);
-}
-
-KOR_Music& KOR_Music::operator=(KOR_Music&& other) noexcept
-{
-    if (this != &other) {
-        free();
-        KOR_MoveRecord<KOR_MusicFields>(*this, other);
-    }
-    return *this;
-}
+KOR_RECORD_MOVES(KOR_Music)
 
 int KOR_Music::LoadMUS(const char* path)
 {
-    char why[512];
-    SDL_RWops* rw = open_audio(path, KOR_MUSIC_MAX_FILE, KOR_AUDIO_MUSIC, why, sizeof why);
-    Mix_Music* loaded = NULL;
-    if (rw != NULL) {
-        // The music reads its file while it plays: rw stays open until free().
-        loaded = Mix_LoadMUSType_RW(rw, MUS_NONE, 0);
-        if (loaded == NULL) {
-            note_failure(why, sizeof why);
-            SDL_RWclose(rw);
-        }
-    }
+    SDL_RWops* rw = NULL;
+    Mix_Music* loaded = load_audio<Mix_Music>("KOR_Music.LoadMUS", "music", path, KOR_MUSIC_MAX_FILE, KOR_AUDIO_MUSIC,
+                                              rw, [](SDL_RWops* r) { return Mix_LoadMUSType_RW(r, MUS_NONE, 0); });
     if (loaded == NULL) {
-        log_failure("KOR_Music.LoadMUS", "music", path, why);
+        if (rw != NULL) SDL_RWclose(rw);
         return 1;
     }
+    // The music reads its file while it plays: rw stays open until free().
     free();
     music = loaded;
     mFile = rw;

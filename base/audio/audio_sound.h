@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include "engine/engine_record.h"  // KOR_OwningRecord
+
 #include "audio_limits.h"  // KOR_SOUND_MAX_SECONDS, KOR_SOUND_MAX_FILE, ...
 
 // Sound effects and music on the mixer that KOR_Engine::initialize opens.
@@ -54,7 +56,7 @@
 // The limits of sound and music files: audio_limits.h.
 
 // KOR_Sound's fields, all of them (its moves take them whole).
-class KOR_SoundFields {
+class KOR_SoundFields : public KOR_OwningRecord {
 public:
     Mix_Chunk* chunk = NULL;  // the decoded sound, or null; owned by the record
 
@@ -66,16 +68,10 @@ private:
 // A sound effect. A new record holds no sound.
 class KOR_Sound : public KOR_SoundFields {
 public:
-
-    // No sound. No SDL work.
-    KOR_Sound();
-
-    // A record owns its sound, so it cannot be copied (two copies would free it
-    // twice); moving hands the sound on and leaves the source with none.
-    KOR_Sound(const KOR_Sound&) = delete;
-    KOR_Sound& operator=(const KOR_Sound&) = delete;
-    KOR_Sound(KOR_Sound&& other) noexcept;
-    KOR_Sound& operator=(KOR_Sound&& other) noexcept;
+    // A new record: no sound; no SDL work. A record owns its sound, so it
+    // cannot be copied (two copies would free it twice); moving hands the sound
+    // on and leaves the source with none.
+    KOR_OWNING_RECORD(KOR_Sound);
 
     // Loads a sound file and logs the result. A sound held before is
     // released first (after a successful load). Returns 0, or 1 when the
@@ -113,7 +109,7 @@ public:
 };
 
 // KOR_Music's fields, all of them (its moves take them whole).
-class KOR_MusicFields {
+class KOR_MusicFields : public KOR_OwningRecord {
 public:
     Mix_Music* music = NULL;  // the opened music, or null; owned by the record
 
@@ -126,17 +122,10 @@ private:
 // holds no music.
 class KOR_Music : public KOR_MusicFields {
 public:
-
-    // No music. No SDL work.
-    KOR_Music();
-
-    // A record owns its music and its file, so it cannot be copied (two copies
-    // would free them twice); moving hands them on and leaves the source
-    // with none.
-    KOR_Music(const KOR_Music&) = delete;
-    KOR_Music& operator=(const KOR_Music&) = delete;
-    KOR_Music(KOR_Music&& other) noexcept;
-    KOR_Music& operator=(KOR_Music&& other) noexcept;
+    // A new record: no music; no SDL work. A record owns its music and its
+    // file, so it cannot be copied (two copies would free them twice); moving
+    // hands them on and leaves the source with none.
+    KOR_OWNING_RECORD(KOR_Music);
 
     // Opens a music file and logs the result, as KOR_Sound::LoadWAV does. The file stays open until free(). Music
     // held before is released first (after a successful load). Returns 0

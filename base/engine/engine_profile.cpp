@@ -8,11 +8,15 @@
 
 namespace {
 
+// The d-pad, on the arrow keys on every handheld of a profile.
+#define KOR_PROFILE_DPAD                        \
+    {SDLK_UP, GP2X_BUTTON_UP, "UP"},            \
+    {SDLK_DOWN, GP2X_BUTTON_DOWN, "DOWN"},      \
+    {SDLK_LEFT, GP2X_BUTTON_LEFT, "LEFT"},      \
+    {SDLK_RIGHT, GP2X_BUTTON_RIGHT, "RIGHT"}
+
 const KOR_ProfileKey kDinguxKeys[] = {
-    {SDLK_UP, GP2X_BUTTON_UP, "UP"},
-    {SDLK_DOWN, GP2X_BUTTON_DOWN, "DOWN"},
-    {SDLK_LEFT, GP2X_BUTTON_LEFT, "LEFT"},
-    {SDLK_RIGHT, GP2X_BUTTON_RIGHT, "RIGHT"},
+    KOR_PROFILE_DPAD,
     {SDLK_LCTRL, GP2X_BUTTON_A, "A"},
     {SDLK_LALT, GP2X_BUTTON_B, "B"},
     {SDLK_SPACE, GP2X_BUTTON_X, "X"},
@@ -24,10 +28,7 @@ const KOR_ProfileKey kDinguxKeys[] = {
 };
 
 const KOR_ProfileKey kMiyooKeys[] = {
-    {SDLK_UP, GP2X_BUTTON_UP, "UP"},
-    {SDLK_DOWN, GP2X_BUTTON_DOWN, "DOWN"},
-    {SDLK_LEFT, GP2X_BUTTON_LEFT, "LEFT"},
-    {SDLK_RIGHT, GP2X_BUTTON_RIGHT, "RIGHT"},
+    KOR_PROFILE_DPAD,
     {SDLK_SPACE, GP2X_BUTTON_A, "A"},
     {SDLK_LCTRL, GP2X_BUTTON_B, "B"},
     {SDLK_LSHIFT, GP2X_BUTTON_X, "X"},

@@ -75,19 +75,7 @@ uint32_t KOR_MapLayer::gidAt(int cx, int cy) const
 // ---------------------------------------------------------------- the record
 
 // Moves: the new record takes every field, the source is left as a new one.
-KOR_Map::KOR_Map(KOR_Map&& other) noexcept
-{
-    KOR_MoveRecord<KOR_MapFields>(*this, other);
-}
-
-KOR_Map& KOR_Map::operator=(KOR_Map&& other) noexcept
-{
-    if (this != &other) {
-        free();
-        KOR_MoveRecord<KOR_MapFields>(*this, other);
-    }
-    return *this;
-}
+KOR_RECORD_MOVES(KOR_Map)
 
 void KOR_Map::free()
 {

@@ -60,6 +60,8 @@
 
 #include <SDL.h>
 
+#include "engine/engine_record.h"  // KOR_OwningRecord
+
 // Limits of a map's load.
 #define KOR_MAP_MAX_FILE (32u << 20)       // bytes of a .tmx or .tsx file
 #define KOR_MAP_MAX_SIDE 65536             // cells along a layer's side (width, height)
@@ -193,7 +195,7 @@ struct KOR_MapLayer {
 struct KOR_MapCache;
 
 // KOR_Map's fields, all of them (its moves take them whole).
-class KOR_MapFields {
+class KOR_MapFields : public KOR_OwningRecord {
 public:
     int width = 0, height = 0;        // cells (a finite map's size; an infinite map's bounds)
     int tilewidth = 0, tileheight = 0;  // the grid, pixels
@@ -226,12 +228,8 @@ private:
 // (the source is left empty).
 class KOR_Map : public KOR_MapFields {
 public:
-    KOR_Map() = default;
     ~KOR_Map() = default;  // does not free: call free()
-    KOR_Map(const KOR_Map&) = delete;
-    KOR_Map& operator=(const KOR_Map&) = delete;
-    KOR_Map(KOR_Map&& other) noexcept;
-    KOR_Map& operator=(KOR_Map&& other) noexcept;
+    KOR_OWNING_RECORD(KOR_Map);
 
     // Loads the TMX file at path (what is read and refused: above). A map the
     // record held is released first. Returns 0 and logs "*KOR_Map.LoadTMX:

@@ -27,22 +27,8 @@ static void blit_block(SDL_Surface* dst, SDL_Surface* src, long long dx, long lo
     }
 }
 
-KOR_Surface::KOR_Surface() = default;
-
 // Moves: the new record takes every field, the source is left as a new one.
-KOR_Surface::KOR_Surface(KOR_Surface&& other) noexcept
-{
-    KOR_MoveRecord<KOR_SurfaceFields>(*this, other);
-}
-
-KOR_Surface& KOR_Surface::operator=(KOR_Surface&& other) noexcept
-{
-    if (this != &other) {
-        free();
-        KOR_MoveRecord<KOR_SurfaceFields>(*this, other);
-    }
-    return *this;
-}
+KOR_RECORD_MOVES(KOR_Surface)
 
 int KOR_Surface::LoadIMG(const char* filename)
 {

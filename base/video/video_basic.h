@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include "engine/engine_record.h"  // KOR_OwningRecord
 #include "video_convert.h"  // KOR_SurfaceConvert, which convert() is built on
 #include "video_image.h"    // KOR_SurfaceLoad, which LoadIMG is built on
 
@@ -43,7 +44,7 @@
 struct KOR_FrameRuns;
 
 // KOR_Surface's fields, all of them (its moves take them whole).
-class KOR_SurfaceFields {
+class KOR_SurfaceFields : public KOR_OwningRecord {
 public:
     int x = 0;                    // left edge on the target
     int y = 0;                    // top edge on the target
@@ -59,16 +60,10 @@ private:
 
 class KOR_Surface : public KOR_SurfaceFields {
 public:
-
-    // At (0, 0), no image. No SDL work.
-    KOR_Surface();
-
-    // A record owns its image, so it cannot be copied (two copies would free it
-    // twice); moving hands the image on and leaves the source with none.
-    KOR_Surface(const KOR_Surface&) = delete;
-    KOR_Surface& operator=(const KOR_Surface&) = delete;
-    KOR_Surface(KOR_Surface&& other) noexcept;
-    KOR_Surface& operator=(KOR_Surface&& other) noexcept;
+    // A new record: at (0, 0), no image; no SDL work. A record owns its image,
+    // so it cannot be copied (two copies would free it twice); moving hands the
+    // image on and leaves the source with none.
+    KOR_OWNING_RECORD(KOR_Surface);
 
     // Loads an image file as KOR_SurfaceLoad does (PNG, BMP, GIF or JPEG,
     // checked first: video_image.h), keeping its pixel format (no conversion

@@ -11,8 +11,6 @@
 #include "internal/engine_record.h"
 
 
-KOR_Font::KOR_Font() = default;
-
 KOR_Font::KOR_Font(std::string filename, int size) : KOR_Font()
 {
     try {
@@ -25,19 +23,7 @@ KOR_Font::KOR_Font(std::string filename, int size) : KOR_Font()
 }
 
 // Moves: the new record takes every field, the source is left as a new one.
-KOR_Font::KOR_Font(KOR_Font&& other) noexcept
-{
-    KOR_MoveRecord<KOR_FontFields>(*this, other);
-}
-
-KOR_Font& KOR_Font::operator=(KOR_Font&& other) noexcept
-{
-    if (this != &other) {
-        free();
-        KOR_MoveRecord<KOR_FontFields>(*this, other);
-    }
-    return *this;
-}
+KOR_RECORD_MOVES(KOR_Font)
 
 void KOR_Font::free()
 {

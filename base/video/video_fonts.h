@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "engine/engine_record.h"  // KOR_OwningRecord
+
 // Rendering modes for KOR_Font::mode.
 #define TEXT_NONE 0     // one colour, no smoothing (TTF_RenderText_Solid)
 #define TEXT_BLENDED 1  // smoothed edges with alpha (TTF_RenderText_Blended)
@@ -31,7 +33,7 @@
 #define KOR_FONT_CACHE 8
 
 // KOR_Font's fields, all of them (its moves take them whole).
-class KOR_FontFields {
+class KOR_FontFields : public KOR_OwningRecord {
 public:
     std::string filename;                // font file that LoadTTF() opens
     int size = 0;                        // point size that LoadTTF() uses
@@ -86,7 +88,6 @@ private:
 //   text.free();
 class KOR_Font : public KOR_FontFields {
 public:
-
     // Draws text onto surf with its top-left corner at (draw_x, draw_y),
     // clipped to surf. Draws nothing without an opened font, in a mode
     // other than the three, for an empty text or a null surf; the position
@@ -116,21 +117,16 @@ public:
     // nothing on success. (The point size is the field size, hence the name.)
     int sizeText(std::string text, int* w, int* h);
 
-    // An empty font: no file, size 0, TEXT_NONE, at (0, 0), black on a
-    // black background, no opened font, nothing kept. No SDL work.
-    KOR_Font();
-
     // Sets filename and size and opens that file at that size (LoadTTF());
     // when that fails the font has no opened font and draws nothing.
     KOR_Font(std::string filename, int size);
 
+    // An empty font: no file, size 0, TEXT_NONE, at (0, 0), black on a
+    // black background, no opened font, nothing kept. No SDL work.
     // A font owns its opened font and kept images, so it cannot be copied (two
     // copies would close it twice); moving hands them on with the fields and
     // leaves the source as a new font.
-    KOR_Font(const KOR_Font&) = delete;
-    KOR_Font& operator=(const KOR_Font&) = delete;
-    KOR_Font(KOR_Font&& other) noexcept;
-    KOR_Font& operator=(KOR_Font&& other) noexcept;
+    KOR_OWNING_RECORD(KOR_Font);
 
     // Opens the font file at the given point size, closing the font opened
     // before and dropping the kept images. Only a regular file is read,

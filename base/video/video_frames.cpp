@@ -56,22 +56,8 @@ static int read_info_file(const std::string& path, std::string& text)
 // KOR_SpriteBase
 // ---------------------------------------------------------------------------
 
-KOR_SpriteBase::KOR_SpriteBase() = default;
-
 // Moves: the new record takes every field, the source is left as a new one.
-KOR_SpriteBase::KOR_SpriteBase(KOR_SpriteBase&& other) noexcept
-{
-    KOR_MoveRecord<KOR_SpriteBaseFields>(*this, other);
-}
-
-KOR_SpriteBase& KOR_SpriteBase::operator=(KOR_SpriteBase&& other) noexcept
-{
-    if (this != &other) {
-        free();
-        KOR_MoveRecord<KOR_SpriteBaseFields>(*this, other);
-    }
-    return *this;
-}
+KOR_RECORD_MOVES(KOR_SpriteBase)
 
 void KOR_SpriteBase::free()
 {

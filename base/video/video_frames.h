@@ -15,6 +15,8 @@
 
 #include <SDL.h>
 
+#include "engine/engine_record.h"  // KOR_OwningRecord
+
 // The limits of a frame set's load (KOR_SpriteBase::init):
 // names and paths are held to what the info format has always allowed, 254
 // characters (a 255-byte buffer with its terminator); more frames than
@@ -102,7 +104,7 @@ int KOR_SetFrameSetBudget(long long bytes);
 long long KOR_GetFrameSetBudget();
 
 // KOR_SpriteBase's fields, all of them (its moves take them whole).
-class KOR_SpriteBaseFields {
+class KOR_SpriteBaseFields : public KOR_OwningRecord {
 public:
     KOR_SpriteFrame* mAnim = NULL;  // the frames, mNumframes of them usable; allocated by init
     int mBuilt = 0;                 // 1 once init has read the header and allocated the frames
@@ -113,18 +115,12 @@ public:
 
 class KOR_SpriteBase : public KOR_SpriteBaseFields {
 public:
-
-    // An empty, unbuilt frame set; no SDL work.
-    KOR_SpriteBase();
-
-    // A set owns its frames, so it cannot be copied (two copies would free them
-    // twice); moving hands the frames on and leaves the source empty and
-    // unbuilt. Sprites bound to the source stay bound to it (and draw
-    // nothing from it) until they are bound again with KOR_Sprite::init.
-    KOR_SpriteBase(const KOR_SpriteBase&) = delete;
-    KOR_SpriteBase& operator=(const KOR_SpriteBase&) = delete;
-    KOR_SpriteBase(KOR_SpriteBase&& other) noexcept;
-    KOR_SpriteBase& operator=(KOR_SpriteBase&& other) noexcept;
+    // A new set: empty, unbuilt; no SDL work. A set owns its frames, so it
+    // cannot be copied (two copies would free them twice); moving hands the
+    // frames on and leaves the source empty and unbuilt. Sprites bound to the
+    // source stay bound to it (and draw nothing from it) until they are bound
+    // again with KOR_Sprite::init.
+    KOR_OWNING_RECORD(KOR_SpriteBase);
 
     // Loads the frame set from the directory dir (no trailing slash) and
     // logs each frame. A frame set loaded before is released first, once the

@@ -13,26 +13,12 @@
 // KOR_Sprite
 // ---------------------------------------------------------------------------
 
-KOR_Sprite::KOR_Sprite() = default;
-
 KOR_Sprite::~KOR_Sprite()
 {
 }
 
 // Moves: the new record takes every field, the source is left as a new one.
-KOR_Sprite::KOR_Sprite(KOR_Sprite&& other) noexcept
-{
-    KOR_MoveRecord<KOR_SpriteFields>(*this, other);
-}
-
-KOR_Sprite& KOR_Sprite::operator=(KOR_Sprite&& other) noexcept
-{
-    if (this != &other) {
-        free();
-        KOR_MoveRecord<KOR_SpriteFields>(*this, other);
-    }
-    return *this;
-}
+KOR_RECORD_MOVES(KOR_Sprite)
 
 // The frame set's frame 0, or null when the sprite has no usable frame 0.
 static SDL_Surface* first_frame(const KOR_SpriteBase* base)

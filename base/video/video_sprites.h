@@ -24,13 +24,15 @@
 
 #include <SDL.h>
 
+#include "engine/engine_record.h"  // KOR_OwningRecord
+
 #include "video_frames.h"
 
 struct KOR_Block;
 
 // KOR_Sprite's fields, all of them (its moves take them whole); private,
 // read through the sprite's calls.
-class KOR_SpriteFields {
+class KOR_SpriteFields : public KOR_OwningRecord {
 private:
     friend class KOR_Sprite;
     int mFrame = 0;                      // current frame index
@@ -63,18 +65,15 @@ private:
 // restores nothing and has size 0.
 class KOR_Sprite : public KOR_SpriteFields {
 public:
-    // At frame 0, position (0, 0), stopped, speed 0.0, unbound; no SDL work.
-    KOR_Sprite();
     // Does nothing: call free() to release the background buffer.
     ~KOR_Sprite();
 
-    // A sprite owns its background buffer, so it cannot be copied (two copies
-    // would free it twice); moving hands on the buffer, the binding, the
-    // position and the animation and leaves the source as a new sprite.
-    KOR_Sprite(const KOR_Sprite&) = delete;
-    KOR_Sprite& operator=(const KOR_Sprite&) = delete;
-    KOR_Sprite(KOR_Sprite&& other) noexcept;
-    KOR_Sprite& operator=(KOR_Sprite&& other) noexcept;
+    // A new sprite: at frame 0, position (0, 0), stopped, speed 0.0,
+    // unbound; no SDL work. A sprite owns its background buffer, so it
+    // cannot be copied (two copies would free it twice); moving hands on the
+    // buffer, the binding, the position and the animation and leaves the
+    // source as a new sprite.
+    KOR_OWNING_RECORD(KOR_Sprite);
 
     // Binds the frame set and the target surface and creates the background
     // buffer (releasing one made before). Starts the animation when the set
