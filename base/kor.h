@@ -3,8 +3,8 @@
 
 // KOR, a small 2D game toolkit on SDL 1.2: the whole toolkit in one
 // include. It pulls in SDL and its companion libraries (SDL_image, SDL_ttf,
-// SDL_mixer) and the toolkit's rooms, each a folder of base/ that uses only
-// the rooms before it:
+// SDL_mixer) and the toolkit's rooms, each a folder of headers (below
+// include/kor when installed) that uses only the rooms before it:
 //   engine  start-up, the display and its scaler, input, clock, log, files,
 //           handheld profiles (engine/engine_base.h, engine/engine_display.h,
 //           engine/engine_scale.h, engine/engine_input.h, engine/engine_clock.h,

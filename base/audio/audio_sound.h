@@ -16,20 +16,20 @@
 // destructors do nothing.
 //
 // Formats: what SDL_mixer 1.2 decodes and the toolkit's check of the
-// headers (docs/hostile-files.md) finds safe to hand it: sounds in WAV,
+// headers finds safe to hand it: sounds in WAV,
 // AIFF (8SVX) or Ogg Vorbis files, music also in FLAC, MP3, MIDI and module
 // (XM, S3M, IT, MOD) files. Only regular files are read,
 // sound files of at most KOR_SOUND_MAX_FILE bytes lasting less than
 // KOR_SOUND_MAX_SECONDS (longer sounds belong in music, which is streamed),
 // music files of at most KOR_MUSIC_MAX_FILE bytes.
 //
-// The mixer is given only what KOR_AudioExamine checked: for WAV, AIFF and
-// 8SVX a stream of the first format chunk and the samples chunk, then the
-// samples read from the file (docs/hostile-files.md lists every check).
+// The mixer is given only what the check read: for WAV, AIFF and 8SVX a
+// stream of the first format chunk and the samples chunk, then the samples
+// read from the file.
 //
 // Out of memory: a failed allocation in the toolkit or SDL fails the load
 // with its ERROR line. Some libraries below the mixer do not survive one
-// (measured by tests/test_alloc_sweep.cpp): FluidSynth (MIDI) aborts the
+// (measured by the toolkit's own tests): FluidSynth (MIDI) aborts the
 // process through GLib when malloc fails; libvorbis (Ogg music) was found to
 // crash at most failure points and libmikmod (modules) at a few.
 //
@@ -77,7 +77,7 @@ public:
     // released first (after a successful load). Returns 0, or 1 when the
     // mixer is not open or the file cannot be loaded (missing, not a
     // regular file, too large or too long, in no format taken for sounds,
-    // refused by KOR_AudioCheck, or corrupt): an ERROR line names the file
+    // refused by the toolkit's check, or corrupt): an ERROR line names the file
     // and says why, and the sound held before stays. A new sound plays at
     // full volume.
     int LoadWAV(const char* path);

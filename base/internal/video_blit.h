@@ -16,6 +16,8 @@
 
 #include <SDL.h>
 
+#include "video/video_pixel.h"  // KOR_PixelValue, which the draws read pixels with
+
 // A clipped block: its top-left corner on the source and on the target and
 // its size; every value fits an SDL_Rect, and w and h are at least 1.
 struct KOR_Block {
@@ -47,20 +49,6 @@ inline bool KOR_ClipBlock(long long dx, long long dy, long long w, long long h, 
     out.dx = (int)dx; out.dy = (int)dy;
     out.w = (int)w; out.h = (int)h;
     return true;
-}
-
-// The value of the pixel at p of a surface with bpp bytes per pixel, as SDL
-// stores it (a 3-byte pixel in the machine's byte order).
-inline Uint32 KOR_PixelValue(const Uint8* p, int bpp)
-{
-    switch (bpp) {
-    case 1: return *p;
-    case 2: return *(const Uint16*)p;
-    case 3:
-        if (SDL_BYTEORDER == SDL_BIG_ENDIAN) return ((Uint32)p[0] << 16) | ((Uint32)p[1] << 8) | p[2];
-        return ((Uint32)p[2] << 16) | ((Uint32)p[1] << 8) | p[0];
-    default: return *(const Uint32*)p;
-    }
 }
 
 // Blits a clipped block from src onto dst with SDL's lower blit, which

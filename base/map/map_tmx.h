@@ -274,7 +274,7 @@ public:
     // Every object, as findObject matches them, in order.
     std::vector<const KOR_MapObject*> findObjects(const char* name, const char* type, int layer = -1) const;
 
-    // Drawing (map_draw.cpp; see map_draw.h).
+    // Drawing (see map_draw.h).
     // Draws every visible tile layer, in order, with world pixel
     // (camera_x, camera_y) at the target's top-left corner, clipped to the
     // target's clip rectangle; only the tiles in view are drawn.

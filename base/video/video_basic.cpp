@@ -163,3 +163,8 @@ SDL_Surface* KOR_SurfaceCopy(SDL_Surface* img, int x, int y, int w, int h)
     }
     return copy;
 }
+
+void KOR_BlendExactly(SDL_Surface* image)
+{
+    KOR_MarkBlended(image);
+}

@@ -107,6 +107,14 @@ public:
 
 // KOR_SurfaceHasAlpha (video_convert.h): whether an image is drawn blended.
 
+// Marks image, an image with per-pixel alpha of 8-bit channels that was not
+// made by KOR_Surface::convert (a copy, an image as loaded), to be drawn as
+// convert's images are: by KOR_Surface::draw and ZUL_SurfaceDraw with the
+// exact blend of video_alpha.h onto 16- and 32-bit targets. Changes only a
+// field SDL keeps unused; a null image is ignored. kor-sprite's preview
+// draws its enlarged alpha frames so.
+void KOR_BlendExactly(SDL_Surface* image);
+
 // Returns a new surface holding the w by h block of img whose top-left
 // corner is (x, y), in img's pixel format with its palette, colour key and
 // alpha, or null when the block does not lie inside img, img is null or

@@ -692,3 +692,30 @@ TEST(SurfaceCopy, ABlockKeepsFormatPaletteKeyAndAlpha)
     SDL_FreeSurface(rgba);
     SDL_FreeSurface(palette);
 }
+
+// ---------------------------------------------------------------------------
+// An image with alpha marked to be blended exactly (KOR_BlendExactly)
+// ---------------------------------------------------------------------------
+
+TEST(SurfaceBlendExactly, AMarkedImageAsLoadedIsDrawnWithTheExactBlend)
+{
+    SDL_Surface* screen = kor_test::open_display(32, 8, 32);
+    ASSERT_NE(screen, nullptr);
+    TempDir d;
+    Image img(16, 1);
+    for (int x = 0; x < 16; x++) img.set(x, 0, {250, 120, 10}, x * 17);
+    ASSERT_TRUE(img.save_png_rgba(d.file("a.png")));
+    SDL_Surface* loaded = IMG_Load(d.file("a.png").c_str());
+    ASSERT_NE(loaded, nullptr);
+    KOR_BlendExactly(loaded);
+    KOR_BlendExactly(NULL);  // ignored
+    kor_test::fill(screen, {100, 100, 100});
+    ZUL_SurfaceDraw(screen, loaded, 0, 0);
+    for (int x = 0; x < 16; x++) {
+        const int a = x * 17;
+        const RGB want = {(100 * 255 + (250 - 100) * a + 127) / 255, (100 * 255 + (120 - 100) * a + 127) / 255,
+                          (100 * 255 + (10 - 100) * a + 127) / 255};
+        EXPECT_EQ(rgb_at(screen, x, 0), want) << "alpha " << a;
+    }
+    SDL_FreeSurface(loaded);
+}

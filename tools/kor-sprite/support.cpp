@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "engine/engine_file.h"
-#include "internal/video_blit.h"
+#include "video/video_pixel.h"
 
 namespace kor_sprite {
 
