@@ -1,8 +1,9 @@
 // The rooms of base/ and their order, read from the source tree: every
 // include of a file of base/ reaches only its own room or one before it
 // (engine, video, audio, map, game), no two modules include each other in a
-// circle, no file of base/ is past 800 lines, and every test program of
-// tests/<room>/ is named after a module of that room. A header of
+// circle, no file of base/ is past 800 lines, every test program of
+// tests/<room>/ is named after a module of that room, and the installed
+// tool (kor-sprite) includes only the toolkit's installed headers. A header of
 // base/internal/ belongs to the room its name begins with; a header kept at
 // an old path for games (one include and nothing else) is left out. The
 // checks are first shown to find what they look for in a small made-up tree.
@@ -215,6 +216,19 @@ TEST(Rooms, EveryTestProgramOfARoomIsNamedAfterOneOfItsModules)
         }
     }
     EXPECT_EQ(strays, std::vector<std::string>());
+}
+
+TEST(Rooms, TheInstalledToolIncludesOnlyInstalledHeaders)
+{
+    const Tree tool = read_tree("tools/kor-sprite");
+    std::vector<std::string> internal;
+    for (const auto& f : tool) {
+        std::istringstream in(f.second);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.find("#include \"internal/") != std::string::npos) internal.push_back(f.first + ": " + line);
+    }
+    EXPECT_EQ(internal, std::vector<std::string>());
 }
 
 }  // namespace
