@@ -3,15 +3,22 @@
 
 // KOR, a small 2D game toolkit on SDL 1.2: the whole toolkit in one
 // include. It pulls in SDL and its companion libraries (SDL_image, SDL_ttf,
-// SDL_mixer), the engine (engine/engine_base.h, engine/machine_gp2x.h,
-// engine/engine_log.h, engine/engine_input.h, engine/engine_clock.h,
-// engine/engine_loop.h, engine/engine_replay.h), the
-// video toolkit (video/video.h), sound (audio/audio_sound.h) and maps
-// (map/map_tmx.h, map/map_draw.h).
+// SDL_mixer) and the toolkit's rooms, each a folder of headers (below
+// include/kor when installed) that uses only the rooms before it:
+//   engine  start-up, the display and its scaler, input, clock, log, files,
+//           handheld profiles (engine/engine_base.h, engine/engine_display.h,
+//           engine/engine_scale.h, engine/engine_input.h, engine/engine_clock.h,
+//           engine/engine_log.h, engine/engine_file.h, engine/engine_profile.h,
+//           engine/machine_gp2x.h)
+//   video   images, text, frame sets and sprites (video/video.h)
+//   audio   sounds and music (audio/audio_sound.h)
+//   map     levels made in Tiled (map/map_tmx.h, map/map_draw.h)
+//   game    the frame loop and its records (game/game_loop.h, game/game_replay.h)
 //
 // The parts:
 //   KOR_Engine       starts SDL, the mixer, the display and SDL_ttf; ends the run
 //   KOR_SetLog       how much the toolkit writes to standard output
+//   KOR_ReadDataFile reads a data file whole, under a size limit, with the reason it could not
 //   KOR_Input        the buttons, by GP2X_BUTTON_* code, from keys or joystick
 //   KOR_Clock        paces the game loop to a number of frames a second
 //   KOR_Loop         the frame loop: input, present, pace; headless harness, record and replay
@@ -100,17 +107,20 @@
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
 
-#include "audio/audio_sound.h"
 #include "engine/engine_base.h"
 #include "engine/engine_clock.h"
-#include "engine/engine_loop.h"
-#include "engine/engine_replay.h"
+#include "engine/engine_display.h"
+#include "engine/engine_file.h"
 #include "engine/engine_input.h"
 #include "engine/engine_log.h"
 #include "engine/engine_profile.h"
+#include "engine/engine_scale.h"
 #include "engine/machine_gp2x.h"
+#include "video/video.h"
+#include "audio/audio_sound.h"
 #include "map/map_draw.h"
 #include "map/map_tmx.h"
-#include "video/video.h"
+#include "game/game_loop.h"
+#include "game/game_replay.h"
 
 #endif

@@ -16,7 +16,7 @@
 #include "bench_fixture.h"
 #include "present_cases.h"
 #include "scene_art.h"
-#include "video/video_scale.h"
+#include "engine/engine_scale.h"
 
 namespace {
 

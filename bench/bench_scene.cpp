@@ -50,6 +50,8 @@
 #include "bench_fixture.h"
 #include "engine/engine_clock.h"
 #include "internal/video_blit.h"
+#include "internal/video_runs.h"
+#include "internal/video_simd.h"
 #include "video/video_basic.h"
 #include "video/video_sprites.h"
 

@@ -313,6 +313,74 @@ int check_wav(const Check& c, KOR_AudioLayout* layout)
     return 0;
 }
 
+// What the walk of a FORM file found: the format chunk (COMM or VHDR) as
+// the mixer is given it and where the samples (SSND or BODY) lie.
+struct Form {
+    bool aiff = false, svx = false;
+    bool format = false, samples = false;
+    unsigned char head[20] = {0};
+    size_t head_size = 0;
+    unsigned long rate = 0, frame_bytes = 1;
+    unsigned long long data_pos = 0, data_size = 0;
+};
+
+// One chunk of a FORM file: the format chunk or the samples are kept,
+// others passed over. Returns 0, or 1 with the reason.
+int read_form_chunk(const Check& c, const Chunk& chunk, Form& f)
+{
+    if (f.aiff && memcmp(chunk.tag, "COMM", 4) == 0) {
+        if (chunk.length < 18 || !c.r.read(chunk.body, f.head, 18)) return c.why.fail("the AIFF COMM chunk is cut short");
+        f.rate = sane_rate(f.head + 8);
+        if (check_spec(c, "the AIFF COMM chunk", be16(f.head), f.rate) != 0) return 1;
+        const unsigned bits = be16(f.head + 6);
+        if (bits != 8 && bits != 16) {
+            return c.why.fail("the AIFF COMM chunk says %u-bit samples (the mixer takes 8 or 16)", bits);
+        }
+        if (check_length(c, "the AIFF file", be32(f.head + 2), f.rate) != 0) return 1;
+        f.frame_bytes = be16(f.head) * (bits / 8);
+        f.head_size = 18;
+        f.format = true;
+    } else if (f.svx && memcmp(chunk.tag, "VHDR", 4) == 0) {
+        if (chunk.length < 14 || !c.r.read(chunk.body, f.head, 14)) return c.why.fail("the 8SVX VHDR chunk is cut short");
+        if (check_spec(c, "the 8SVX VHDR chunk", 1, be16(f.head + 12)) != 0) return 1;
+        f.head_size = chunk.length < 20 ? 14 : 20;
+        if (!c.r.read(chunk.body, f.head, f.head_size)) return c.why.fail("the 8SVX VHDR chunk is cut short");
+        f.rate = be16(f.head + 12);
+        f.format = true;
+    } else if (f.aiff && memcmp(chunk.tag, "SSND", 4) == 0) {
+        unsigned char ssnd[8];
+        if (chunk.length < 8 || !c.r.read(chunk.body, ssnd, 8)) return c.why.fail("the AIFF SSND chunk is cut short");
+        const unsigned long offset = be32(ssnd);
+        if (offset > chunk.length - 8) return c.why.fail("the AIFF SSND chunk's samples start past its end");
+        f.data_pos = chunk.body + 8 + offset;
+        f.data_size = chunk.length - 8 - offset;
+        f.samples = true;
+    } else if (f.svx && memcmp(chunk.tag, "BODY", 4) == 0) {
+        f.data_pos = chunk.body;
+        f.data_size = chunk.length;
+        f.samples = true;
+    }
+    return 0;
+}
+
+// The plain file the mixer is given: the format chunk and the samples after it.
+void lay_out_form(const Form& f, KOR_AudioLayout* layout)
+{
+    static const unsigned char zeros[8] = {0};
+    layout->type = f.aiff ? KOR_AUDIO_AIFF : KOR_AUDIO_8SVX;
+    layout->header_size = 0;
+    put(layout, "FORM", 4);
+    put_be32(layout, 4 + 8 + f.head_size + 8 + (f.aiff ? 8 : 0) + f.data_size);
+    put(layout, f.aiff ? "AIFFCOMM" : "8SVXVHDR", 8);
+    put_be32(layout, f.head_size);
+    put(layout, f.head, f.head_size);
+    put(layout, f.aiff ? "SSND" : "BODY", 4);
+    put_be32(layout, (f.aiff ? 8 : 0) + f.data_size);
+    if (f.aiff) put(layout, zeros, 8);
+    layout->data_pos = f.data_pos;
+    layout->data_size = f.data_size;
+}
+
 // FORM AIFF (and, for sounds, 8SVX), walked as IFF defines it: chunks from
 // offset 12, each inside the file, odd ones padded. The mixer is given a
 // plain file of the format chunk (COMM or VHDR) and the samples (SSND or
@@ -321,85 +389,36 @@ int check_form(const Check& c, KOR_AudioLayout* layout)
 {
     unsigned char type[4];
     if (!c.r.read(8, type, 4)) return c.why.fail("the FORM file is cut short");
-    const bool aiff = memcmp(type, "AIFF", 4) == 0;
-    const bool svx = c.kind == KOR_AUDIO_SOUND && memcmp(type, "8SVX", 4) == 0;
-    if (!aiff && !svx) return c.why.fail("the FORM file is no AIFF file");
-    bool format = false, samples = false;
-    unsigned char head[20];
-    size_t head_size = 0;
-    unsigned long rate = 0, frame_bytes = 1;
-    unsigned long long data_pos = 0, data_size = 0;
+    Form f;
+    f.aiff = memcmp(type, "AIFF", 4) == 0;
+    f.svx = c.kind == KOR_AUDIO_SOUND && memcmp(type, "8SVX", 4) == 0;
+    if (!f.aiff && !f.svx) return c.why.fail("the FORM file is no AIFF file");
     unsigned long long pos = 12;
     Chunk chunk;
-    while (!(format && samples)) {
+    while (!(f.format && f.samples)) {
         if (pos > kWalkLimit) return c.why.fail("the AIFF format chunk is not within the first MiB");
         const int got = next_chunk(c, "AIFF", pos, c.r.size, true, &chunk);
         if (got < 0) return 1;
         if (got == 0) break;
-        if (aiff && memcmp(chunk.tag, "COMM", 4) == 0) {
-            if (chunk.length < 18 || !c.r.read(chunk.body, head, 18)) return c.why.fail("the AIFF COMM chunk is cut short");
-            rate = sane_rate(head + 8);
-            if (check_spec(c, "the AIFF COMM chunk", be16(head), rate) != 0) return 1;
-            const unsigned bits = be16(head + 6);
-            if (bits != 8 && bits != 16) {
-                return c.why.fail("the AIFF COMM chunk says %u-bit samples (the mixer takes 8 or 16)", bits);
-            }
-            if (check_length(c, "the AIFF file", be32(head + 2), rate) != 0) return 1;
-            frame_bytes = be16(head) * (bits / 8);
-            head_size = 18;
-            format = true;
-        } else if (svx && memcmp(chunk.tag, "VHDR", 4) == 0) {
-            if (chunk.length < 14 || !c.r.read(chunk.body, head, 14)) return c.why.fail("the 8SVX VHDR chunk is cut short");
-            if (check_spec(c, "the 8SVX VHDR chunk", 1, be16(head + 12)) != 0) return 1;
-            head_size = chunk.length < 20 ? 14 : 20;
-            if (!c.r.read(chunk.body, head, head_size)) return c.why.fail("the 8SVX VHDR chunk is cut short");
-            rate = be16(head + 12);
-            format = true;
-        } else if (aiff && memcmp(chunk.tag, "SSND", 4) == 0) {
-            unsigned char ssnd[8];
-            if (chunk.length < 8 || !c.r.read(chunk.body, ssnd, 8)) return c.why.fail("the AIFF SSND chunk is cut short");
-            const unsigned long offset = be32(ssnd);
-            if (offset > chunk.length - 8) return c.why.fail("the AIFF SSND chunk's samples start past its end");
-            data_pos = chunk.body + 8 + offset;
-            data_size = chunk.length - 8 - offset;
-            samples = true;
-        } else if (svx && memcmp(chunk.tag, "BODY", 4) == 0) {
-            data_pos = chunk.body;
-            data_size = chunk.length;
-            samples = true;
-        }
+        if (read_form_chunk(c, chunk, f) != 0) return 1;
         pos = after(chunk);
     }
-    if (!format) return c.why.fail(aiff ? "the AIFF file has no format chunk" : "the 8SVX file has no VHDR chunk");
-    if (!samples) return c.why.fail(aiff ? "the AIFF file has no SSND chunk" : "the 8SVX file has no BODY chunk");
-    if (svx && check_length(c, "the 8SVX file", data_size, rate) != 0) return 1;
-    if (aiff) {
+    if (!f.format) return c.why.fail(f.aiff ? "the AIFF file has no format chunk" : "the 8SVX file has no VHDR chunk");
+    if (!f.samples) return c.why.fail(f.aiff ? "the AIFF file has no SSND chunk" : "the 8SVX file has no BODY chunk");
+    if (f.svx && check_length(c, "the 8SVX file", f.data_size, f.rate) != 0) return 1;
+    if (f.aiff) {
         // The mixer is told only the frames the samples chunk holds: it reads
         // as many as COMM says, and on a short read leaks its buffer.
-        const unsigned long long held = data_size / frame_bytes;
-        if (held == 0 || be32(head + 2) == 0) return c.why.fail("the AIFF file holds no frame");
-        if (held < be32(head + 2)) {
-            head[2] = (unsigned char)(held >> 24);
-            head[3] = (unsigned char)(held >> 16);
-            head[4] = (unsigned char)(held >> 8);
-            head[5] = (unsigned char)held;
+        const unsigned long long held = f.data_size / f.frame_bytes;
+        if (held == 0 || be32(f.head + 2) == 0) return c.why.fail("the AIFF file holds no frame");
+        if (held < be32(f.head + 2)) {
+            f.head[2] = (unsigned char)(held >> 24);
+            f.head[3] = (unsigned char)(held >> 16);
+            f.head[4] = (unsigned char)(held >> 8);
+            f.head[5] = (unsigned char)held;
         }
     }
-    if (layout != NULL) {
-        static const unsigned char zeros[8] = {0};
-        layout->type = aiff ? KOR_AUDIO_AIFF : KOR_AUDIO_8SVX;
-        layout->header_size = 0;
-        put(layout, "FORM", 4);
-        put_be32(layout, 4 + 8 + head_size + 8 + (aiff ? 8 : 0) + data_size);
-        put(layout, aiff ? "AIFFCOMM" : "8SVXVHDR", 8);
-        put_be32(layout, head_size);
-        put(layout, head, head_size);
-        put(layout, aiff ? "SSND" : "BODY", 4);
-        put_be32(layout, (aiff ? 8 : 0) + data_size);
-        if (aiff) put(layout, zeros, 8);
-        layout->data_pos = data_pos;
-        layout->data_size = data_size;
-    }
+    if (layout != NULL) lay_out_form(f, layout);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "internal/audio_check.h"
 #include "internal/engine_file.h"
 #include "engine/engine_log.h"
+#include "internal/engine_record.h"
 
 namespace {
 
@@ -64,12 +65,9 @@ int spliced_read(SDL_RWops* rw, void* ptr, int size, int maxnum)
         memcpy(out, s->layout.header + s->pos, (size_t)n);
         got = n;
     }
-    while (got < want) {
+    if (got < want) {
         const unsigned long long at = s->layout.data_pos + (s->pos + got - s->layout.header_size);
-        const ssize_t r = pread(s->fd, out + got, (size_t)(want - got), (off_t)at);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += (unsigned long long)r;
+        got += KOR_ReadAt(s->fd, at, out + got, (size_t)(want - got));
     }
     s->pos += got;
     return (int)(got / (unsigned long long)size);
@@ -162,6 +160,22 @@ void log_failure(const char* who, const char* what, const char* path, const char
     KOR_LogError("*%s: ERROR Loading %s file: '%s' - Reason: %s\n", who, what, path != NULL ? path : "", why);
 }
 
+// Opens path for the mixer as a file of kind (open_audio) and hands the
+// stream to decode, which gives the sound or music or null; a failure is
+// logged as who loading what. rw gets the stream (null when it did not
+// open), which the caller keeps or closes.
+template <typename T, typename Decode>
+T* load_audio(const char* who, const char* what, const char* path, unsigned long long max, int kind, SDL_RWops*& rw,
+              Decode decode)
+{
+    char why[512];
+    rw = open_audio(path, max, kind, why, sizeof why);
+    T* loaded = rw != NULL ? decode(rw) : NULL;
+    if (rw != NULL && loaded == NULL) note_failure(why, sizeof why);
+    if (loaded == NULL) log_failure(who, what, path, why);
+    return loaded;
+}
+
 // Mixer loop counts: loops 0 once, n > 0 n + 1 times, -1 (any negative) forever.
 int extra_plays(int loops)
 {
@@ -173,46 +187,16 @@ Mix_Music* playing_music = NULL;
 
 }  // namespace
 
-KOR_Sound::KOR_Sound() : chunk(NULL)
-{
-}
-
-// Moves: the new record takes everything, the source is left as a new one.
-KOR_Sound::KOR_Sound(KOR_Sound&& other) noexcept : KOR_Sound()
-{
-    swapWith(other);
-}
-
-KOR_Sound& KOR_Sound::operator=(KOR_Sound&& other) noexcept
-{
-    if (this != &other) {
-        KOR_Sound taken(std::move(other));
-        free();
-        swapWith(taken);
-    }
-    return *this;
-}
-
-void KOR_Sound::swapWith(KOR_Sound& other) noexcept
-{
-    std::swap(chunk, other.chunk);
-    std::swap(mDropped, other.mDropped);
-}
+// Moves: the new record takes every field, the source is left as a new one.
+KOR_RECORD_MOVES(KOR_Sound)
 
 int KOR_Sound::LoadWAV(const char* path)
 {
-    char why[512];
-    SDL_RWops* rw = open_audio(path, KOR_SOUND_MAX_FILE, KOR_AUDIO_SOUND, why, sizeof why);
-    Mix_Chunk* loaded = NULL;
-    if (rw != NULL) {
-        loaded = Mix_LoadWAV_RW(rw, 0);
-        if (loaded == NULL) note_failure(why, sizeof why);
-        SDL_RWclose(rw);
-    }
-    if (loaded == NULL) {
-        log_failure("KOR_Sound.LoadWAV", "sound", path, why);
-        return 1;
-    }
+    SDL_RWops* rw = NULL;
+    Mix_Chunk* loaded = load_audio<Mix_Chunk>("KOR_Sound.LoadWAV", "sound", path, KOR_SOUND_MAX_FILE,
+                                              KOR_AUDIO_SOUND, rw, [](SDL_RWops* r) { return Mix_LoadWAV_RW(r, 0); });
+    if (rw != NULL) SDL_RWclose(rw);  // the sound is decoded whole
+    if (loaded == NULL) return 1;
     free();
     chunk = loaded;
     KOR_Log("*KOR_Sound.LoadWAV: Loaded sound file: '%s'\n", path);
@@ -267,49 +251,19 @@ void KOR_Sound::free()
     chunk = NULL;
 }
 
-KOR_Music::KOR_Music() : music(NULL), mFile(NULL)
-{
-}
-
-// Moves: the new record takes everything, the source is left as a new one.
-KOR_Music::KOR_Music(KOR_Music&& other) noexcept : KOR_Music()
-{
-    swapWith(other);
-}
-
-KOR_Music& KOR_Music::operator=(KOR_Music&& other) noexcept
-{
-    if (this != &other) {
-        KOR_Music taken(std::move(other));
-        free();
-        swapWith(taken);
-    }
-    return *this;
-}
-
-void KOR_Music::swapWith(KOR_Music& other) noexcept
-{
-    std::swap(music, other.music);
-    std::swap(mFile, other.mFile);
-}
+// Moves: the new record takes every field, the source is left as a new one.
+KOR_RECORD_MOVES(KOR_Music)
 
 int KOR_Music::LoadMUS(const char* path)
 {
-    char why[512];
-    SDL_RWops* rw = open_audio(path, KOR_MUSIC_MAX_FILE, KOR_AUDIO_MUSIC, why, sizeof why);
-    Mix_Music* loaded = NULL;
-    if (rw != NULL) {
-        // The music reads its file while it plays: rw stays open until free().
-        loaded = Mix_LoadMUSType_RW(rw, MUS_NONE, 0);
-        if (loaded == NULL) {
-            note_failure(why, sizeof why);
-            SDL_RWclose(rw);
-        }
-    }
+    SDL_RWops* rw = NULL;
+    Mix_Music* loaded = load_audio<Mix_Music>("KOR_Music.LoadMUS", "music", path, KOR_MUSIC_MAX_FILE, KOR_AUDIO_MUSIC,
+                                              rw, [](SDL_RWops* r) { return Mix_LoadMUSType_RW(r, MUS_NONE, 0); });
     if (loaded == NULL) {
-        log_failure("KOR_Music.LoadMUS", "music", path, why);
+        if (rw != NULL) SDL_RWclose(rw);
         return 1;
     }
+    // The music reads its file while it plays: rw stays open until free().
     free();
     music = loaded;
     mFile = rw;

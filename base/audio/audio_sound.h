@@ -4,6 +4,10 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include "engine/engine_record.h"  // KOR_OwningRecord
+
+#include "audio_limits.h"  // KOR_SOUND_MAX_SECONDS, KOR_SOUND_MAX_FILE, ...
+
 // Sound effects and music on the mixer that KOR_Engine::initialize opens.
 // A sound (KOR_Sound) is decoded into memory when loaded and may play on
 // several of the mixer's channels at once; music (KOR_Music) is streamed
@@ -12,20 +16,20 @@
 // destructors do nothing.
 //
 // Formats: what SDL_mixer 1.2 decodes and the toolkit's check of the
-// headers (docs/hostile-files.md) finds safe to hand it: sounds in WAV,
+// headers finds safe to hand it: sounds in WAV,
 // AIFF (8SVX) or Ogg Vorbis files, music also in FLAC, MP3, MIDI and module
 // (XM, S3M, IT, MOD) files. Only regular files are read,
 // sound files of at most KOR_SOUND_MAX_FILE bytes lasting less than
 // KOR_SOUND_MAX_SECONDS (longer sounds belong in music, which is streamed),
 // music files of at most KOR_MUSIC_MAX_FILE bytes.
 //
-// The mixer is given only what KOR_AudioExamine checked: for WAV, AIFF and
-// 8SVX a stream of the first format chunk and the samples chunk, then the
-// samples read from the file (docs/hostile-files.md lists every check).
+// The mixer is given only what the check read: for WAV, AIFF and 8SVX a
+// stream of the first format chunk and the samples chunk, then the samples
+// read from the file.
 //
 // Out of memory: a failed allocation in the toolkit or SDL fails the load
 // with its ERROR line. Some libraries below the mixer do not survive one
-// (measured by tests/test_alloc_sweep.cpp): FluidSynth (MIDI) aborts the
+// (measured by the toolkit's own tests): FluidSynth (MIDI) aborts the
 // process through GLib when malloc fails; libvorbis (Ogg music) was found to
 // crash at most failure points and libmikmod (modules) at a few.
 //
@@ -49,37 +53,31 @@
 //   tune.free();
 //   ding.free();
 
-// Longest sound, in seconds, at the rate its file states: a sound is
-// decoded whole into memory (longer audio plays as music, streamed).
-#define KOR_SOUND_MAX_SECONDS 600
-// Longest music, in seconds (6 hours), where its header states its length
-// (WAV, AIFF).
-#define KOR_MUSIC_MAX_SECONDS 21600
+// The limits of sound and music files: audio_limits.h.
 
-// Largest sound file LoadWAV reads, and largest music file LoadMUS reads.
-#define KOR_SOUND_MAX_FILE (32u << 20)
-#define KOR_MUSIC_MAX_FILE (256u << 20)
+// KOR_Sound's fields, all of them (its moves take them whole).
+class KOR_SoundFields : public KOR_OwningRecord {
+public:
+    Mix_Chunk* chunk = NULL;  // the decoded sound, or null; owned by the record
+
+private:
+    friend class KOR_Sound;
+    int mDropped = 0;  // Private: 1 once play() dropped the sound on a full mixer and said so
+};
 
 // A sound effect. A new record holds no sound.
-class KOR_Sound {
+class KOR_Sound : public KOR_SoundFields {
 public:
-    Mix_Chunk* chunk;  // the decoded sound, or null; owned by the record
-
-    // No sound. No SDL work.
-    KOR_Sound();
-
-    // A record owns its sound, so it cannot be copied (two copies would free it
-    // twice); moving hands the sound on and leaves the source with none.
-    KOR_Sound(const KOR_Sound&) = delete;
-    KOR_Sound& operator=(const KOR_Sound&) = delete;
-    KOR_Sound(KOR_Sound&& other) noexcept;
-    KOR_Sound& operator=(KOR_Sound&& other) noexcept;
+    // A new record: no sound; no SDL work. A record owns its sound, so it
+    // cannot be copied (two copies would free it twice); moving hands the sound
+    // on and leaves the source with none.
+    KOR_OWNING_RECORD(KOR_Sound);
 
     // Loads a sound file and logs the result. A sound held before is
     // released first (after a successful load). Returns 0, or 1 when the
     // mixer is not open or the file cannot be loaded (missing, not a
     // regular file, too large or too long, in no format taken for sounds,
-    // refused by KOR_AudioCheck, or corrupt): an ERROR line names the file
+    // refused by the toolkit's check, or corrupt): an ERROR line names the file
     // and says why, and the sound held before stays. A new sound plays at
     // full volume.
     int LoadWAV(const char* path);
@@ -108,27 +106,26 @@ public:
     // again and on a record that never loaded one.
     void free();
 
+};
+
+// KOR_Music's fields, all of them (its moves take them whole).
+class KOR_MusicFields : public KOR_OwningRecord {
+public:
+    Mix_Music* music = NULL;  // the opened music, or null; owned by the record
+
 private:
-    void swapWith(KOR_Sound& other) noexcept;  // every field, for the moves
-    int mDropped = 0;  // 1 once play() dropped the sound on a full mixer and said so
+    friend class KOR_Music;
+    SDL_RWops* mFile = NULL;  // Private: the opened file the music streams from; owned
 };
 
 // A piece of music, streamed from its file while it plays. A new record
 // holds no music.
-class KOR_Music {
+class KOR_Music : public KOR_MusicFields {
 public:
-    Mix_Music* music;  // the opened music, or null; owned by the record
-
-    // No music. No SDL work.
-    KOR_Music();
-
-    // A record owns its music and its file, so it cannot be copied (two copies
-    // would free them twice); moving hands them on and leaves the source
-    // with none.
-    KOR_Music(const KOR_Music&) = delete;
-    KOR_Music& operator=(const KOR_Music&) = delete;
-    KOR_Music(KOR_Music&& other) noexcept;
-    KOR_Music& operator=(KOR_Music&& other) noexcept;
+    // A new record: no music; no SDL work. A record owns its music and its
+    // file, so it cannot be copied (two copies would free them twice); moving
+    // hands them on and leaves the source with none.
+    KOR_OWNING_RECORD(KOR_Music);
 
     // Opens a music file and logs the result, as KOR_Sound::LoadWAV does. The file stays open until free(). Music
     // held before is released first (after a successful load). Returns 0
@@ -149,9 +146,6 @@ public:
     // again and on a record that never loaded one.
     void free();
 
-private:
-    void swapWith(KOR_Music& other) noexcept;  // every field, for the moves
-    SDL_RWops* mFile;  // the opened file the music streams from; owned
 };
 
 #endif

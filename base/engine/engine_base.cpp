@@ -11,9 +11,10 @@
 #include <SDL_ttf.h>
 
 #include "engine_log.h"
+#include "engine_profile.h"
 #include "internal/engine_audio_settings.h"
-#include "internal/engine_display.h"
 #include "kor_version.h"
+#include "engine_display.h"
 
 KOR_Engine::KOR_Engine()
     : video_res_h(0), video_res_w(0), video_bpp(0), input_joy_enabled(0),
@@ -138,6 +139,80 @@ static void set_mix_channels(int channels)
     Mix_AllocateChannels(channels);
 }
 
+// Whether initialize opens a logical display instead of the target's
+// display: a profile (KOR_PROFILE in the environment, written into
+// machine_profile, or machine_profile itself) or any logical display setting
+// on the generic or GP2X target. Logs an ERROR for a profile that does not
+// exist (none is then used). Prints nothing otherwise.
+static bool logical_display_wanted(KOR_Engine& e)
+{
+    if (e.machine_target != KOR_MACHINE_GENERIC && e.machine_target != KOR_MACHINE_GP2X) return false;
+    const char* chosen = getenv("KOR_PROFILE");
+    if (chosen != NULL && chosen[0] != '\0') {
+        const KOR_Profile* p = KOR_ProfileFind(chosen);
+        if (p != NULL) {
+            e.machine_profile = p->id;
+        } else if (strcmp(chosen, "none") == 0) {
+            e.machine_profile = KOR_PROFILE_NONE;
+        } else {
+            KOR_LogError("*KOR_Engine.initialize: ERROR KOR_PROFILE '%s' is not a profile (dingux, miyoo or none); "
+                         "it is not used\n", chosen);
+        }
+    }
+    if (e.machine_profile != KOR_PROFILE_NONE && KOR_ProfileGet(e.machine_profile) == NULL) {
+        KOR_LogError("*KOR_Engine.initialize: ERROR machine_profile %i is not a profile; none is used\n",
+                     e.machine_profile);
+        e.machine_profile = KOR_PROFILE_NONE;
+    }
+    return e.machine_profile != KOR_PROFILE_NONE || e.video_scale != 0 || e.video_scale_mode != 0 ||
+           e.video_pixel_aspect != 0 || e.video_display_w != 0 || e.video_display_h != 0 ||
+           e.video_resizable != 0 || e.video_fullscreen != 0;
+}
+
+// Opens it: logs the target's "Creating main ... surface" line, the
+// profile's line and the display's, and returns the logical surface; null
+// after the target's ERROR line when it cannot be opened.
+static SDL_Surface* open_logical_display(KOR_Engine& e)
+{
+    const bool gp2x = e.machine_target == KOR_MACHINE_GP2X;
+    KOR_Log(gp2x ? "*KOR_Engine.initialize: Creating main GP2X SDL surface\n"
+                 : "*KOR_Engine.initialize: Creating main SDL surface\n");
+    KOR_DisplaySettings s;
+    memset(&s, 0, sizeof s);
+    // The game's own size: the GP2X's display is 320 by 240 whatever the settings say.
+    s.logical_w = gp2x ? 320 : e.video_res_w;
+    s.logical_h = gp2x ? 240 : e.video_res_h;
+    s.bpp = e.video_bpp;
+    s.display_w = e.video_display_w;
+    s.display_h = e.video_display_h;
+    s.scale_mode = e.video_scale_mode;
+    s.scale = e.video_scale;
+    s.pixel_aspect = e.video_pixel_aspect;
+    s.border = e.video_border;
+    s.resizable = e.video_resizable;
+    s.fullscreen = e.video_fullscreen;
+    s.flags = gp2x ? SDL_HWSURFACE : SDL_DOUBLEBUF;
+    const KOR_Profile* p = KOR_ProfileGet(e.machine_profile);
+    if (p != NULL) {
+        KOR_Log("*KOR_Engine.initialize: Profile %s (%s): %ix%ix%i%s\n", p->name, p->machines, p->display_w,
+                p->display_h, p->display_bpp, p->scales_itself ? ", scaled by the display" : "");
+        // The handheld's screen: its depth and size, no window to resize.
+        s.bpp = p->display_bpp;
+        s.scales_itself = p->scales_itself;
+        s.display_w = p->display_w;
+        s.display_h = p->display_h;
+        s.resizable = 0;
+        s.fullscreen = 0;
+        s.no_fullscreen_key = 1;
+    }
+    SDL_Surface* surf = KOR_DisplayOpen(s);
+    if (surf == NULL) {
+        KOR_LogError(gp2x ? "*KOR_Engine.initialize: ERROR while creating main GP2X SDL Surface. \n"
+                          : "*KOR_Engine.initialize: ERROR while creating main SDL Surface. \n");
+    }
+    return surf;
+}
+
 SDL_Surface* KOR_Engine::open(int w, int h, int bpp)
 {
     video_res_w = w;
@@ -193,8 +268,8 @@ void KOR_Engine::initialize(SDL_Surface*& surf)
                    "*KOR_Engine.initialize: WARNING: Couldn't set GP2X audio mode - Reason: %s\n");
     }
 
-    if (KOR_EngineDisplayWanted(*this)) {
-        surf = KOR_EngineDisplayOpen(*this);  // the logical display, scaled onto the real one
+    if (logical_display_wanted(*this)) {
+        surf = open_logical_display(*this);  // the logical display, scaled onto the real one
     } else if (machine_target == KOR_MACHINE_GENERIC) {
         KOR_Log("*KOR_Engine.initialize: Creating main SDL surface\n");
         surf = open_display(video_res_w, video_res_h, video_bpp, SDL_DOUBLEBUF,

@@ -59,7 +59,7 @@ public:
     // Opt-in: a logical display. The game draws on a surface of its own
     // size (video_res_w by video_res_h, 320 by 240 on the GP2X, at
     // video_bpp), which initialize hands back as `surf`, and KOR_Present
-    // scales it onto the real display (video/video_display.h). Any of these
+    // scales it onto the real display (engine_display.h). Any of these
     // but video_border, or a handheld profile (engine_profile.h; also the
     // environment variable KOR_PROFILE), opens one; all 0 (the default)
     // keeps the display described at initialize.

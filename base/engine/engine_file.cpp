@@ -2,8 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -63,19 +64,79 @@ size_t KOR_ReadAt(int fd, unsigned long long pos, void* buf, size_t n)
     return got;
 }
 
+int KOR_ReadDataFile(const char* path, unsigned long long limit, std::string& out, KOR_FileError* why)
+{
+    *why = {0, 0, limit, 0};
+    out.clear();
+    unsigned long long size = 0;
+    int failure = 0;
+    int fd = KOR_OpenRegularFile(path != NULL ? path : "", limit, &size, &failure);
+    if (fd < 0) {
+        *why = {failure, errno, limit, 0};
+        return 1;
+    }
+    why->size = size;
+    try {
+        out.resize((size_t)size);
+    } catch (...) {
+        close(fd);
+        *why = {KOR_FILE_NO_MEMORY, ENOMEM, limit, size};
+        return 1;
+    }
+    long long got = size > 0 ? KOR_ReadFile(fd, &out[0], (size_t)size) : 0;
+    const int saved = errno;
+    close(fd);
+    if (got < 0) {
+        out.clear();
+        *why = {KOR_FILE_UNREAD, saved, limit, size};
+        return 1;
+    }
+    out.resize((size_t)got);
+    return 0;
+}
+
+const char* KOR_FileErrorText(const KOR_FileError& why, int wording, char* buf, size_t size)
+{
+    const bool map = wording == KOR_FILE_MAP;
+    switch (why.failure) {
+    case KOR_FILE_UNOPENED:
+        snprintf(buf, size, "%s%s", map ? "cannot be opened: " : "", strerror(why.error));
+        break;
+    case KOR_FILE_UNREADABLE:
+        if (wording == KOR_FILE_MEDIA) snprintf(buf, size, "not a regular file");
+        else snprintf(buf, size, "%s%s", map ? "cannot be opened: " : "", strerror(why.error));
+        break;
+    case KOR_FILE_DIRECTORY:
+        if (wording == KOR_FILE_TEXT) snprintf(buf, size, "%s", strerror(EISDIR));
+        else if (wording == KOR_FILE_MEDIA) snprintf(buf, size, "not a regular file");
+        else snprintf(buf, size, "%sa directory", map ? "is " : "");
+        break;
+    case KOR_FILE_NOT_REGULAR:
+        snprintf(buf, size, "%snot a regular file", map ? "is " : "");
+        break;
+    case KOR_FILE_TOO_LARGE:
+        snprintf(buf, size, "%slarger than %llu bytes", map ? "is " : "", why.limit);
+        break;
+    case KOR_FILE_UNREAD:
+        snprintf(buf, size, "%s%s", map ? "cannot be read: " : "", strerror(why.error));
+        break;
+    case KOR_FILE_NO_MEMORY:
+        snprintf(buf, size, "out of memory");
+        break;
+    case KOR_FILE_CHANGED:
+        snprintf(buf, size, "changed while it was read");
+        break;
+    default:
+        snprintf(buf, size, "read");
+        break;
+    }
+    return buf;
+}
+
 const char* KOR_FileFailureText(int failure, int kind, unsigned long long max, char* buf, size_t size)
 {
-    const char* text = "not a regular file";
-    if (failure == KOR_FILE_UNOPENED || (failure == KOR_FILE_UNREADABLE && kind == KOR_FILE_TEXT)) {
-        text = strerror(errno);
-    } else if (failure == KOR_FILE_DIRECTORY && kind == KOR_FILE_TEXT) {
-        text = strerror(EISDIR);
-    } else if (failure == KOR_FILE_TOO_LARGE) {
-        snprintf(buf, size, "larger than %llu bytes", max);
-        return buf;
-    }
-    snprintf(buf, size, "%s", text);
-    return buf;
+    const KOR_FileError why = {failure, errno, max, 0};
+    return KOR_FileErrorText(why, kind, buf, size);
 }
 
 const char* KOR_WriteRefusal(const char* path, mode_t* mode)

@@ -3,7 +3,7 @@
 #include "engine_log.h"
 #include "engine_profile.h"
 #include "machine_gp2x.h"
-#include "video/video_display.h"
+#include "engine_display.h"
 
 namespace {
 
@@ -315,4 +315,12 @@ void KOR_Input::setState(const KOR_InputState& s)
         mReleased[b] = (s.released >> b) & 1u;
     }
     if (s.quit) mQuit = true;
+}
+
+int KOR_ProfileMapKeys(const KOR_Profile* profile, KOR_Input& input)
+{
+    if (profile == NULL) return 1;
+    for (int k = 0; k < SDLK_LAST; k++) input.map(k, KOR_INPUT_NONE);
+    for (int i = 0; i < profile->key_count; i++) input.map(profile->keys[i].key, profile->keys[i].button);
+    return 0;
 }

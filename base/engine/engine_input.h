@@ -4,19 +4,21 @@
 #include <SDL.h>
 
 #include "engine_base.h"
+#include "engine_profile.h"
+#include "machine_gp2x.h"
 
 // Number of buttons: the button codes are the GP2X_BUTTON_* values of
 // machine_gp2x.h, 0 to 18, on every target.
 #define KOR_INPUT_BUTTONS 19
-// map(key, KOR_INPUT_NONE) makes a key, mapJoystick(n, KOR_INPUT_NONE) a
-// joystick button, do nothing.
-#define KOR_INPUT_NONE -1
+// KOR_INPUT_NONE, no button: map(key, KOR_INPUT_NONE) makes a key,
+// mapJoystick(n, KOR_INPUT_NONE) a joystick button, do nothing
+// (machine_gp2x.h, beside the button codes).
 // How far (of 32767) a joystick axis must be pushed to hold a direction.
 #define KOR_INPUT_AXIS_DEADZONE 8000
 
 // The buttons of one frame as numbers: bit b of each mask is button b
 // (GP2X_BUTTON_* codes), quit is 1 once the window was asked to close. A
-// frame loop's record and replay (engine_replay.h) keep them.
+// frame loop's record and replay (game/game_replay.h) keep them.
 struct KOR_InputState {
     Uint32 held;
     Uint32 pressed;
@@ -88,7 +90,7 @@ public:
     // Reads every pending SDL event and updates the buttons; what was
     // pressed or released during the frame before is forgotten first
     // (startFrame(), then handle() for each event). Each event goes to
-    // KOR_DisplayEvent (video/video_display.h) first: a window resize or
+    // KOR_DisplayEvent (engine_display.h) first: a window resize or
     // Alt+Enter on a logical display is used up there. Returns the number
     // of events read.
     int poll();
@@ -149,5 +151,10 @@ private:
     void update();
     void releaseAll();
 };
+
+// Replaces input's key map with the profile's (engine_profile.h; every other
+// key holds nothing). Returns 0, or 1 for a null profile (the map is
+// unchanged). KOR_Input::init does it for the engine's profile.
+int KOR_ProfileMapKeys(const KOR_Profile* profile, KOR_Input& input);
 
 #endif

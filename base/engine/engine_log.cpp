@@ -21,20 +21,24 @@ int KOR_GetLog()
     return log_level;
 }
 
+// Prints a line of the given level when the log level keeps it.
+static void log_line(int level, const char* format, va_list args)
+{
+    if (log_level >= level) vprintf(format, args);
+}
+
 void KOR_Log(const char* format, ...)
 {
-    if (log_level < KOR_LOG_ALL) return;
     va_list args;
     va_start(args, format);
-    vprintf(format, args);
+    log_line(KOR_LOG_ALL, format, args);
     va_end(args);
 }
 
 void KOR_LogError(const char* format, ...)
 {
-    if (log_level < KOR_LOG_ERRORS) return;
     va_list args;
     va_start(args, format);
-    vprintf(format, args);
+    log_line(KOR_LOG_ERRORS, format, args);
     va_end(args);
 }

@@ -4,16 +4,19 @@
 
 #include <SDL.h>
 
-#include "engine_input.h"
 #include "machine_gp2x.h"
 
 namespace {
 
+// The d-pad, on the arrow keys on every handheld of a profile.
+#define KOR_PROFILE_DPAD                        \
+    {SDLK_UP, GP2X_BUTTON_UP, "UP"},            \
+    {SDLK_DOWN, GP2X_BUTTON_DOWN, "DOWN"},      \
+    {SDLK_LEFT, GP2X_BUTTON_LEFT, "LEFT"},      \
+    {SDLK_RIGHT, GP2X_BUTTON_RIGHT, "RIGHT"}
+
 const KOR_ProfileKey kDinguxKeys[] = {
-    {SDLK_UP, GP2X_BUTTON_UP, "UP"},
-    {SDLK_DOWN, GP2X_BUTTON_DOWN, "DOWN"},
-    {SDLK_LEFT, GP2X_BUTTON_LEFT, "LEFT"},
-    {SDLK_RIGHT, GP2X_BUTTON_RIGHT, "RIGHT"},
+    KOR_PROFILE_DPAD,
     {SDLK_LCTRL, GP2X_BUTTON_A, "A"},
     {SDLK_LALT, GP2X_BUTTON_B, "B"},
     {SDLK_SPACE, GP2X_BUTTON_X, "X"},
@@ -25,10 +28,7 @@ const KOR_ProfileKey kDinguxKeys[] = {
 };
 
 const KOR_ProfileKey kMiyooKeys[] = {
-    {SDLK_UP, GP2X_BUTTON_UP, "UP"},
-    {SDLK_DOWN, GP2X_BUTTON_DOWN, "DOWN"},
-    {SDLK_LEFT, GP2X_BUTTON_LEFT, "LEFT"},
-    {SDLK_RIGHT, GP2X_BUTTON_RIGHT, "RIGHT"},
+    KOR_PROFILE_DPAD,
     {SDLK_SPACE, GP2X_BUTTON_A, "A"},
     {SDLK_LCTRL, GP2X_BUTTON_B, "B"},
     {SDLK_LSHIFT, GP2X_BUTTON_X, "X"},
@@ -76,12 +76,4 @@ const KOR_Profile* KOR_ProfileFind(const char* name)
     for (const KOR_Profile& p : kProfiles)
         if (strcmp(p.name, name) == 0) return &p;
     return NULL;
-}
-
-int KOR_ProfileMapKeys(const KOR_Profile* profile, KOR_Input& input)
-{
-    if (profile == NULL) return 1;
-    for (int k = 0; k < SDLK_LAST; k++) input.map(k, KOR_INPUT_NONE);
-    for (int i = 0; i < profile->key_count; i++) input.map(profile->keys[i].key, profile->keys[i].button);
-    return 0;
 }

@@ -11,7 +11,7 @@
 // menu). The GP2X target itself needs no profile and is unchanged.
 //
 // With a profile, KOR_Engine::initialize opens the profile's display with a
-// logical display of the game's own size on it (video/video_display.h):
+// logical display of the game's own size on it (engine_display.h):
 //   dingux  Dingux, OpenDingux and RetroFW devices: 320x240 at 16 bits; the
 //           display scales by itself, so it is opened at the game's size and
 //           handed back as `screen` (presenting is SDL_Flip)
@@ -42,8 +42,8 @@
 #define KOR_PROFILE_DINGUX 1
 #define KOR_PROFILE_MIYOO 2
 
-// One key of a profile: the SDL key, the button it holds (KOR_INPUT_NONE:
-// none) and the handheld's name for it.
+// One key of a profile: the SDL key, the button it holds (a GP2X_BUTTON_*
+// code, or KOR_INPUT_NONE: none; machine_gp2x.h) and the handheld's name for it.
 struct KOR_ProfileKey {
     int key;
     int button;
@@ -69,9 +69,8 @@ const KOR_Profile* KOR_ProfileAt(int index);   // null outside 0..count-1
 const KOR_Profile* KOR_ProfileGet(int id);
 const KOR_Profile* KOR_ProfileFind(const char* name);
 
-class KOR_Input;
-// Replaces input's key map with the profile's (every other key holds
-// nothing). Returns 0, or 1 for a null profile (the map is unchanged).
-int KOR_ProfileMapKeys(const KOR_Profile* profile, KOR_Input& input);
+// KOR_ProfileMapKeys(profile, input), which gives a KOR_Input a profile's
+// key map, is in engine_input.h: profiles are data that the engine and the
+// input read, and call nothing themselves.
 
 #endif

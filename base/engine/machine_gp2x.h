@@ -35,4 +35,8 @@
 #define GP2X_BUTTON_VOLUP 16
 #define GP2X_BUTTON_VOLDOWN 17
 
+// No button: what a key or joystick button mapped to nothing holds
+// (KOR_Input::map, KOR_Input::mapJoystick; a profile's keys, engine_profile.h).
+#define KOR_INPUT_NONE -1
+
 #endif

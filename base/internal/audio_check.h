@@ -3,7 +3,7 @@
 
 #include <stddef.h>
 
-#include "audio/audio_sound.h"  // KOR_SOUND_MAX_SECONDS, KOR_MUSIC_MAX_SECONDS
+#include "audio/audio_limits.h"  // KOR_SOUND_MAX_SECONDS, KOR_MUSIC_MAX_SECONDS
 
 // Internal: not installed, games do not include it.
 //

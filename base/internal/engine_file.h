@@ -1,11 +1,14 @@
-#ifndef KOR_ENGINE_FILE_H
-#define KOR_ENGINE_FILE_H
+#ifndef KOR_INTERNAL_ENGINE_FILE_H
+#define KOR_INTERNAL_ENGINE_FILE_H
 
 // How the toolkit opens the files it reads (info files, images, fonts,
 // sounds and music): without blocking, so that a pipe or a device in a
 // file's place never stalls a load, and only when it is a regular file of a
-// size the reader allows. Each reader words its own log line from the
-// failure. Internal: not installed, games do not include it.
+// size the reader allows; the readers that stream a file (images, fonts,
+// sounds, music) open it here, the data files are read whole through
+// KOR_ReadDataFile (engine/engine_file.h), and every reader words its
+// failure through KOR_FileErrorText. Internal: not installed, games do not
+// include it.
 //
 //   unsigned long long size = 0;
 //   int failure = 0;
@@ -21,12 +24,7 @@
 
 #include <sys/types.h>
 
-// Why KOR_OpenRegularFile refused a file.
-#define KOR_FILE_UNOPENED 1     // it does not open (errno says why)
-#define KOR_FILE_UNREADABLE 2   // fstat failed on it (errno says why)
-#define KOR_FILE_DIRECTORY 3    // a directory
-#define KOR_FILE_NOT_REGULAR 4  // a pipe, a device, a socket
-#define KOR_FILE_TOO_LARGE 5    // more bytes than the reader allows
+#include "engine/engine_file.h"  // the KOR_FILE_* reasons and wordings
 
 // Opens path for reading, without blocking, and keeps it open only when it
 // is a regular file of at most max bytes. Returns the descriptor (still
@@ -46,17 +44,9 @@ long long KOR_ReadFile(int fd, void* buf, size_t n);
 // file or on an error (errno then says which).
 size_t KOR_ReadAt(int fd, unsigned long long pos, void* buf, size_t n);
 
-// How the readers word a failure (kind):
-#define KOR_FILE_TEXT 0   // info files: a directory "Is a directory", an unreadable file errno's text
-#define KOR_FILE_MEDIA 1  // images, sounds, fonts: both "not a regular file"
-
 // The text of the reason KOR_OpenRegularFile gave (failure, for a reader
-// that allows max bytes), written into buf of size bytes and returned:
-//   KOR_FILE_UNOPENED     strerror(errno): call before errno changes
-//   KOR_FILE_UNREADABLE   strerror(errno), or "not a regular file" (media)
-//   KOR_FILE_DIRECTORY    strerror(EISDIR), or "not a regular file" (media)
-//   KOR_FILE_NOT_REGULAR  "not a regular file"
-//   KOR_FILE_TOO_LARGE    "larger than <max> bytes"
+// that allows max bytes), as KOR_FileErrorText words it (kind: KOR_FILE_TEXT,
+// KOR_FILE_MEDIA ...) with errno as it is: call before errno changes.
 const char* KOR_FileFailureText(int failure, int kind, unsigned long long max, char* buf, size_t size);
 
 // How the toolkit writes a file (screenshots, record files): into a new

@@ -1,34 +1,82 @@
 #ifndef KOR_INTERNAL_MAP_VARIANT_H
 #define KOR_INTERNAL_MAP_VARIANT_H
 
-// What a map's draw blits for one kind of cell: a tile as one layer shows it
-// (its flips and the layer's opacity applied once, at load), or an animated
-// tile's frames. Made by KOR_Map::LoadTMX, read by the draws; not for games.
+// A map's images and tiles as its draws show them, made once while it
+// loads: each image file decoded once (and once more per transparent colour
+// a tileset gives it), converted to the display's format once into the
+// map's images; a tile's flipped or faded copy; and the variants draw()
+// blits for each kind of cell (map_cache.h), with how far a tile reaches
+// past its cell. Failures write their ERROR line and end the load
+// (map_read.h). Internal: not installed, games do not include it.
 
-#include <vector>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include <SDL.h>
 
-struct KOR_FrameRuns;
+#include "internal/map_cache.h"
+#include "internal/map_read.h"
 
-// How a variant is drawn.
-#define KOR_MAP_DRAW_BLIT 0  // SDL's blit (keyed or alpha)
-#define KOR_MAP_DRAW_COPY 1  // row copies: opaque, in the target's format
-#define KOR_MAP_DRAW_RUNS 2  // the toolkit's runs of a keyed tile (video_blit.h)
-
-struct KOR_MapVariant {
-    SDL_Surface* image = NULL;  // borrowed from the map's images; null: draws nothing
-    int how = KOR_MAP_DRAW_BLIT;
-    KOR_FrameRuns* runs = NULL;  // KOR_MAP_DRAW_RUNS: owned by the variant (released by KOR_Map::free)
-    int sx = 0, sy = 0;         // the tile's top-left corner on image
-    int w = 0, h = 0;           // its size
-    int dx = 0, dy = 0;         // where it goes relative to its cell's top-left corner
-    // An animated tile: the variants of its frames (indexes into the map's
-    // variants) and when each ends, in milliseconds from the start of a loop
-    // of `period` milliseconds.
-    std::vector<int> frames;
-    std::vector<long> ends;
-    long period = 0;
+// An image file as the load decoded it, and its copy in the display's format.
+struct KOR_MapImage {
+    SDL_Surface* raw = NULL;        // as decoded, trans applied; the load's
+    SDL_Surface* converted = NULL;  // display format, in the map's images; null until asked for
 };
+
+class KOR_MapVariants {
+public:
+    // Makes the map's draw cache, which the variants go into.
+    explicit KOR_MapVariants(KOR_MapReader& reader);
+    // Frees the images as decoded (the converted ones are the map's).
+    ~KOR_MapVariants();
+    KOR_MapVariants(const KOR_MapVariants&) = delete;
+    KOR_MapVariants& operator=(const KOR_MapVariants&) = delete;
+
+    // The image of the <image> element img of f (its source, relative to f,
+    // and its trans colour), decoded once.
+    KOR_MapImage& image(const KOR_MapXml& f, const pugi::xml_node& img);
+
+    // The image converted to the display's format, once, into the map's
+    // images; fails the load at img when it cannot be.
+    SDL_Surface* converted(KOR_MapImage& image, const KOR_MapXml& f, const pugi::xml_node& img);
+
+    // The decoded image a grid tileset (by its firstgid) cuts its tiles
+    // from, and a collection tile's own (by firstgid and local id; false
+    // when that tile has one already).
+    void gridImage(int firstgid, SDL_Surface* raw);
+    bool tileImage(int firstgid, int id, SDL_Surface* raw);
+
+    // The index + 1 in the map's variants of the cell kind that gid (flip
+    // flags included) shows on a layer of opacity alpha (1 to 255), made on
+    // first use; still: an animation's frame, shown as it is. 0 for a gid
+    // beyond every tileset.
+    uint32_t variant(uint32_t gid, int alpha, bool still);
+
+private:
+    KOR_MapReader& r;
+    KOR_Map& m;
+    KOR_MapCache& c;
+    std::map<std::string, KOR_MapImage> images;  // by path and trans
+    // The raw images of the tiles, by their tileset's firstgid (tilesets are
+    // sorted by it after they are read): collection tiles' by id too, grid
+    // tilesets' borrowed from images.
+    std::map<std::pair<int, int>, SDL_Surface*> tile_raws;
+    std::map<int, SDL_Surface*> grid_raws;
+    std::unordered_map<uint64_t, uint32_t> index;  // variant key -> index + 1
+
+    static KOR_MapCache& cacheOf(KOR_Map& map);
+    KOR_MapImage& decoded(const KOR_MapXml& f, const pugi::xml_node& n, const std::string& path, const char* trans);
+    SDL_Surface* tileSurface(const KOR_MapTileset& ts, int id, uint32_t flags, int alpha, int* w, int* h);
+    uint32_t animated(uint64_t key, const KOR_MapTileset& ts, const KOR_MapTile& info, uint32_t flags, int alpha,
+                      KOR_MapVariant* v);
+    uint32_t placed(uint64_t key, const KOR_MapTileset& ts, KOR_MapVariant* v, int w, int h);
+};
+
+// A copy of img (display format) with every pixel's alpha scaled by alpha
+// out of 255, keyed pixels transparent; null when memory runs out.
+SDL_Surface* KOR_MapFadedCopy(SDL_Surface* img, int alpha);
 
 #endif

@@ -16,6 +16,8 @@
 
 #include <SDL.h>
 
+#include "video/video_pixel.h"  // KOR_PixelValue, which the draws read pixels with
+
 // A clipped block: its top-left corner on the source and on the target and
 // its size; every value fits an SDL_Rect, and w and h are at least 1.
 struct KOR_Block {
@@ -47,20 +49,6 @@ inline bool KOR_ClipBlock(long long dx, long long dy, long long w, long long h, 
     out.dx = (int)dx; out.dy = (int)dy;
     out.w = (int)w; out.h = (int)h;
     return true;
-}
-
-// The value of the pixel at p of a surface with bpp bytes per pixel, as SDL
-// stores it (a 3-byte pixel in the machine's byte order).
-inline Uint32 KOR_PixelValue(const Uint8* p, int bpp)
-{
-    switch (bpp) {
-    case 1: return *p;
-    case 2: return *(const Uint16*)p;
-    case 3:
-        if (SDL_BYTEORDER == SDL_BIG_ENDIAN) return ((Uint32)p[0] << 16) | ((Uint32)p[1] << 8) | p[2];
-        return ((Uint32)p[2] << 16) | ((Uint32)p[1] << 8) | p[0];
-    default: return *(const Uint32*)p;
-    }
 }
 
 // Blits a clipped block from src onto dst with SDL's lower blit, which
@@ -169,64 +157,5 @@ inline bool KOR_CopyBlock(SDL_Surface* src, SDL_Surface* dst, const KOR_Block& b
     if (lock_src) SDL_UnlockSurface(src);
     return true;
 }
-
-// A frame's pixels, row by row, as runs made once when the frame is loaded,
-// which the draw copies or blends without looking at the pixels it skips.
-// - A colour-keyed frame: its pixels that are not the key, copied as they
-//   are; drawn onto a target of the frame's own pixel format it puts there
-//   exactly what SDL's colour-key blit puts there.
-// - A frame with per-pixel alpha (32 bits, 8 bits a channel, as the
-//   frame-set loader converts it): its opaque pixels in the display's
-//   format, copied; its translucent pixels blended exactly onto the target
-//   (video_alpha.h says how, and where that differs from SDL); its
-//   transparent pixels left out.
-// Opaque runs of a few pixels are copied in place, long ones with memcpy;
-// which of the two (or both, by length) is chosen per frame from its runs.
-struct KOR_FrameRuns;
-
-// Encodes a frame: a colour-keyed frame of 2 or 3 bytes per pixel, or of 4
-// where SDL's own RLE blit is slower (sdl12-compat), without per-pixel
-// alpha; or a frame with per-pixel alpha (SDL_SRCALPHA, 8-bit channels, its
-// surface alpha opaque) for the open display, when that has 2 bytes a pixel
-// (565, 555) or 4 with 8-bit channels. The frame is locked while it is read.
-// Returns null, and the frame is then drawn by SDL, for any other surface,
-// display or when memory runs out. Release with KOR_FreeRuns.
-KOR_FrameRuns* KOR_MakeRuns(SDL_Surface* frame);
-
-// KOR_MakeRuns with an alpha frame's runs made for a target of format
-// target instead of the display's (any 2-byte format of 4- to 8-bit
-// channels, or 4-byte of 8-bit channels; null for any other).
-KOR_FrameRuns* KOR_MakeRunsFor(SDL_Surface* frame, const SDL_PixelFormat* target);
-
-// Releases runs made by KOR_MakeRuns; null is fine.
-void KOR_FreeRuns(KOR_FrameRuns* runs);
-
-// Draws the clipped block b of the encoded frame onto dst, when dst has the
-// format the runs were made for (a keyed frame's own, an alpha frame's
-// display's), and returns true; returns false, drawing nothing, when it has
-// another format (then SDL must blit the frame) or a lock of dst fails.
-// Allocates nothing and logs nothing.
-bool KOR_DrawRuns(const KOR_FrameRuns* runs, SDL_Surface* dst, const KOR_Block& b);
-
-// Lets alpha frames on 2-byte displays be drawn with AVX2 (on 1, the
-// default), where the processor has it, or only with the 16-byte vectors
-// every x86-64 processor has (0), as the tests draw them both ways. The
-// pixels drawn are the same.
-void KOR_BlendAllowAVX2(int on);
-
-// Marks an image with alpha that KOR_Surface::convert made as one that
-// KOR_BlendBlock draws (in the surface's field SDL keeps unused for binary
-// compatibility), so that images SDL_ttf renders and images as loaded keep
-// going through SDL's blend as they always have.
-void KOR_MarkBlended(SDL_Surface* image);
-
-// Draws the clipped block b of an image with per-pixel alpha onto dst with
-// the exact blend of video_alpha.h, pixel by pixel, and returns true, when
-// the image is marked by KOR_MarkBlended and has SDL_SRCALPHA, 8-bit
-// channels and its pixels at hand (not RLE-accelerated, not locked) and dst (not locked) has 2 bytes a pixel
-// (565, 555) or 4 with 8-bit channels; returns false, drawing nothing,
-// otherwise (then SDL must blit it) or when a lock of dst fails.
-// Allocates nothing and logs nothing.
-bool KOR_BlendBlock(SDL_Surface* src, SDL_Surface* dst, const KOR_Block& b);
 
 #endif

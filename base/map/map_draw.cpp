@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "internal/map_variant.h"
+#include "internal/map_cache.h"
 #include "map_tmx.h"
 #include "internal/video_blit.h"
+#include "internal/video_runs.h"
 
 static long long floor_div(long long a, long long b)
 {
@@ -59,52 +60,88 @@ void KOR_Map::drawView(SDL_Surface* target, const SDL_Rect& view, int camera_x, 
         if (layers[i].visible) drawLayer(target, view, (int)i, camera_x, camera_y);
 }
 
+// The view clipped to the target's clip rectangle; false when nothing is left.
+static bool clip_view(const SDL_Surface* target, const SDL_Rect& view, SDL_Rect& clip)
+{
+    const SDL_Rect& c = target->clip_rect;
+    int x0 = std::max<int>(view.x, c.x), y0 = std::max<int>(view.y, c.y);
+    int x1 = std::min<int>(view.x + view.w, c.x + c.w), y1 = std::min<int>(view.y + view.h, c.y + c.h);
+    if (x0 >= x1 || y0 >= y1) return false;
+    clip = { (Sint16)x0, (Sint16)y0, (Uint16)(x1 - x0), (Uint16)(y1 - y0) };
+    return true;
+}
+
+// The variant an animated cell shows at time now (v itself when still).
+static const KOR_MapVariant* shown_at(const std::vector<KOR_MapVariant*>& variants, const KOR_MapVariant* v, long now)
+{
+    if (v->period <= 0) return v;
+    long t = now % v->period;
+    size_t k = (size_t)(std::upper_bound(v->ends.begin(), v->ends.end(), t) - v->ends.begin());
+    if (k >= v->frames.size()) k = v->frames.size() - 1;
+    return variants[(size_t)v->frames[k]];
+}
+
+// Draws the clipped block b of a variant: opaque tiles as row copies and
+// keyed ones from their runs when the target has the format they were made
+// for, SDL's blit else. Copies go straight into the target's pixels while it
+// is locked (when it must be), which it stays from one copy to the next;
+// locked says whether it is.
+static void draw_variant(SDL_Surface* target, const KOR_MapVariant* v, const KOR_Block& b, bool& locked)
+{
+    bool same = target->format->BitsPerPixel == v->image->format->BitsPerPixel &&
+                target->format->Rmask == v->image->format->Rmask &&
+                target->format->Bmask == v->image->format->Bmask;
+    if (v->how == KOR_MAP_DRAW_COPY && same && (locked || !target->locked)) {
+        if (!locked && SDL_MUSTLOCK(target) && SDL_LockSurface(target) < 0) {
+            // Not locked: drawn as SDL blits it.
+        } else {
+            locked = true;
+            // A tile's own image is never RLE-encoded nor locked.
+            copy_tile(v->image, target, b);
+            return;
+        }
+    }
+    if (locked) {
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+        locked = false;
+    }
+    if (v->how == KOR_MAP_DRAW_RUNS && same && !target->locked) {
+        if (KOR_DrawRuns(v->runs, target, b)) return;
+    }
+    KOR_BlitBlock(v->image, target, b);
+}
+
 void KOR_Map::drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, int camera_x, int camera_y)
 {
     if (target == NULL || layer < 0 || (size_t)layer >= layers.size() || tilewidth <= 0 || tileheight <= 0) return;
     const KOR_MapLayer& l = layers[(size_t)layer];
+    SDL_Rect clip;
     if (l.kind == KOR_MAP_LAYER_IMAGE && l.image != NULL) {
         // An image layer: its image with its top-left corner at the layer's offset.
-        const SDL_Rect& c = target->clip_rect;
-        int x0 = std::max<int>(view.x, c.x), y0 = std::max<int>(view.y, c.y);
-        int x1 = std::min<int>(view.x + view.w, c.x + c.w), y1 = std::min<int>(view.y + view.h, c.y + c.h);
-        if (x0 >= x1 || y0 >= y1) return;
-        SDL_Rect clip = { (Sint16)x0, (Sint16)y0, (Uint16)(x1 - x0), (Uint16)(y1 - y0) };
+        if (!clip_view(target, view, clip)) return;
         KOR_Block b;
         if (KOR_ClipBlock((long long)view.x - camera_x + l.offset_x, (long long)view.y - camera_y + l.offset_y,
                           l.image->w, l.image->h, 0, 0, l.image->w, l.image->h, clip, b))
             KOR_BlitBlock(l.image, target, b);
         return;
     }
-    if (l.kind != KOR_MAP_LAYER_TILES || l.width <= 0 || l.height <= 0 || l.cells.empty()) return;
-
-    // The view, clipped to the target's clip rectangle.
-    const SDL_Rect& tc = target->clip_rect;
-    int vx0 = std::max<int>(view.x, tc.x), vy0 = std::max<int>(view.y, tc.y);
-    int vx1 = std::min<int>(view.x + view.w, tc.x + tc.w), vy1 = std::min<int>(view.y + view.h, tc.y + tc.h);
-    if (vx0 >= vx1 || vy0 >= vy1) return;
-    SDL_Rect clip = { (Sint16)vx0, (Sint16)vy0, (Uint16)(vx1 - vx0), (Uint16)(vy1 - vy0) };
+    if (l.kind != KOR_MAP_LAYER_TILES || l.width <= 0 || l.height <= 0 || l.cells.empty() || cache == NULL) return;
+    const KOR_MapCache& drawn = *cache;
+    if (!clip_view(target, view, clip)) return;
 
     // Where the layer's cell (0, 0) lies on the target, and the layer's
     // pixels that the clipped view shows.
     long long ox = (long long)view.x - camera_x + l.offset_x;
     long long oy = (long long)view.y - camera_y + l.offset_y;
-    long long left = vx0 - ox, top = vy0 - oy, right = vx1 - ox, bottom = vy1 - oy;
-    long long c0 = std::max<long long>(floor_div(left - reach_right, tilewidth), l.x);
-    long long c1 = std::min<long long>(floor_div(right - 1 + reach_left, tilewidth), (long long)l.x + l.width - 1);
-    long long r0 = std::max<long long>(floor_div(top - reach_down, tileheight), l.y);
-    long long r1 = std::min<long long>(floor_div(bottom - 1 + reach_up, tileheight), (long long)l.y + l.height - 1);
+    long long left = clip.x - ox, top = clip.y - oy, right = clip.x + clip.w - ox, bottom = clip.y + clip.h - oy;
+    long long c0 = std::max<long long>(floor_div(left - drawn.reach_right, tilewidth), l.x);
+    long long c1 = std::min<long long>(floor_div(right - 1 + drawn.reach_left, tilewidth), (long long)l.x + l.width - 1);
+    long long r0 = std::max<long long>(floor_div(top - drawn.reach_down, tileheight), l.y);
+    long long r1 = std::min<long long>(floor_div(bottom - 1 + drawn.reach_up, tileheight), (long long)l.y + l.height - 1);
     if (c0 > c1 || r0 > r1) return;
 
     long now = anim_time >= 0 ? anim_time : (long)SDL_GetTicks();
-    // Opaque tiles are copied straight into the target's pixels while it is
-    // locked (when it must be) for the whole layer.
     bool locked = false;
-    auto lock = [&]() {
-        if (!locked && SDL_MUSTLOCK(target) && SDL_LockSurface(target) < 0) return false;
-        locked = true;
-        return true;
-    };
     const bool up = renderorder == 1 || renderorder == 3, leftward = renderorder == 2 || renderorder == 3;
     const long long rows = r1 - r0 + 1, cols = c1 - c0 + 1;
     for (long long ri = 0; ri < rows; ri++) {
@@ -115,36 +152,12 @@ void KOR_Map::drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, in
             long long c = leftward ? c1 - ci : c0 + ci;
             uint32_t cell = row[c - l.x];
             if (cell == 0) continue;
-            const KOR_MapVariant* v = variants[cell - 1];
-            if (v->period > 0) {
-                long t = now % v->period;
-                size_t k = (size_t)(std::upper_bound(v->ends.begin(), v->ends.end(), t) - v->ends.begin());
-                if (k >= v->frames.size()) k = v->frames.size() - 1;
-                v = variants[(size_t)v->frames[k]];
-            }
+            const KOR_MapVariant* v = shown_at(drawn.variants, drawn.variants[cell - 1], now);
             if (v->image == NULL) continue;
             KOR_Block b;
-            if (!KOR_ClipBlock(ox + c * tilewidth + v->dx, y + v->dy, v->w, v->h, v->sx, v->sy, v->image->w,
-                               v->image->h, clip, b))
-                continue;
-            // Opaque tiles as row copies and keyed ones from their runs, when
-            // the target has the format they were made for; SDL's blit else.
-            bool same = target->format->BitsPerPixel == v->image->format->BitsPerPixel &&
-                        target->format->Rmask == v->image->format->Rmask &&
-                        target->format->Bmask == v->image->format->Bmask;
-            if (v->how == KOR_MAP_DRAW_COPY && same && (locked || !target->locked) && lock()) {
-                // A tile's own image is never RLE-encoded nor locked.
-                copy_tile(v->image, target, b);
-                continue;
-            }
-            if (locked) {
-                if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-                locked = false;
-            }
-            if (v->how == KOR_MAP_DRAW_RUNS && same && !target->locked) {
-                if (KOR_DrawRuns(v->runs, target, b)) continue;
-            }
-            KOR_BlitBlock(v->image, target, b);
+            if (KOR_ClipBlock(ox + c * tilewidth + v->dx, y + v->dy, v->w, v->h, v->sx, v->sy, v->image->w,
+                              v->image->h, clip, b))
+                draw_variant(target, v, b, locked);
         }
     }
     if (locked && SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);

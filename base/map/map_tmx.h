@@ -60,6 +60,8 @@
 
 #include <SDL.h>
 
+#include "engine/engine_record.h"  // KOR_OwningRecord
+
 // Limits of a map's load.
 #define KOR_MAP_MAX_FILE (32u << 20)       // bytes of a .tmx or .tsx file
 #define KOR_MAP_MAX_SIDE 65536             // cells along a layer's side (width, height)
@@ -179,7 +181,7 @@ struct KOR_MapLayer {
     int offset_x = 0, offset_y = 0;  // pixels, its own offset plus its groups'
     int x = 0, y = 0, width = 0, height = 0;  // bounds in cells
     std::vector<uint32_t> gids;      // width * height gids, row by row, flip flags included; 0: no tile
-    std::vector<uint32_t> cells;     // what draw() draws per cell (0: nothing); internal
+    std::vector<uint32_t> cells;     // Private: what draw() draws per cell (0: nothing), made by the load
     std::vector<KOR_MapObject> objects;  // object layers
     SDL_Surface* image = NULL;       // image layers: the image in display format (its opacity applied), owned by the map; null: none
     KOR_MapProperties properties;
@@ -189,12 +191,11 @@ struct KOR_MapLayer {
     uint32_t gidAt(int cx, int cy) const;
 };
 
-struct KOR_MapVariant;
+// What a map's draws read, made by its load (opaque: the toolkit's own).
+struct KOR_MapCache;
 
-// A map: its grid, tilesets, layers and properties. A new record is empty
-// (no layers, zero sizes); LoadTMX fills it, free() empties it. The map owns
-// every image its tilesets use; the record cannot be copied, only moved.
-class KOR_Map {
+// KOR_Map's fields, all of them (its moves take them whole).
+class KOR_MapFields : public KOR_OwningRecord {
 public:
     int width = 0, height = 0;        // cells (a finite map's size; an infinite map's bounds)
     int tilewidth = 0, tileheight = 0;  // the grid, pixels
@@ -211,13 +212,24 @@ public:
     // The time animated tiles are shown at, in milliseconds: -1 (the
     // default) for the tick clock (SDL_GetTicks), or a time of the game's.
     long anim_time = -1;
+    // Read only: every image the map owns (its tilesets', tiles' and image
+    // layers', and the copies its draws blit), released by free().
+    std::vector<SDL_Surface*> images;
 
-    KOR_Map() = default;
+private:
+    friend class KOR_Map;
+    friend class KOR_MapVariants;  // the load's part that makes the cache
+    KOR_MapCache* cache = NULL;    // Private: what draw() draws from, made by the load; owned
+};
+
+// A map: its grid, tilesets, layers and properties. A new record is empty
+// (no layers, zero sizes); LoadTMX fills it, free() empties it. The map owns
+// every image its tilesets use; the record cannot be copied, only moved
+// (the source is left empty).
+class KOR_Map : public KOR_MapFields {
+public:
     ~KOR_Map() = default;  // does not free: call free()
-    KOR_Map(const KOR_Map&) = delete;
-    KOR_Map& operator=(const KOR_Map&) = delete;
-    KOR_Map(KOR_Map&& other) noexcept;
-    KOR_Map& operator=(KOR_Map&& other) noexcept;
+    KOR_OWNING_RECORD(KOR_Map);
 
     // Loads the TMX file at path (what is read and refused: above). A map the
     // record held is released first. Returns 0 and logs "*KOR_Map.LoadTMX:
@@ -262,7 +274,7 @@ public:
     // Every object, as findObject matches them, in order.
     std::vector<const KOR_MapObject*> findObjects(const char* name, const char* type, int layer = -1) const;
 
-    // Drawing (map_draw.cpp; see map_draw.h).
+    // Drawing (see map_draw.h).
     // Draws every visible tile layer, in order, with world pixel
     // (camera_x, camera_y) at the target's top-left corner, clipped to the
     // target's clip rectangle; only the tiles in view are drawn.
@@ -275,14 +287,6 @@ public:
     // its opacity and offset; an object layer or an index out of range draws
     // nothing.
     void drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, int camera_x, int camera_y);
-
-    // What draw() draws from (internal: made by the load).
-    std::vector<KOR_MapVariant*> variants;
-    std::vector<SDL_Surface*> images;  // every image the map owns
-    int reach_left = 0, reach_right = 0, reach_up = 0, reach_down = 0;  // how far a tile can reach past its cell, pixels
-
-private:
-    void swapWith(KOR_Map& other) noexcept;
 };
 
 #endif

@@ -10,13 +10,15 @@
 //   video_fonts.h    KOR_Font: TrueType text
 //   video_image.h    KOR_SurfaceLoad, KOR_SetImageLimits: which image files are read, and how large
 //   video_info.h     KOR_InfoReader: a sprite directory's info file read from memory
+//   video_pixel.h    KOR_GetPixel, KOR_PixelValue: a pixel's value
 //   video_png.h      KOR_SavePNG: a surface (a screenshot) saved as PNG
-//   video_scale.h    KOR_ScaleRect: nearest-neighbour scaling (1x to 4x, tall pixels, any ratio)
-//   video_display.h  KOR_DisplayOpen, KOR_Present, KOR_PresentRects: the game's size on any display
 //   video_frames.h   KOR_SpriteBase: frame sets, the frames sprites show
 //   video_sprites.h  KOR_Sprite, Sprite_Collide, KOR_SpritePresent: animated sprites (includes video_frames.h)
-// The clipping, blits and row copies behind these draws, the file checks and
-// the decoders are the toolkit's own (base/internal/, not installed).
+// The display they draw onto, with KOR_Present, KOR_PresentRects and the
+// scaler behind them, is the engine's (engine/engine_display.h,
+// engine/engine_scale.h), included here too. The clipping, blits and row
+// copies behind these draws, the file checks and
+// the decoders are the toolkit's own, not installed.
 //
 // All of it draws onto surfaces the caller passes, as a rule the display
 // that KOR_Engine::initialize hands back, and needs that call first: frames
@@ -43,9 +45,9 @@
 #include "video_fonts.h"
 #include "video_image.h"
 #include "video_info.h"
+#include "video_pixel.h"
 #include "video_png.h"
-#include "video_scale.h"
-#include "video_display.h"
+#include "engine/engine_display.h"
 #include "video_frames.h"
 #include "video_sprites.h"
 

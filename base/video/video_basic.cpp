@@ -3,7 +3,10 @@
 #include <utility>
 
 #include "engine/engine_log.h"
+#include "internal/engine_record.h"
 #include "internal/video_blit.h"
+#include "internal/video_blend.h"
+#include "internal/video_runs.h"
 #include "internal/video_draw.h"
 
 // Clips the w by h block of src at (sx, sy), placed at (dx, dy) on dst,
@@ -24,34 +27,8 @@ static void blit_block(SDL_Surface* dst, SDL_Surface* src, long long dx, long lo
     }
 }
 
-KOR_Surface::KOR_Surface() : x(0), y(0), surface(NULL), mRuns(NULL), mRunsFor(NULL)
-{
-}
-
-// Moves: the new record takes everything, the source is left as a new one.
-KOR_Surface::KOR_Surface(KOR_Surface&& other) noexcept : KOR_Surface()
-{
-    swapWith(other);
-}
-
-KOR_Surface& KOR_Surface::operator=(KOR_Surface&& other) noexcept
-{
-    if (this != &other) {
-        KOR_Surface taken(std::move(other));
-        free();
-        swapWith(taken);
-    }
-    return *this;
-}
-
-void KOR_Surface::swapWith(KOR_Surface& other) noexcept
-{
-    std::swap(x, other.x);
-    std::swap(y, other.y);
-    std::swap(surface, other.surface);
-    std::swap(mRuns, other.mRuns);
-    std::swap(mRunsFor, other.mRunsFor);
-}
+// Moves: the new record takes every field, the source is left as a new one.
+KOR_RECORD_MOVES(KOR_Surface)
 
 int KOR_Surface::LoadIMG(const char* filename)
 {
@@ -157,37 +134,6 @@ void ZUL_SurfaceDraw(SDL_Surface* screen, SDL_Surface* img, int x, int y,
     blit_block(screen, img, x, y, w, h, x2, y2);
 }
 
-// Locks s for reading its pixels when SDL says it must be; false when the
-// lock fails. unlock() undoes what lock() did.
-static bool lock(SDL_Surface* s)
-{
-    return !SDL_MUSTLOCK(s) || SDL_LockSurface(s) == 0;
-}
-
-static void unlock(SDL_Surface* s)
-{
-    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-}
-
-int KOR_SurfaceHasAlpha(SDL_Surface* img)
-{
-    if (img == NULL || img->format->Amask == 0 || !lock(img)) return 0;
-    const Uint32 amask = img->format->Amask;
-    const int bpp = img->format->BytesPerPixel;
-    int found = 0;
-    for (int y = 0; y < img->h && !found; y++) {
-        const Uint8* p = (const Uint8*)img->pixels + (size_t)y * img->pitch;
-        for (int x = 0; x < img->w; x++, p += bpp) {
-            if ((KOR_PixelValue(p, bpp) & amask) != amask) {
-                found = 1;
-                break;
-            }
-        }
-    }
-    unlock(img);
-    return found;
-}
-
 SDL_Surface* KOR_SurfaceCopy(SDL_Surface* img, int x, int y, int w, int h)
 {
     if (img == NULL) {
@@ -216,4 +162,9 @@ SDL_Surface* KOR_SurfaceCopy(SDL_Surface* img, int x, int y, int w, int h)
         return NULL;
     }
     return copy;
+}
+
+void KOR_BlendExactly(SDL_Surface* image)
+{
+    KOR_MarkBlended(image);
 }

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include "engine/engine_record.h"  // KOR_OwningRecord
 #include "video_convert.h"  // KOR_SurfaceConvert, which convert() is built on
 #include "video_image.h"    // KOR_SurfaceLoad, which LoadIMG is built on
 
@@ -42,21 +43,27 @@
 // free(). A new record is at (0, 0) with no image.
 struct KOR_FrameRuns;
 
-class KOR_Surface {
+// KOR_Surface's fields, all of them (its moves take them whole).
+class KOR_SurfaceFields : public KOR_OwningRecord {
 public:
-    int x;                 // left edge on the target
-    int y;                 // top edge on the target
-    SDL_Surface* surface;  // the image (file's own format, or the display's after convert()), or null; owned
+    int x = 0;                    // left edge on the target
+    int y = 0;                    // top edge on the target
+    SDL_Surface* surface = NULL;  // the image (file's own format, or the display's after convert()), or null; owned
 
-    // At (0, 0), no image. No SDL work.
-    KOR_Surface();
+private:
+    friend class KOR_Surface;
+    // Private: an image with alpha that convert() made: its runs
+    // (KOR_Surface::draw blends from them while surface is still that image); owned.
+    KOR_FrameRuns* mRuns = NULL;
+    SDL_Surface* mRunsFor = NULL;
+};
 
-    // A record owns its image, so it cannot be copied (two copies would free it
-    // twice); moving hands the image on and leaves the source with none.
-    KOR_Surface(const KOR_Surface&) = delete;
-    KOR_Surface& operator=(const KOR_Surface&) = delete;
-    KOR_Surface(KOR_Surface&& other) noexcept;
-    KOR_Surface& operator=(KOR_Surface&& other) noexcept;
+class KOR_Surface : public KOR_SurfaceFields {
+public:
+    // A new record: at (0, 0), no image; no SDL work. A record owns its image,
+    // so it cannot be copied (two copies would free it twice); moving hands the
+    // image on and leaves the source with none.
+    KOR_OWNING_RECORD(KOR_Surface);
 
     // Loads an image file as KOR_SurfaceLoad does (PNG, BMP, GIF or JPEG,
     // checked first: video_image.h), keeping its pixel format (no conversion
@@ -96,18 +103,17 @@ public:
     // on a record that never loaded one.
     void free();
 
-private:
-    void swapWith(KOR_Surface& other) noexcept;  // every field, for the moves
-    // An image with alpha that convert() made: its runs (video_blit.h), which
-    // draw() blends from while surface is still that image; owned.
-    KOR_FrameRuns* mRuns;
-    SDL_Surface* mRunsFor;
 };
 
-// Returns 1 when img has an alpha channel (Amask) in which at least one
-// pixel is not fully opaque, else 0 (also for a null img). Such an image is
-// drawn blended; the frame-set loader keeps its alpha and sets no colour key.
-int KOR_SurfaceHasAlpha(SDL_Surface* img);
+// KOR_SurfaceHasAlpha (video_convert.h): whether an image is drawn blended.
+
+// Marks image, an image with per-pixel alpha of 8-bit channels that was not
+// made by KOR_Surface::convert (a copy, an image as loaded), to be drawn as
+// convert's images are: by KOR_Surface::draw and ZUL_SurfaceDraw with the
+// exact blend of video_alpha.h onto 16- and 32-bit targets. Changes only a
+// field SDL keeps unused; a null image is ignored. kor-sprite's preview
+// draws its enlarged alpha frames so.
+void KOR_BlendExactly(SDL_Surface* image);
 
 // Returns a new surface holding the w by h block of img whose top-left
 // corner is (x, y), in img's pixel format with its palette, colour key and

@@ -1,6 +1,6 @@
 #include "video_convert.h"
 
-#include "video_basic.h"
+#include "internal/video_blit.h"
 
 // Copies image's pixels into a new surface of the given format with a
 // checked blit: without the image's alpha for the blit (put back
@@ -102,4 +102,35 @@ SDL_Surface* KOR_SurfaceConvert(SDL_Surface* img)
         SDL_SetColorKey(converted, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(converted->format, r, g, b));
     }
     return converted;
+}
+
+// Locks s for reading its pixels when SDL says it must be; false when the
+// lock fails. unlock() undoes what lock() did.
+static bool lock(SDL_Surface* s)
+{
+    return !SDL_MUSTLOCK(s) || SDL_LockSurface(s) == 0;
+}
+
+static void unlock(SDL_Surface* s)
+{
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+}
+
+int KOR_SurfaceHasAlpha(SDL_Surface* img)
+{
+    if (img == NULL || img->format->Amask == 0 || !lock(img)) return 0;
+    const Uint32 amask = img->format->Amask;
+    const int bpp = img->format->BytesPerPixel;
+    int found = 0;
+    for (int y = 0; y < img->h && !found; y++) {
+        const Uint8* p = (const Uint8*)img->pixels + (size_t)y * img->pitch;
+        for (int x = 0; x < img->w; x++, p += bpp) {
+            if ((KOR_PixelValue(p, bpp) & amask) != amask) {
+                found = 1;
+                break;
+            }
+        }
+    }
+    unlock(img);
+    return found;
 }

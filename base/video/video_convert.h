@@ -14,6 +14,11 @@
 //   ...
 //   SDL_FreeSurface(fast);
 
+// Returns 1 when img has an alpha channel (Amask) in which at least one
+// pixel is not fully opaque, else 0 (also for a null img). Such an image is
+// drawn blended; the frame-set loader keeps its alpha and sets no colour key.
+int KOR_SurfaceHasAlpha(SDL_Surface* img);
+
 // Returns a copy of img in the display's pixel format: with its per-pixel
 // alpha (KOR_DisplayFormatAlpha) when KOR_SurfaceHasAlpha(img), else without
 // alpha (KOR_DisplayFormat) and with img's colour key, if it has one; both

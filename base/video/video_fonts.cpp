@@ -8,20 +8,8 @@
 #include "internal/engine_file.h"
 #include "internal/video_draw.h"
 #include "engine/engine_log.h"
+#include "internal/engine_record.h"
 
-static const SDL_Color kBlack = {0, 0, 0, 0};
-
-KOR_Font::KOR_Font()
-    : size(0), mode(TEXT_NONE), x(0), y(0), color(kBlack), background(kBlack), font(NULL), source(NULL), draws(0)
-{
-    for (Kept& k : kept) {
-        k.mode = 0;
-        k.color = kBlack;
-        k.background = kBlack;
-        k.image = NULL;
-        k.used = 0;
-    }
-}
 
 KOR_Font::KOR_Font(std::string filename, int size) : KOR_Font()
 {
@@ -34,36 +22,8 @@ KOR_Font::KOR_Font(std::string filename, int size) : KOR_Font()
     }
 }
 
-// Moves: the new record takes everything, the source is left as a new one.
-KOR_Font::KOR_Font(KOR_Font&& other) noexcept : KOR_Font()
-{
-    swapWith(other);
-}
-
-KOR_Font& KOR_Font::operator=(KOR_Font&& other) noexcept
-{
-    if (this != &other) {
-        KOR_Font taken(std::move(other));
-        free();
-        swapWith(taken);
-    }
-    return *this;
-}
-
-void KOR_Font::swapWith(KOR_Font& other) noexcept
-{
-    std::swap(filename, other.filename);
-    std::swap(size, other.size);
-    std::swap(mode, other.mode);
-    std::swap(x, other.x);
-    std::swap(y, other.y);
-    std::swap(color, other.color);
-    std::swap(background, other.background);
-    std::swap(font, other.font);
-    std::swap(source, other.source);
-    std::swap(kept, other.kept);
-    std::swap(draws, other.draws);
-}
+// Moves: the new record takes every field, the source is left as a new one.
+KOR_RECORD_MOVES(KOR_Font)
 
 void KOR_Font::free()
 {

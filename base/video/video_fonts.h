@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "engine/engine_record.h"  // KOR_OwningRecord
+
 // Rendering modes for KOR_Font::mode.
 #define TEXT_NONE 0     // one colour, no smoothing (TTF_RenderText_Solid)
 #define TEXT_BLENDED 1  // smoothed edges with alpha (TTF_RenderText_Blended)
@@ -29,6 +31,35 @@
 
 // How many rendered texts a font keeps for drawing again.
 #define KOR_FONT_CACHE 8
+
+// KOR_Font's fields, all of them (its moves take them whole).
+class KOR_FontFields : public KOR_OwningRecord {
+public:
+    std::string filename;                // font file that LoadTTF() opens
+    int size = 0;                        // point size that LoadTTF() uses
+    int mode = TEXT_NONE;                // TEXT_NONE, TEXT_BLENDED or TEXT_SHADED
+    int x = 0;                           // left edge of text drawn without a position
+    int y = 0;                           // top edge of text drawn without a position
+    SDL_Color color = {0, 0, 0, 0};      // text colour
+    SDL_Color background = {0, 0, 0, 0}; // colour of the box behind TEXT_SHADED text
+
+private:
+    friend class KOR_Font;
+    TTF_Font* font = NULL;     // Private: the opened font, or null; owned
+    SDL_RWops* source = NULL;  // Private: the font file SDL_ttf reads the font from, or null; owned
+
+    // Private: one rendered text kept for drawing again.
+    struct Kept {
+        std::string text;
+        int mode = 0;
+        SDL_Color color = {0, 0, 0, 0};
+        SDL_Color background = {0, 0, 0, 0};
+        SDL_Surface* image = NULL;  // owned; null for an unused place
+        unsigned long used = 0;     // when it was last drawn, for dropping the oldest
+    };
+    Kept kept[KOR_FONT_CACHE];
+    unsigned long draws = 0;   // Private: draws that used the kept images
+};
 
 // A TrueType font with its own size, mode, colour and default position.
 // A draw renders the text (one line, Latin-1) and blits it as
@@ -55,16 +86,8 @@
 //       ...
 //   }
 //   text.free();
-class KOR_Font {
+class KOR_Font : public KOR_FontFields {
 public:
-    std::string filename;  // font file that LoadTTF() opens
-    int size;              // point size that LoadTTF() uses
-    int mode;              // TEXT_NONE, TEXT_BLENDED or TEXT_SHADED
-    int x;                 // left edge of text drawn without a position
-    int y;                 // top edge of text drawn without a position
-    SDL_Color color;       // text colour
-    SDL_Color background;  // colour of the box behind TEXT_SHADED text
-
     // Draws text onto surf with its top-left corner at (draw_x, draw_y),
     // clipped to surf. Draws nothing without an opened font, in a mode
     // other than the three, for an empty text or a null surf; the position
@@ -94,21 +117,16 @@ public:
     // nothing on success. (The point size is the field size, hence the name.)
     int sizeText(std::string text, int* w, int* h);
 
-    // An empty font: no file, size 0, TEXT_NONE, at (0, 0), black on a
-    // black background, no opened font, nothing kept. No SDL work.
-    KOR_Font();
-
     // Sets filename and size and opens that file at that size (LoadTTF());
     // when that fails the font has no opened font and draws nothing.
     KOR_Font(std::string filename, int size);
 
+    // An empty font: no file, size 0, TEXT_NONE, at (0, 0), black on a
+    // black background, no opened font, nothing kept. No SDL work.
     // A font owns its opened font and kept images, so it cannot be copied (two
     // copies would close it twice); moving hands them on with the fields and
     // leaves the source as a new font.
-    KOR_Font(const KOR_Font&) = delete;
-    KOR_Font& operator=(const KOR_Font&) = delete;
-    KOR_Font(KOR_Font&& other) noexcept;
-    KOR_Font& operator=(KOR_Font&& other) noexcept;
+    KOR_OWNING_RECORD(KOR_Font);
 
     // Opens the font file at the given point size, closing the font opened
     // before and dropping the kept images. Only a regular file is read,
@@ -130,22 +148,6 @@ public:
     int LoadTTF();
 
 private:
-    void swapWith(KOR_Font& other) noexcept;  // every field, for the moves
-    TTF_Font* font;      // the opened font, or null; owned
-    SDL_RWops* source;   // the font file SDL_ttf reads the font from, or null; owned
-
-    // One rendered text kept for drawing again.
-    struct Kept {
-        std::string text;
-        int mode;
-        SDL_Color color;
-        SDL_Color background;
-        SDL_Surface* image;  // owned; null for an unused place
-        unsigned long used;  // when it was last drawn, for dropping the oldest
-    };
-    Kept kept[KOR_FONT_CACHE];
-    unsigned long draws;     // draws that used the kept images
-
     SDL_Surface* render(const std::string& text);
     void dropKept();
 };

@@ -16,9 +16,11 @@
 
 #include "video_basic.h"
 #include "internal/video_blit.h"
+#include "internal/video_runs.h"
 #include "video_info.h"
-#include "internal/engine_file.h"
+#include "engine/engine_file.h"
 #include "engine/engine_log.h"
+#include "internal/engine_record.h"
 
 // The limits of the load (video_frames.h).
 static const size_t kMaxName = KOR_INFO_MAX_NAME;
@@ -30,72 +32,32 @@ static const size_t kMaxInfoFile = KOR_INFO_MAX_FILE;
 // ---------------------------------------------------------------------------
 
 
-// Reads the info file at path into text. Only a regular file is read, and it
-// is opened without blocking, so a pipe or device named "info" cannot stall
-// the load. Returns 0; 1 when it cannot be opened; -1 when it cannot be read
+// Reads the info file at path into text through the data-file gate (a
+// regular file only, opened without blocking, so a pipe or device named
+// "info" cannot stall the load; a file cut short while being read gives what
+// is there). Returns 0; 1 when it cannot be opened; -1 when it cannot be read
 // (logged here).
-static int read_info_file(const std::string& path, std::unique_ptr<char[]>& text, size_t& length)
+static int read_info_file(const std::string& path, std::string& text)
 {
-    unsigned long long size = 0;
-    int failure = 0;
-    int fd = KOR_OpenRegularFile(path.c_str(), kMaxInfoFile, &size, &failure);
-    if (fd < 0) {
-        if (failure == KOR_FILE_UNOPENED) return 1;
-        char why[96];
-        KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", path.c_str(),
-                     KOR_FileFailureText(failure, KOR_FILE_TEXT, kMaxInfoFile, why, sizeof why));
+    KOR_FileError e;
+    if (KOR_ReadDataFile(path.c_str(), kMaxInfoFile, text, &e) == 0) return 0;
+    if (e.failure == KOR_FILE_UNOPENED) return 1;
+    if (e.failure == KOR_FILE_NO_MEMORY) {
+        KOR_LogError("*KOR_SpriteBase.init: ERROR no memory to read file %s\n", path.c_str());
         return -1;
     }
-    int status = 0;
-    text.reset(new (std::nothrow) char[(size_t)size + 1]);
-    if (text == NULL) {
-        KOR_LogError("*KOR_SpriteBase.init: ERROR no memory to read file %s\n", path.c_str());
-        status = -1;
-    } else {
-        // A file cut short while being read gives what is there.
-        long long got = KOR_ReadFile(fd, text.get(), (size_t)size);
-        if (got < 0) {
-            KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", path.c_str(), strerror(errno));
-            status = -1;
-        }
-        length = got < 0 ? 0 : (size_t)got;
-    }
-    close(fd);
-    return status;
+    char why[160];
+    KOR_LogError("*KOR_SpriteBase.init: ERROR reading file %s: %s\n", path.c_str(),
+                 KOR_FileErrorText(e, KOR_FILE_TEXT, why, sizeof why));
+    return -1;
 }
 
 // ---------------------------------------------------------------------------
 // KOR_SpriteBase
 // ---------------------------------------------------------------------------
 
-KOR_SpriteBase::KOR_SpriteBase() : mAnim(NULL), mBuilt(0), mNumframes(0), mW(0), mH(0)
-{
-}
-
-// Moves: the new record takes everything, the source is left as a new one.
-KOR_SpriteBase::KOR_SpriteBase(KOR_SpriteBase&& other) noexcept : KOR_SpriteBase()
-{
-    swapWith(other);
-}
-
-KOR_SpriteBase& KOR_SpriteBase::operator=(KOR_SpriteBase&& other) noexcept
-{
-    if (this != &other) {
-        KOR_SpriteBase taken(std::move(other));
-        free();
-        swapWith(taken);
-    }
-    return *this;
-}
-
-void KOR_SpriteBase::swapWith(KOR_SpriteBase& other) noexcept
-{
-    std::swap(mAnim, other.mAnim);
-    std::swap(mBuilt, other.mBuilt);
-    std::swap(mNumframes, other.mNumframes);
-    std::swap(mW, other.mW);
-    std::swap(mH, other.mH);
-}
+// Moves: the new record takes every field, the source is left as a new one.
+KOR_RECORD_MOVES(KOR_SpriteBase)
 
 void KOR_SpriteBase::free()
 {
@@ -328,16 +290,15 @@ try {
         KOR_LogError("*KOR_SpriteBase.init: ERROR info file path longer than %i characters\n", (int)kMaxName);
         return -1;
     }
-    std::unique_ptr<char[]> text;
-    size_t length = 0;
-    int status = read_info_file(path, text, length);
+    std::string text;
+    int status = read_info_file(path, text);
     if (status == 1) {
         KOR_LogError("ERROR opening file %s\n\n", path.c_str());
         return -1;
     }
     free();
     if (status != 0) return -1;
-    return load_frames(*this, text.get(), length, base);
+    return load_frames(*this, text.data(), text.size(), base);
 } catch (...) {
     KOR_LogError("*KOR_SpriteBase.init: ERROR out of memory\n");
     return -1;

@@ -15,6 +15,8 @@
 
 #include <SDL.h>
 
+#include "engine/engine_record.h"  // KOR_OwningRecord
+
 // The limits of a frame set's load (KOR_SpriteBase::init):
 // names and paths are held to what the info format has always allowed, 254
 // characters (a 255-byte buffer with its terminator); more frames than
@@ -40,7 +42,7 @@ struct KOR_FrameSpec {
 struct KOR_SpriteFrame {
     SDL_Surface* image;  // the frame in display format, colour key applied or alpha kept; owned by the frame set
     int pause;           // milliseconds on screen at speed 1.0
-    KOR_FrameRuns* runs = NULL;  // a keyed or alpha frame's runs as sprites draw them, or null; owned by the set
+    KOR_FrameRuns* runs = NULL;  // Private: a keyed or alpha frame's runs as sprites draw them, or null; owned by the set
 };
 
 // A frame set: the shared, read-only part of an animated sprite, loaded from
@@ -101,25 +103,24 @@ int KOR_SetFrameSetBudget(long long bytes);
 // The budget in force.
 long long KOR_GetFrameSetBudget();
 
-class KOR_SpriteBase {
+// KOR_SpriteBase's fields, all of them (its moves take them whole).
+class KOR_SpriteBaseFields : public KOR_OwningRecord {
 public:
-    KOR_SpriteFrame* mAnim;  // the frames, mNumframes of them usable; allocated by init
-    int mBuilt;              // 1 once init has read the header and allocated the frames
-    int mNumframes;          // number of frames loaded and usable
-    int mW;                  // width of the first frame loaded, 0 before
-    int mH;                  // height of the first frame loaded, 0 before
+    KOR_SpriteFrame* mAnim = NULL;  // the frames, mNumframes of them usable; allocated by init
+    int mBuilt = 0;                 // 1 once init has read the header and allocated the frames
+    int mNumframes = 0;             // number of frames loaded and usable
+    int mW = 0;                     // width of the first frame loaded, 0 before
+    int mH = 0;                     // height of the first frame loaded, 0 before
+};
 
-    // An empty, unbuilt frame set; no SDL work.
-    KOR_SpriteBase();
-
-    // A set owns its frames, so it cannot be copied (two copies would free them
-    // twice); moving hands the frames on and leaves the source empty and
-    // unbuilt. Sprites bound to the source stay bound to it (and draw
-    // nothing from it) until they are bound again with KOR_Sprite::init.
-    KOR_SpriteBase(const KOR_SpriteBase&) = delete;
-    KOR_SpriteBase& operator=(const KOR_SpriteBase&) = delete;
-    KOR_SpriteBase(KOR_SpriteBase&& other) noexcept;
-    KOR_SpriteBase& operator=(KOR_SpriteBase&& other) noexcept;
+class KOR_SpriteBase : public KOR_SpriteBaseFields {
+public:
+    // A new set: empty, unbuilt; no SDL work. A set owns its frames, so it
+    // cannot be copied (two copies would free them twice); moving hands the
+    // frames on and leaves the source empty and unbuilt. Sprites bound to the
+    // source stay bound to it (and draw nothing from it) until they are bound
+    // again with KOR_Sprite::init.
+    KOR_OWNING_RECORD(KOR_SpriteBase);
 
     // Loads the frame set from the directory dir (no trailing slash) and
     // logs each frame. A frame set loaded before is released first, once the
@@ -190,8 +191,6 @@ public:
     // afterwards until they are bound again with KOR_Sprite::init.
     void free();
 
-private:
-    void swapWith(KOR_SpriteBase& other) noexcept;  // every field, for the moves
 };
 
 #endif

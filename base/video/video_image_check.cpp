@@ -124,92 +124,115 @@ static bool mask_ok(unsigned long mask)
     return mask == 0 && bits <= 8;
 }
 
-// What SDL's BMP reader reads, each checked to lie inside the file: the
-// Windows info header (40 bytes or longer) or the OS/2 one (12 bytes), bit
-// fields, the palette after the header, and the pixel rows at bfOffBits.
-static bool check_bmp(const KOR_ImageBytes& src, const char* file, const KOR_ImageLimits& lim,
-                      KOR_ImageHeader& h)
+// What a BMP's file header and info header say.
+struct BmpInfo {
+    unsigned long offset = 0, info_size = 0, compression = 0, colours = 0;
+    long long width = 0, height = 0;
+    unsigned planes = 0, bits = 0;
+    bool core = false;  // the OS/2 info header of 12 bytes
+};
+
+// Reads the file header and the Windows info header (40 bytes or longer) or
+// the OS/2 one (12 bytes); false with SDL's error set.
+static bool read_bmp_headers(const KOR_ImageBytes& src, const char* file, BmpInfo& b)
 {
     unsigned char fh[18];
     if (!read_at(src, 0, fh, sizeof fh)) {
         SDL_SetError("Corrupt BMP file: '%s' ends inside its header", file);
         return false;
     }
-    unsigned long offset = le32(fh + 10);
-    unsigned long info_size = le32(fh + 14);
+    b.offset = le32(fh + 10);
+    b.info_size = le32(fh + 14);
     unsigned char ih[40];
-    long long width, height;
-    unsigned planes, bits;
-    unsigned long compression = 0, colours = 0;
-    bool core = info_size == 12;
-    if (!core && info_size != 40 && info_size != 52 && info_size != 56 && info_size != 108 && info_size != 124) {
-        SDL_SetError("Unsupported BMP file: '%s' has an info header of %s bytes", file, Num((long long)info_size).text);
+    b.core = b.info_size == 12;
+    const unsigned long n = b.info_size;
+    if (!b.core && n != 40 && n != 52 && n != 56 && n != 108 && n != 124) {
+        SDL_SetError("Unsupported BMP file: '%s' has an info header of %s bytes", file, Num((long long)n).text);
         return false;
     }
-    if (!read_at(src, 14, ih, core ? 12 : 40)) {
+    if (!read_at(src, 14, ih, b.core ? 12 : 40)) {
         SDL_SetError("Corrupt BMP file: '%s' ends inside its header", file);
         return false;
     }
-    if (core) {
-        width = le16(ih + 4);
-        height = le16(ih + 6);
-        planes = le16(ih + 8);
-        bits = le16(ih + 10);
+    if (b.core) {
+        b.width = le16(ih + 4);
+        b.height = le16(ih + 6);
+        b.planes = le16(ih + 8);
+        b.bits = le16(ih + 10);
     } else {
-        width = (int)le32(ih + 4);
-        height = (int)le32(ih + 8);  // negative: rows stored top-down
-        planes = le16(ih + 12);
-        bits = le16(ih + 14);
-        compression = le32(ih + 16);
-        colours = le32(ih + 32);
+        b.width = (int)le32(ih + 4);
+        b.height = (int)le32(ih + 8);  // negative: rows stored top-down
+        b.planes = le16(ih + 12);
+        b.bits = le16(ih + 14);
+        b.compression = le32(ih + 16);
+        b.colours = le32(ih + 32);
     }
-    if (height < 0) height = -height;
-    h.width = width;
-    h.height = height;
-    if (planes != 1) {
-        SDL_SetError("Corrupt BMP file: '%s' has %u colour planes, not 1", file, planes);
+    if (b.height < 0) b.height = -b.height;
+    return true;
+}
+
+// The three colour masks SDL reads after a 40-byte header for bit fields,
+// and also for 16 and 32 bits a pixel whenever the pixels do not follow the
+// header; after_header moves past them where SDL expects them there.
+static bool check_bmp_masks(const KOR_ImageBytes& src, const char* file, const BmpInfo& b, bool fields,
+                            unsigned long long& after_header)
+{
+    if (b.core || (b.bits != 16 && b.bits != 32) || (!fields && b.offset == after_header)) return true;
+    unsigned char masks[12];
+    if (!read_at(src, 14 + 40, masks, sizeof masks)) {
+        SDL_SetError("Corrupt BMP file: '%s' ends inside its colour masks", file);
         return false;
     }
+    unsigned long r = le32(masks), g = le32(masks + 4), bl = le32(masks + 8);
+    if (!mask_ok(r) || !mask_ok(g) || !mask_ok(bl) || (r & g) || (r & bl) || (g & bl)) {
+        SDL_SetError("Unsupported BMP file: '%s' has colour masks SDL cannot use", file);
+        return false;
+    }
+    if (b.info_size == 40 && fields) after_header += 12;
+    return true;
+}
+
+// What SDL's BMP reader reads, each checked to lie inside the file: the
+// headers, bit fields, the palette after the header, and the pixel rows at
+// bfOffBits.
+static bool check_bmp(const KOR_ImageBytes& src, const char* file, const KOR_ImageLimits& lim,
+                      KOR_ImageHeader& h)
+{
+    BmpInfo b;
+    if (!read_bmp_headers(src, file, b)) return false;
+    h.width = b.width;
+    h.height = b.height;
+    if (b.planes != 1) {
+        SDL_SetError("Corrupt BMP file: '%s' has %u colour planes, not 1", file, b.planes);
+        return false;
+    }
+    const unsigned bits = b.bits;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
         SDL_SetError("Unsupported BMP file: '%s' has %u bits a pixel", file, bits);
         return false;
     }
-    bool fields = compression == 3 && (bits == 16 || bits == 32);
-    if (compression != 0 && !fields) {
-        SDL_SetError("Unsupported BMP file: '%s' is compressed (method %s)", file, Num((long long)compression).text);
+    bool fields = b.compression == 3 && (bits == 16 || bits == 32);
+    if (b.compression != 0 && !fields) {
+        SDL_SetError("Unsupported BMP file: '%s' is compressed (method %s)", file, Num((long long)b.compression).text);
         return false;
     }
-    unsigned long long after_header = 14 + info_size;
-    // SDL reads three masks after a 40-byte header for bit fields, and also
-    // for 16 and 32 bits a pixel whenever the pixels do not follow the header.
-    if (!core && (bits == 16 || bits == 32) && (fields || offset != after_header)) {
-        unsigned char masks[12];
-        if (!read_at(src, 14 + 40, masks, sizeof masks)) {
-            SDL_SetError("Corrupt BMP file: '%s' ends inside its colour masks", file);
-            return false;
-        }
-        unsigned long r = le32(masks), g = le32(masks + 4), b = le32(masks + 8);
-        if (!mask_ok(r) || !mask_ok(g) || !mask_ok(b) || (r & g) || (r & b) || (g & b)) {
-            SDL_SetError("Unsupported BMP file: '%s' has colour masks SDL cannot use", file);
-            return false;
-        }
-        if (info_size == 40 && fields) after_header += 12;
-    }
+    unsigned long long after_header = 14 + b.info_size;
+    if (!check_bmp_masks(src, file, b, fields, after_header)) return false;
     if (!size_ok(file, h, lim)) return false;
     if (bits <= 8) {
-        unsigned long most = 1ul << bits;
+        unsigned long most = 1ul << bits, colours = b.colours;
         if (colours > most) {
             SDL_SetError("Corrupt BMP file: '%s' claims %s colours for %u bits a pixel", file, Num((long long)colours).text, bits);
             return false;
         }
         if (colours == 0) colours = most;
-        if (after_header + colours * (core ? 3 : 4) > src.size) {
+        if (after_header + colours * (b.core ? 3 : 4) > src.size) {
             SDL_SetError("Corrupt BMP file: '%s' ends inside its palette", file);
             return false;
         }
     }
-    unsigned long long row = (((unsigned long long)width * bits + 31) / 32) * 4;
-    if (offset > src.size || row * (unsigned long long)height > src.size - offset) {
+    unsigned long long row = (((unsigned long long)b.width * bits + 31) / 32) * 4;
+    if (b.offset > src.size || row * (unsigned long long)b.height > src.size - b.offset) {
         SDL_SetError("Corrupt BMP file: the pixel rows of '%s' run past its end", file);
         return false;
     }

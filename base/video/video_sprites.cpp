@@ -4,62 +4,21 @@
 #include <climits>
 
 #include "internal/video_blit.h"
+#include "internal/video_runs.h"
 #include "engine/engine_clock.h"
-#include "video_display.h"
+#include "engine/engine_display.h"
+#include "internal/engine_record.h"
 
 // ---------------------------------------------------------------------------
 // KOR_Sprite
 // ---------------------------------------------------------------------------
 
-KOR_Sprite::KOR_Sprite()
-    : mFrame(0), mX(0), mY(0), mOldX(0), mOldY(0), mAnimating(0), mDrawn(0), mSpeed(0.0f),
-      mLastupdate(0), mSpriteBase(NULL), mBackreplacement(NULL), mScreen(NULL), mSaved(0),
-      mChangedX0(0), mChangedY0(0), mChangedX1(0), mChangedY1(0)
-{
-}
-
 KOR_Sprite::~KOR_Sprite()
 {
 }
 
-// Moves: the new record takes everything, the source is left as a new one.
-KOR_Sprite::KOR_Sprite(KOR_Sprite&& other) noexcept : KOR_Sprite()
-{
-    swapWith(other);
-}
-
-KOR_Sprite& KOR_Sprite::operator=(KOR_Sprite&& other) noexcept
-{
-    if (this != &other) {
-        KOR_Sprite taken(std::move(other));
-        free();
-        swapWith(taken);
-    }
-    return *this;
-}
-
-void KOR_Sprite::swapWith(KOR_Sprite& other) noexcept
-{
-    std::swap(mFrame, other.mFrame);
-    std::swap(mX, other.mX);
-    std::swap(mY, other.mY);
-    std::swap(mOldX, other.mOldX);
-    std::swap(mOldY, other.mOldY);
-    std::swap(mAnimating, other.mAnimating);
-    std::swap(mDrawn, other.mDrawn);
-    std::swap(mSpeed, other.mSpeed);
-    std::swap(mLastupdate, other.mLastupdate);
-    std::swap(mSpriteBase, other.mSpriteBase);
-    std::swap(mBackreplacement, other.mBackreplacement);
-    std::swap(mScreen, other.mScreen);
-    std::swap(mSaved, other.mSaved);
-    std::swap(mChangedX0, other.mChangedX0);
-    std::swap(mChangedY0, other.mChangedY0);
-    std::swap(mChangedX1, other.mChangedX1);
-    std::swap(mChangedY1, other.mChangedY1);
-    std::swap(mScheduled, other.mScheduled);
-    std::swap(mDueFrac, other.mDueFrac);
-}
+// Moves: the new record takes every field, the source is left as a new one.
+KOR_RECORD_MOVES(KOR_Sprite)
 
 // The frame set's frame 0, or null when the sprite has no usable frame 0.
 static SDL_Surface* first_frame(const KOR_SpriteBase* base)

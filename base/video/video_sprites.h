@@ -24,9 +24,35 @@
 
 #include <SDL.h>
 
+#include "engine/engine_record.h"  // KOR_OwningRecord
+
 #include "video_frames.h"
 
 struct KOR_Block;
+
+// KOR_Sprite's fields, all of them (its moves take them whole); private,
+// read through the sprite's calls.
+class KOR_SpriteFields : public KOR_OwningRecord {
+private:
+    friend class KOR_Sprite;
+    int mFrame = 0;                      // current frame index
+    int mX = 0;                          // left edge on the target
+    int mY = 0;                          // top edge on the target
+    int mOldX = 0;                       // where the background was last saved
+    int mOldY = 0;
+    int mAnimating = 0;                  // 1 while the animation runs
+    int mDrawn = 0;                      // 1 once the sprite has been drawn
+    float mSpeed = 0.0f;                 // factor applied to every frame's pause
+    Uint32 mLastupdate = 0;              // tick of the last frame change, compared by unsigned difference
+    KOR_SpriteBase* mSpriteBase = NULL;  // borrowed
+    SDL_Surface* mBackreplacement = NULL;  // owned: background buffer, the largest frame's size, target format
+    SDL_Surface* mScreen = NULL;         // borrowed target
+    int mSaved = 0;                      // 1 once updateBG has saved a background into the buffer
+    int mChangedX0 = 0, mChangedY0 = 0;  // what draw and clearBG changed since changed(): from here
+    int mChangedX1 = 0, mChangedY1 = 0;  // to here (exclusive); nothing when mChangedX1 <= mChangedX0
+    int mScheduled = 0;                  // 1: deadlines follow the schedule (setScheduled); 2: from the next draw
+    double mDueFrac = 0.0;               // scheduled: the last deadline is mLastupdate plus this (0 to 1 ms)
+};
 
 // One visible instance of a frame set: a position on a target, a current
 // frame and an animation stepped against the tick clock when it is drawn.
@@ -37,20 +63,17 @@ struct KOR_Block;
 // geth) and its collision box are frame 0's. A sprite without a usable frame
 // 0 (no frame set, a set not built or without frames) draws, saves and
 // restores nothing and has size 0.
-class KOR_Sprite {
+class KOR_Sprite : public KOR_SpriteFields {
 public:
-    // At frame 0, position (0, 0), stopped, speed 0.0, unbound; no SDL work.
-    KOR_Sprite();
     // Does nothing: call free() to release the background buffer.
     ~KOR_Sprite();
 
-    // A sprite owns its background buffer, so it cannot be copied (two copies
-    // would free it twice); moving hands on the buffer, the binding, the
-    // position and the animation and leaves the source as a new sprite.
-    KOR_Sprite(const KOR_Sprite&) = delete;
-    KOR_Sprite& operator=(const KOR_Sprite&) = delete;
-    KOR_Sprite(KOR_Sprite&& other) noexcept;
-    KOR_Sprite& operator=(KOR_Sprite&& other) noexcept;
+    // A new sprite: at frame 0, position (0, 0), stopped, speed 0.0,
+    // unbound; no SDL work. A sprite owns its background buffer, so it
+    // cannot be copied (two copies would free it twice); moving hands on the
+    // buffer, the binding, the position and the animation and leaves the
+    // source as a new sprite.
+    KOR_OWNING_RECORD(KOR_Sprite);
 
     // Binds the frame set and the target surface and creates the background
     // buffer (releasing one made before). Starts the animation when the set
@@ -132,25 +155,6 @@ public:
     void free();
 
 private:
-    void swapWith(KOR_Sprite& other) noexcept;  // every field, for the moves
-    int mFrame;                      // current frame index
-    int mX;                          // left edge on the target
-    int mY;                          // top edge on the target
-    int mOldX;                       // where the background was last saved
-    int mOldY;
-    int mAnimating;                  // 1 while the animation runs
-    int mDrawn;                      // 1 once the sprite has been drawn
-    float mSpeed;                    // factor applied to every frame's pause
-    Uint32 mLastupdate;              // tick of the last frame change, compared by unsigned difference
-    KOR_SpriteBase* mSpriteBase;     // borrowed
-    SDL_Surface* mBackreplacement;   // owned: background buffer, the largest frame's size, target format
-    SDL_Surface* mScreen;            // borrowed target
-    int mSaved;                      // 1 once updateBG has saved a background into the buffer
-    int mChangedX0, mChangedY0;      // what draw and clearBG changed since changed(): from here
-    int mChangedX1, mChangedY1;      // to here (exclusive); nothing when mChangedX1 <= mChangedX0
-    int mScheduled = 0;              // 1: deadlines follow the schedule (setScheduled); 2: from the next draw
-    double mDueFrac = 0.0;           // scheduled: the last deadline is mLastupdate plus this (0 to 1 ms)
-
     bool frameUsable(int nr) const;  // frame nr is loaded and may be read
     void touch(const KOR_Block& b);  // adds a block written on the target to what changed
     void stepScheduled(Uint32 now);  // the scheduled animation's steps for a draw at now
@@ -159,7 +163,7 @@ private:
 // Presents on screen only what the count sprites of the array changed since
 // the last present (each one's changed() rectangle), with KOR_PresentRects
 // (SDL_UpdateRects; on a logical display only those rectangles are scaled
-// and shown, video_display.h), and forgets it. For a single-buffered
+// and shown, engine/engine_display.h), and forgets it. For a single-buffered
 // display (no SDL_DOUBLEBUF), or the logical display, on which
 // only the sprites change from frame to frame: everything else drawn there
 // the caller presents itself (SDL_UpdateRect), or uses SDL_Flip. With a few

@@ -1,7 +1,7 @@
 // catch: move the basket with the arrow keys (or the handheld's stick) and
 // catch the falling apples; Escape (SELECT) or closing the window quits.
 // The frame loop's options all work (--frames N, --screenshot FILE.png,
-// --record FILE, --replay FILE, --fps N ...: engine/engine_loop.h), and
+// --record FILE, --replay FILE, --fps N ...: game/game_loop.h), and
 // --autoplay lets the program play itself. The build gives CATCH_DATA (where
 // the art and the sound are) and CATCH_HANDHELD (1: the same source on the
 // handheld's 320x240x16 display).

@@ -2,7 +2,7 @@
 // bar's button) over a scrolling meadow made in Tiled, from the map's start
 // to its goal flag; Escape (SELECT) or closing the window quits.
 // The frame loop's options all work (--frames N, --screenshot FILE.png,
-// --record FILE, --replay FILE, --fps N, --scale N: engine/engine_loop.h),
+// --record FILE, --replay FILE, --fps N, --scale N: game/game_loop.h),
 // and --autoplay lets the program play itself (walk right, jump at every
 // wall). The build gives LEVEL_DATA, where the map and the art are.
 #include <algorithm>

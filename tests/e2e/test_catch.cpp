@@ -4,6 +4,7 @@
 // frame bit for bit and end with its score; the harness options come from
 // the frame loop, not from the game.
 #include <cstdlib>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -26,6 +27,13 @@ struct Variant {
     const char* name;
     const char* exe;
 };
+
+// Prints a variant by its name in test lists and failures (not as bytes,
+// which hold the addresses of its strings).
+void PrintTo(const Variant& v, std::ostream* os)
+{
+    *os << v.name;
+}
 
 class CatchReplay : public ::testing::TestWithParam<Variant> {};
 

@@ -26,8 +26,10 @@
 #include "kor_test.h"
 #include "preload.h"
 
+using kor_test::HasSubstr;
 using kor_test::Image;
 using kor_test::lines;
+using kor_test::Not;
 using kor_test::RGB;
 using kor_test::RunResult;
 using kor_test::StartsWith;
@@ -725,4 +727,13 @@ TEST(HandheldEndToEnd, TheBuiltDataFilesPlayToTheEndWithTheSpiralOnScreen)
 TEST(HandheldEndToEnd, TheMenuProgramTakesOverAtTheEnd)
 {
     run_case(handheld_menu(), 0);
+}
+
+// The real demo when SDL cannot start: it ends with status 1 before its banner.
+TEST(Demo, SdlThatCannotStartEndsBeforeTheDemoBanner)
+{
+    kor_test::TempDir dir;
+    RunResult r = kor_test::run_program({KOR_DEMO_EXE}, {{"SDL_VIDEODRIVER", "no-such-driver"}}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.out, Not(HasSubstr("KOR 0.1 demo test")));
 }

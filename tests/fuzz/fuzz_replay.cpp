@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/engine_log.h"
-#include "engine/engine_replay.h"
+#include "game/game_replay.h"
 #include "kor_test.h"
 
 static kor_test::TempDir* g_temp = NULL;

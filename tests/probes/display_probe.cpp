@@ -13,7 +13,7 @@
 
 #include "engine/engine_input.h"
 #include "engine/machine_gp2x.h"
-#include "video/video_display.h"
+#include "engine/engine_display.h"
 
 namespace {
 

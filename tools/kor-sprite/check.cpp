@@ -12,7 +12,7 @@
 #include "kor_sprite.h"
 #include "video/video_alpha.h"
 #include "video/video_basic.h"
-#include "internal/video_blit.h"
+#include "video/video_pixel.h"
 #include "video/video_image.h"
 #include "video/video_info.h"
 #include "video/video_sprites.h"

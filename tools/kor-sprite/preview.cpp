@@ -11,7 +11,6 @@
 
 #include "kor_sprite.h"
 #include "video/video_basic.h"
-#include "internal/video_blit.h"
 #include "video/video_fonts.h"
 #include "video/video_info.h"
 #include "video/video_png.h"
@@ -175,7 +174,7 @@ int preview(const std::string& given, const std::string& out, int scale, const s
                 status = kFailed;
                 break;
             }
-            if (alpha) KOR_MarkBlended(big);
+            if (alpha) KOR_BlendExactly(big);
             ZUL_SurfaceDraw(sheet, big, x, y);
             if (big != frame) SDL_FreeSurface(big);
             label.draw("#" + std::to_string(i), sheet, x, (int)(y + cell_h + 1));

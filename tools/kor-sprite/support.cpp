@@ -8,8 +8,8 @@
 
 #include <unistd.h>
 
-#include "internal/engine_file.h"
-#include "internal/video_blit.h"
+#include "engine/engine_file.h"
+#include "video/video_pixel.h"
 
 namespace kor_sprite {
 
@@ -85,21 +85,13 @@ std::string last_error(const std::string& log)
 
 bool read_text_file(const std::string& path, std::string& text, std::string& why)
 {
-    unsigned long long size = 0;
-    int failure = 0;
-    int fd = KOR_OpenRegularFile(path.c_str(), kMaxInfoFile, &size, &failure);
-    if (fd < 0) {
-        char text[96];
-        why = KOR_FileFailureText(failure, KOR_FILE_TEXT, kMaxInfoFile, text, sizeof text);
-        return false;
-    }
-    // As the toolkit reads it: the size the file had when it was opened.
-    text.assign((size_t)size, '\0');
-    long long got = KOR_ReadFile(fd, &text[0], text.size());
-    if (got < 0) why = strerror(errno);
-    else text.resize((size_t)got);
-    close(fd);
-    return got >= 0;
+    // As the toolkit reads it: through its data-file gate, the bytes the
+    // file holds while it is read.
+    KOR_FileError e;
+    if (KOR_ReadDataFile(path.c_str(), kMaxInfoFile, text, &e) == 0) return true;
+    char reason[160];
+    why = KOR_FileErrorText(e, KOR_FILE_TEXT, reason, sizeof reason);
+    return false;
 }
 
 // Calls fn(value) for every pixel of the block, img locked; false when it

@@ -57,10 +57,13 @@ for f in "$pcfile" "$configfile" "$prefix/include/kor/kor.h" "$prefix/include/ko
   { [ -n "$f" ] && [ -e "$f" ]; } || fail "missing from the install: ${f:-kor.pc or KORConfig.cmake}"
 done
 [ -n "$(find "$prefix" -name libkor.a)" ] || fail "libkor.a missing from the install"
-# Only the public headers: none of base/internal/, and none that includes one.
+# Only the public headers: none of base/internal/ (a public header may share
+# an internal one's name, as engine/engine_file.h does), and none that
+# includes one.
 internal=$(cd "$root/base/internal" && ls -- *.h)
 for h in $internal; do
-  [ -z "$(find "$prefix/include" -name "$h")" ] || fail "the internal header $h is installed"
+  [ -z "$(find "$prefix/include" -name "$h" -exec cmp -s {} "$root/base/internal/$h" \; -print)" ] ||
+    fail "the internal header $h is installed"
 done
 [ ! -e "$prefix/include/kor/internal" ] || fail "include/kor/internal is installed"
 if grep -rlE '#include *"internal/' "$prefix/include/kor"; then

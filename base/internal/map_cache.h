@@ -1,0 +1,49 @@
+#ifndef KOR_INTERNAL_MAP_CACHE_H
+#define KOR_INTERNAL_MAP_CACHE_H
+
+// What a map's draws read (KOR_Map's one private member, made by its load):
+// for each kind of cell what is blitted, a tile as one layer shows it (its
+// flips and the layer's opacity applied once, at load) or an animated tile's
+// frames, and how far a tile reaches past its cell. Made by the load
+// (map_variant.cpp), read by the draws (map_draw.cpp), released by
+// KOR_Map::free; not for games.
+
+#include <vector>
+
+#include <SDL.h>
+
+struct KOR_FrameRuns;
+
+// How a variant is drawn.
+#define KOR_MAP_DRAW_BLIT 0  // SDL's blit (keyed or alpha)
+#define KOR_MAP_DRAW_COPY 1  // row copies: opaque, in the target's format
+#define KOR_MAP_DRAW_RUNS 2  // the toolkit's runs of a keyed tile (video_blit.h)
+
+struct KOR_MapVariant {
+    SDL_Surface* image = NULL;  // borrowed from the map's images; null: draws nothing
+    int how = KOR_MAP_DRAW_BLIT;
+    KOR_FrameRuns* runs = NULL;  // KOR_MAP_DRAW_RUNS: owned by the variant (released by KOR_Map::free)
+    int sx = 0, sy = 0;         // the tile's top-left corner on image
+    int w = 0, h = 0;           // its size
+    int dx = 0, dy = 0;         // where it goes relative to its cell's top-left corner
+    // An animated tile: the variants of its frames (indexes into the map's
+    // variants) and when each ends, in milliseconds from the start of a loop
+    // of `period` milliseconds.
+    std::vector<int> frames;
+    std::vector<long> ends;
+    long period = 0;
+};
+
+// The whole record: the variants (owned, with their runs) and the reach.
+struct KOR_MapCache {
+    std::vector<KOR_MapVariant*> variants;
+    int reach_left = 0, reach_right = 0, reach_up = 0, reach_down = 0;  // pixels past a tile's cell
+
+    KOR_MapCache() = default;
+    KOR_MapCache(const KOR_MapCache&) = delete;
+    KOR_MapCache& operator=(const KOR_MapCache&) = delete;
+    // Releases every variant and its runs.
+    ~KOR_MapCache();
+};
+
+#endif

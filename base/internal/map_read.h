@@ -1,0 +1,100 @@
+#ifndef KOR_INTERNAL_MAP_READ_H
+#define KOR_INTERNAL_MAP_READ_H
+
+// What one map load reads with: its XML files, each with the lines of its
+// nodes; the ERROR and Warning lines it writes ("*KOR_Map.LoadTMX: ERROR
+// <file>:<line>: <what>"); the attribute readers, which refuse what is
+// malformed or out of range; and the budget of pixels the load's images may
+// come to (KOR_MAP_MAX_PIXELS). Shared by the load's walk (map_load.cpp),
+// its tilesets (map_tileset.h) and its tiles as drawn (map_variant.h).
+// Internal: not installed, games do not include it.
+//
+// A failure is thrown as KOR_MapLoadFailed once its ERROR line is written,
+// inside a load only: KOR_Map::LoadTMXMemory catches it and empties the map.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "map/map_tmx.h"
+
+// The load has failed and its ERROR line is written.
+struct KOR_MapLoadFailed {};
+
+// One XML file of a load, with what its lines are counted from.
+struct KOR_MapXml {
+    std::string name;  // as the log names it
+    std::string dir;   // where the files it names are looked up
+    std::string text;
+    pugi::xml_document doc;
+
+    // The line of node, counted on from the last line asked for when node
+    // lies after it (as it does when the loader walks the file in order),
+    // so that a file's lines are counted about once however many are asked.
+    int line_of(const pugi::xml_node& node) const;
+
+private:
+    mutable size_t counted_to = 0;
+    mutable int counted_lines = 1;
+};
+
+// The directory part of path ("" for none, "/" for the root).
+std::string KOR_MapDirOf(const std::string& path);
+
+class KOR_MapReader {
+public:
+    KOR_Map& map;          // what the load fills
+    std::string map_name;  // the map as the log names it
+
+    explicit KOR_MapReader(KOR_Map& m) : map(m) {}
+
+    // Writes "ERROR <file>:<line of n>: <what>" and ends the load.
+    [[noreturn]] void fail(const KOR_MapXml& f, const pugi::xml_node& n, const char* fmt, ...)
+        __attribute__((format(printf, 4, 5)));
+    // The same at a line counted by the caller.
+    [[noreturn]] void failAt(const KOR_MapXml& f, int line, const char* what);
+    // Writes "Warning <file>:<line of n>: <what>"; the first 50 of a load.
+    void warn(const KOR_MapXml& f, const pugi::xml_node& n, const char* fmt, ...)
+        __attribute__((format(printf, 4, 5)));
+    // After the load: how many Warning lines were left out.
+    void warnRest(const KOR_MapXml& f) const;
+
+    // Attribute attr of n as a whole number from lo to hi (fallback when it
+    // is absent), as a number of at most 1e9 either way, and as an offset in
+    // whole pixels (a Warning for a fraction). Anything else fails the load.
+    long get_int(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr, long fallback, long lo, long hi);
+    double get_double(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr, double fallback);
+    int get_offset(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr);
+
+    // The <properties> of n into out.
+    void read_properties(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapProperties& out);
+
+    // A file that f names, as a path from the working directory.
+    std::string path_of(const KOR_MapXml& f, const char* source) const;
+
+    // Parses f's text as XML, refusing a DTD.
+    void parse(KOR_MapXml& f);
+
+    // Reads and parses the tileset file at path, which the element n of
+    // from names; the file is kept to the end of the load.
+    KOR_MapXml& open(const KOR_MapXml& from, const pugi::xml_node& n, const std::string& path);
+
+    // Counts n more pixels of images against the map's limit.
+    void spend(long long n);
+
+private:
+    long warnings = 0;     // Warning lines asked for (the first 50 are written)
+    long long pixels = 0;  // of every image the load made (decoded, converted, copied)
+    std::vector<std::unique_ptr<KOR_MapXml>> files;
+};
+
+// Reads the map or tileset file at path into f's text through the data-file
+// gate (KOR_ReadDataFile: regular files only, held to KOR_MAP_MAX_FILE,
+// whole). Returns false with what is wrong, worded for "map file '<path>'
+// <why>", in why; throws std::bad_alloc when memory runs out.
+bool KOR_MapReadFile(KOR_MapXml& f, const std::string& path, std::string* why);
+
+#endif

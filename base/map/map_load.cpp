@@ -1,0 +1,485 @@
+#include "map_tmx.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "engine/engine_log.h"
+#include "internal/map_data.h"
+#include "internal/map_read.h"
+#include "internal/map_tileset.h"
+#include "internal/map_variant.h"
+
+// The XML walk of a map load: the <map> element and its bounds, the layers
+// in drawing order (group layers flattened into the layers they hold), each
+// tile layer's data, objects and image layers. Tilesets are read by
+// map_tileset.cpp, layer data decoded by map_data.cpp, the tiles as drawn
+// made by map_variant.cpp.
+
+namespace {
+
+class Loader {
+public:
+    explicit Loader(KOR_Map& map) : r(map), images(r), m(map) {}
+
+    void load(KOR_MapXml& f);
+
+private:
+    KOR_MapReader r;
+    KOR_MapVariants images;
+    KOR_Map& m;
+    long all_cells = 0;
+    long bad_gids = 0;     // tile ids beyond every tileset: each reported, the load fails at its end
+    long objects = 0;
+    int layer_count = 0;
+
+    void read_map(const KOR_MapXml& f, const pugi::xml_node& map);
+    void read_tilesets(KOR_MapXml& f, const pugi::xml_node& map);
+    void set_bounds(const KOR_MapXml& f, const pugi::xml_node& map);
+    void read_layers(KOR_MapXml& f, const pugi::xml_node& parent, const std::string& group, bool visible,
+                     double opacity, int ox, int oy, int depth);
+    void read_tile_layer(KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l);
+    void read_chunks(const KOR_MapXml& f, const pugi::xml_node& n, const pugi::xml_node& data, KOR_MapLayer& l);
+    void read_data(const KOR_MapXml& f, const pugi::xml_node& data, const pugi::xml_node& where,
+                   const char* encoding, const char* compression, uint32_t* out, size_t count);
+    void read_objects(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l);
+    void read_points(const KOR_MapXml& f, const pugi::xml_node& poly, KOR_MapObject& ob);
+    void read_image_layer(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l);
+    void check_gids(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l);
+};
+
+void Loader::load(KOR_MapXml& f)
+{
+    r.map_name = f.name;
+    r.parse(f);
+    pugi::xml_node map = f.doc.child("map");
+    if (!map) r.fail(f, f.doc.first_child(), "no <map> element: not a TMX map");
+    read_map(f, map);
+    read_tilesets(f, map);
+    read_layers(f, map, "", true, 1.0, 0, 0, 0);
+    r.warnRest(f);
+    if (bad_gids > 20)
+        KOR_LogError("*KOR_Map.LoadTMX: ERROR %s: %ld more tile ids beyond every tileset or flagged hexagonal\n",
+                     f.name.c_str(), bad_gids - 20);
+    if (bad_gids > 0) throw KOR_MapLoadFailed();
+    set_bounds(f, map);
+}
+
+// The <map> element's own attributes and properties.
+void Loader::read_map(const KOR_MapXml& f, const pugi::xml_node& map)
+{
+    const char* orientation = map.attribute("orientation").value();
+    if (strcmp(orientation, "orthogonal") != 0)
+        r.fail(f, map, "orientation \"%.40s\" is not read: only orthogonal maps are", orientation);
+    m.infinite = r.get_int(f, map, "infinite", 0, 0, 1) == 1;
+    m.width = (int)r.get_int(f, map, "width", -1, m.infinite ? 0 : 1, KOR_MAP_MAX_SIDE);
+    m.height = (int)r.get_int(f, map, "height", -1, m.infinite ? 0 : 1, KOR_MAP_MAX_SIDE);
+    if (m.width < 0 || m.height < 0) r.fail(f, map, "<map> without width or height");
+    m.tilewidth = (int)r.get_int(f, map, "tilewidth", -1, 1, KOR_MAP_MAX_TILE_SIDE);
+    m.tileheight = (int)r.get_int(f, map, "tileheight", -1, 1, KOR_MAP_MAX_TILE_SIDE);
+    if (m.tilewidth < 0 || m.tileheight < 0) r.fail(f, map, "<map> without tilewidth or tileheight");
+    const char* order = map.attribute("renderorder").value();
+    if (order[0] == '\0' || strcmp(order, "right-down") == 0) m.renderorder = 0;
+    else if (strcmp(order, "right-up") == 0) m.renderorder = 1;
+    else if (strcmp(order, "left-down") == 0) m.renderorder = 2;
+    else if (strcmp(order, "left-up") == 0) m.renderorder = 3;
+    else r.fail(f, map, "renderorder \"%.40s\" is not read", order);
+    if (pugi::xml_attribute bg = map.attribute("backgroundcolor")) {
+        const char* s = bg.value();
+        if (*s == '#') s++;
+        size_t n = strlen(s);
+        char* end = NULL;
+        unsigned long v = strtoul(s, &end, 16);
+        if ((n != 6 && n != 8) || *end != '\0') r.fail(f, map, "backgroundcolor \"%.20s\" is not a colour", bg.value());
+        m.background = n == 6 ? (Uint32)(0xFF000000u | v) : (Uint32)v;
+    }
+    if (map.attribute("parallaxoriginx") || map.attribute("parallaxoriginy"))
+        r.warn(f, map, "the parallax origin is not read");
+    r.read_properties(f, map, m.properties);
+}
+
+// The tilesets, sorted by firstgid; overlapping ones are refused.
+void Loader::read_tilesets(KOR_MapXml& f, const pugi::xml_node& map)
+{
+    for (pugi::xml_node n : map.children("tileset")) KOR_MapReadTileset(r, images, f, n);
+    std::sort(m.tilesets.begin(), m.tilesets.end(),
+              [](const KOR_MapTileset& a, const KOR_MapTileset& b) { return a.firstgid < b.firstgid; });
+    for (size_t i = 1; i < m.tilesets.size(); i++)
+        if ((long)m.tilesets[i - 1].firstgid + m.tilesets[i - 1].tilecount > m.tilesets[i].firstgid)
+            r.fail(f, map, "tilesets '%.60s' and '%.60s' overlap (firstgid %d and %d)",
+                   m.tilesets[i - 1].name.c_str(), m.tilesets[i].name.c_str(), m.tilesets[i - 1].firstgid,
+                   m.tilesets[i].firstgid);
+}
+
+// The world bounds: the map's size, or the chunks' union.
+void Loader::set_bounds(const KOR_MapXml& f, const pugi::xml_node& map)
+{
+    if (!m.infinite) {
+        m.bounds_w = (int)std::min<long long>((long long)m.width * m.tilewidth, INT32_MAX);
+        m.bounds_h = (int)std::min<long long>((long long)m.height * m.tileheight, INT32_MAX);
+        return;
+    }
+    long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    for (const KOR_MapLayer& l : m.layers) {
+        if (l.kind != KOR_MAP_LAYER_TILES || l.width == 0 || l.height == 0) continue;
+        if (!any) { x0 = l.x; y0 = l.y; x1 = l.x + l.width; y1 = l.y + l.height; any = true; }
+        x0 = std::min<long long>(x0, l.x);
+        y0 = std::min<long long>(y0, l.y);
+        x1 = std::max<long long>(x1, (long long)l.x + l.width);
+        y1 = std::max<long long>(y1, (long long)l.y + l.height);
+    }
+    if ((x1 - x0) > KOR_MAP_MAX_SIDE || (y1 - y0) > KOR_MAP_MAX_SIDE)
+        r.fail(f, map, "the chunks span %lldx%lld cells, over the limit of %d a side", x1 - x0, y1 - y0,
+               KOR_MAP_MAX_SIDE);
+    m.width = (int)(x1 - x0);
+    m.height = (int)(y1 - y0);
+    long long bx = x0 * m.tilewidth, by = y0 * m.tileheight;
+    long long bw = (x1 - x0) * m.tilewidth, bh = (y1 - y0) * m.tileheight;
+    if (bx < INT32_MIN / 2 || by < INT32_MIN / 2 || bx + bw > INT32_MAX / 2 || by + bh > INT32_MAX / 2)
+        r.fail(f, map, "the chunks lie beyond the world's int range");
+    m.bounds_x = (int)bx;
+    m.bounds_y = (int)by;
+    m.bounds_w = (int)bw;
+    m.bounds_h = (int)bh;
+}
+
+void Loader::read_layers(KOR_MapXml& f, const pugi::xml_node& parent, const std::string& group, bool visible,
+                         double opacity, int ox, int oy, int depth)
+{
+    for (pugi::xml_node n : parent.children()) {
+        const char* kind = n.name();
+        bool tiles = strcmp(kind, "layer") == 0, objs = strcmp(kind, "objectgroup") == 0;
+        bool grp = strcmp(kind, "group") == 0, imagelayer = strcmp(kind, "imagelayer") == 0;
+        if (!tiles && !objs && !grp && !imagelayer) continue;
+        if (++layer_count > KOR_MAP_MAX_LAYERS) r.fail(f, n, "more than %d layers", KOR_MAP_MAX_LAYERS);
+        bool vis = visible && r.get_int(f, n, "visible", 1, 0, 1) == 1;
+        double op = r.get_double(f, n, "opacity", 1.0);
+        if (op < 0 || op > 1) r.fail(f, n, "opacity %g is not between 0 and 1", op);
+        op *= opacity;
+        int lx = ox + r.get_offset(f, n, "offsetx");
+        int ly = oy + r.get_offset(f, n, "offsety");
+        if (n.attribute("tintcolor"))
+            r.warn(f, n, "the tint colour of layer '%.60s' is not drawn", n.attribute("name").value());
+        if ((n.attribute("parallaxx") && r.get_double(f, n, "parallaxx", 1) != 1) ||
+            (n.attribute("parallaxy") && r.get_double(f, n, "parallaxy", 1) != 1))
+            r.warn(f, n, "the parallax factor of layer '%.60s' is not read: it scrolls with the map",
+                   n.attribute("name").value());
+        if (grp) {
+            if (depth >= 32) r.fail(f, n, "group layers nested more than 32 deep");
+            std::string name = n.attribute("name").value();
+            read_layers(f, n, group.empty() ? name : group + "/" + name, vis, op, lx, ly, depth + 1);
+            continue;
+        }
+        KOR_MapLayer l;
+        l.kind = tiles ? KOR_MAP_LAYER_TILES : objs ? KOR_MAP_LAYER_OBJECTS : KOR_MAP_LAYER_IMAGE;
+        l.id = (int)r.get_int(f, n, "id", 0, INT32_MIN, INT32_MAX);
+        l.name = n.attribute("name").value();
+        l.group = group;
+        l.visible = vis;
+        l.opacity = op;
+        l.offset_x = lx;
+        l.offset_y = ly;
+        r.read_properties(f, n, l.properties);
+        if (tiles) read_tile_layer(f, n, l);
+        else if (objs) read_objects(f, n, l);
+        else read_image_layer(f, n, l);
+        m.layers.push_back(std::move(l));
+    }
+}
+
+// A layer's data (or one chunk's, where) into count gids: <tile> elements,
+// or text that map_data.cpp decodes.
+void Loader::read_data(const KOR_MapXml& f, const pugi::xml_node& data, const pugi::xml_node& where,
+                       const char* encoding, const char* compression, uint32_t* out, size_t count)
+{
+    if (encoding[0] == '\0') {
+        if (compression[0] != '\0') r.fail(f, data, "compression without an encoding");
+        size_t i = 0;
+        for (pugi::xml_node t : where.children("tile")) {
+            if (i >= count) r.fail(f, t, "more than the layer's %zu cells of <tile> elements", count);
+            long long v = 0;
+            if (pugi::xml_attribute g = t.attribute("gid")) {
+                const char* s = g.value();
+                char* end = NULL;
+                errno = 0;
+                v = strtoll(s, &end, 10);
+                if (end == s || *end != '\0' || errno != 0 || v < 0 || v > 0xFFFFFFFFll)
+                    r.fail(f, t, "gid \"%.40s\" is not a tile id", s);
+            }
+            out[i++] = (uint32_t)v;
+        }
+        return;
+    }
+    const char* text = where.text().get();
+    KOR_MapDataFault fault;
+    if (KOR_MapDecodeData(text, strlen(text), encoding, compression, out, count, &fault) == 0) return;
+    if (fault.at < 0) r.fail(f, data, "%s", fault.what);
+    // A fault inside the text: the line of its element's end plus the
+    // newlines up to the fault.
+    r.failAt(f, f.line_of(where) + (int)std::count(text, text + fault.at, '\n'), fault.what);
+}
+
+void Loader::read_tile_layer(KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l)
+{
+    pugi::xml_node data = n.child("data");
+    if (m.infinite) {
+        read_chunks(f, n, data, l);
+        check_gids(f, data ? data : n, l);
+        return;
+    }
+    l.width = (int)r.get_int(f, n, "width", m.width, 0, KOR_MAP_MAX_SIDE);
+    l.height = (int)r.get_int(f, n, "height", m.height, 0, KOR_MAP_MAX_SIDE);
+    l.x = (int)r.get_int(f, n, "x", 0, -KOR_MAP_MAX_SIDE, KOR_MAP_MAX_SIDE);
+    l.y = (int)r.get_int(f, n, "y", 0, -KOR_MAP_MAX_SIDE, KOR_MAP_MAX_SIDE);
+    long cells = (long)l.width * l.height;
+    if (cells > KOR_MAP_MAX_CELLS)
+        r.fail(f, n, "layer '%.60s' of %dx%d cells, over the limit of %ld cells", l.name.c_str(), l.width, l.height,
+               KOR_MAP_MAX_CELLS);
+    all_cells += cells;
+    if (all_cells > KOR_MAP_MAX_ALL_CELLS) r.fail(f, n, "more than %ld cells in all layers", KOR_MAP_MAX_ALL_CELLS);
+    if (!data) r.fail(f, n, "tile layer '%.60s' without <data>", l.name.c_str());
+    if (data.child("chunk")) r.fail(f, data, "chunks in a map that is not infinite");
+    l.gids.assign((size_t)cells, 0);
+    read_data(f, data, data, data.attribute("encoding").value(), data.attribute("compression").value(),
+              l.gids.data(), (size_t)cells);
+    check_gids(f, data, l);
+}
+
+// An infinite map's layer: the chunks' union first, checked, then each
+// chunk into its place.
+void Loader::read_chunks(const KOR_MapXml& f, const pugi::xml_node& n, const pugi::xml_node& data, KOR_MapLayer& l)
+{
+    const char* encoding = data.attribute("encoding").value();
+    const char* compression = data.attribute("compression").value();
+    long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    size_t chunks = 0;
+    for (pugi::xml_node c : data.children("chunk")) {
+        if (++chunks > (size_t)KOR_MAP_MAX_CELLS) r.fail(f, c, "too many chunks");
+        long cx = r.get_int(f, c, "x", 0, -(1L << 30), 1L << 30), cy = r.get_int(f, c, "y", 0, -(1L << 30), 1L << 30);
+        long cw = r.get_int(f, c, "width", -1, 1, KOR_MAP_MAX_SIDE);
+        long ch = r.get_int(f, c, "height", -1, 1, KOR_MAP_MAX_SIDE);
+        if (cw < 0 || ch < 0) r.fail(f, c, "<chunk> without width or height");
+        if (!any) { x0 = cx; y0 = cy; x1 = cx + cw; y1 = cy + ch; any = true; }
+        x0 = std::min<long long>(x0, cx);
+        y0 = std::min<long long>(y0, cy);
+        x1 = std::max<long long>(x1, cx + cw);
+        y1 = std::max<long long>(y1, cy + ch);
+        if (x1 - x0 > KOR_MAP_MAX_SIDE || y1 - y0 > KOR_MAP_MAX_SIDE || (x1 - x0) * (y1 - y0) > KOR_MAP_MAX_CELLS)
+            r.fail(f, c, "the chunks of layer '%.60s' span more than %ld cells", l.name.c_str(), KOR_MAP_MAX_CELLS);
+    }
+    l.x = (int)x0;
+    l.y = (int)y0;
+    l.width = (int)(x1 - x0);
+    l.height = (int)(y1 - y0);
+    long cells = (long)l.width * l.height;
+    all_cells += cells;
+    if (all_cells > KOR_MAP_MAX_ALL_CELLS) r.fail(f, n, "more than %ld cells in all layers", KOR_MAP_MAX_ALL_CELLS);
+    l.gids.assign((size_t)cells, 0);
+    std::vector<uint32_t> chunk;
+    for (pugi::xml_node c : data.children("chunk")) {
+        long cx = r.get_int(f, c, "x", 0, INT32_MIN, INT32_MAX), cy = r.get_int(f, c, "y", 0, INT32_MIN, INT32_MAX);
+        long cw = r.get_int(f, c, "width", 0, 1, KOR_MAP_MAX_SIDE), ch = r.get_int(f, c, "height", 0, 1, KOR_MAP_MAX_SIDE);
+        chunk.assign((size_t)(cw * ch), 0);
+        read_data(f, data, c, encoding, compression, chunk.data(), chunk.size());
+        for (long row = 0; row < ch; row++)
+            for (long q = 0; q < cw; q++) {
+                uint32_t g = chunk[(size_t)(row * cw + q)];
+                if (g != 0) l.gids[(size_t)(cy - l.y + row) * (size_t)l.width + (size_t)(cx - l.x + q)] = g;
+            }
+    }
+}
+
+void Loader::check_gids(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l)
+{
+    int alpha = (int)std::lround(l.opacity * 255);
+    l.cells.assign(l.gids.size(), 0);
+    for (size_t i = 0; i < l.gids.size(); i++) {
+        uint32_t g = l.gids[i];
+        if (g == 0) continue;
+        bool hex = (g & KOR_MAP_FLIP_HEX) != 0, beyond = m.tilesetOf(g, NULL) == NULL;
+        if (hex || beyond) {
+            // Every such cell is a problem of its own: the first 20 are named,
+            // and the load goes on to find those of other layers before it fails.
+            if (++bad_gids <= 20) {
+                long long cx = (long long)l.x + (long long)(i % (size_t)l.width);
+                long long cy = (long long)l.y + (long long)(i / (size_t)l.width);
+                if (hex)
+                    KOR_LogError("*KOR_Map.LoadTMX: ERROR %s:%d: gid %u of layer '%.60s' (cell %lld, %lld) carries the "
+                                 "hexagonal rotation flag\n", f.name.c_str(), f.line_of(n), g, l.name.c_str(), cx, cy);
+                else
+                    KOR_LogError("*KOR_Map.LoadTMX: ERROR %s:%d: tile id %u of layer '%.60s' (cell %lld, %lld) lies "
+                                 "beyond every tileset\n", f.name.c_str(), f.line_of(n), g & KOR_MAP_GID_MASK,
+                                 l.name.c_str(), cx, cy);
+            }
+            continue;
+        }
+        if (alpha > 0) {
+            // Neighbouring cells often hold the same gid.
+            if (i > 0 && l.gids[i - 1] == g && l.cells[i - 1] != 0) l.cells[i] = l.cells[i - 1];
+            else l.cells[i] = images.variant(g, alpha, false);
+        }
+    }
+}
+
+void Loader::read_image_layer(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l)
+{
+    if (r.get_int(f, n, "repeatx", 0, 0, 1) == 1 || r.get_int(f, n, "repeaty", 0, 0, 1) == 1)
+        r.warn(f, n, "image layer '%.60s' is drawn once: repeating it is not read", l.name.c_str());
+    pugi::xml_node img = n.child("image");
+    if (!img) return;  // an image layer without an image shows nothing
+    if (!img.attribute("source") || img.child("data"))
+        r.fail(f, img, "an image embedded in the file is not read: only image files are");
+    if (img.attribute("source").value()[0] == '\0') return;
+    KOR_MapImage& ri = images.image(f, img);
+    SDL_Surface* converted = images.converted(ri, f, img);
+    int alpha = (int)std::lround(l.opacity * 255);
+    l.image = converted;
+    if (alpha <= 0) {
+        l.image = NULL;
+    } else if (alpha < 255) {
+        r.spend((long long)ri.raw->w * ri.raw->h);
+        SDL_Surface* faded = KOR_MapFadedCopy(converted, alpha);
+        if (faded == NULL)
+            r.fail(f, img, "a faded copy of image '%.200s' cannot be made: %s", img.attribute("source").value(),
+                   SDL_GetError());
+        m.images.push_back(faded);
+        l.image = faded;
+    }
+}
+
+// The bounds of a polygon's or polyline's points, which are relative to
+// the object's (x, y).
+void Loader::read_points(const KOR_MapXml& f, const pugi::xml_node& poly, KOR_MapObject& ob)
+{
+    const char* s = poly.attribute("points").value();
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    while (*s != '\0') {
+        char* end = NULL;
+        double px = strtod(s, &end);
+        if (end == s || *end != ',') r.fail(f, poly, "points of a polygon or polyline are malformed");
+        s = end + 1;
+        double py = strtod(s, &end);
+        if (end == s || !std::isfinite(px) || !std::isfinite(py) || std::fabs(px) > 1e9 || std::fabs(py) > 1e9)
+            r.fail(f, poly, "points of a polygon or polyline are malformed");
+        s = end;
+        while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r') s++;
+        if (!any) { x0 = x1 = px; y0 = y1 = py; any = true; }
+        x0 = std::min(x0, px); x1 = std::max(x1, px);
+        y0 = std::min(y0, py); y1 = std::max(y1, py);
+    }
+    ob.x += x0;
+    ob.y += y0;
+    ob.width = x1 - x0;
+    ob.height = y1 - y0;
+}
+
+void Loader::read_objects(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l)
+{
+    for (pugi::xml_node o : n.children("object")) {
+        if (++objects > KOR_MAP_MAX_OBJECTS) r.fail(f, o, "more than %ld objects", KOR_MAP_MAX_OBJECTS);
+        KOR_MapObject ob;
+        if (o.attribute("template")) r.warn(f, o, "object template '%.100s' is not read", o.attribute("template").value());
+        ob.id = (int)r.get_int(f, o, "id", 0, INT32_MIN, INT32_MAX);
+        ob.name = o.attribute("name").value();
+        ob.type = o.attribute("class") ? o.attribute("class").value() : o.attribute("type").value();
+        ob.x = r.get_double(f, o, "x", 0);
+        ob.y = r.get_double(f, o, "y", 0);
+        ob.width = r.get_double(f, o, "width", 0);
+        ob.height = r.get_double(f, o, "height", 0);
+        ob.rotation = r.get_double(f, o, "rotation", 0);
+        ob.visible = r.get_int(f, o, "visible", 1, 0, 1) == 1;
+        if (pugi::xml_attribute g = o.attribute("gid")) {
+            long long v = 0;
+            const char* s = g.value();
+            char* end = NULL;
+            errno = 0;
+            v = strtoll(s, &end, 10);
+            if (end == s || *end != '\0' || errno != 0 || v <= 0 || v > 0xFFFFFFFFll)
+                r.fail(f, o, "gid \"%.40s\" is not a tile id", s);
+            ob.gid = (uint32_t)v;
+            if (m.tilesetOf(ob.gid, NULL) == NULL)
+                r.fail(f, o, "tile object's id %u lies beyond every tileset", ob.gid & KOR_MAP_GID_MASK);
+            ob.kind = KOR_MAP_OBJECT_TILE;
+        } else if (o.child("ellipse")) {
+            ob.kind = KOR_MAP_OBJECT_ELLIPSE;
+        } else if (o.child("point")) {
+            ob.kind = KOR_MAP_OBJECT_POINT;
+        } else if (o.child("text")) {
+            ob.kind = KOR_MAP_OBJECT_TEXT;
+        } else if (pugi::xml_node poly = o.child("polygon") ? o.child("polygon") : o.child("polyline")) {
+            ob.kind = o.child("polygon") ? KOR_MAP_OBJECT_POLYGON : KOR_MAP_OBJECT_POLYLINE;
+            read_points(f, poly, ob);
+        }
+        r.read_properties(f, o, ob.properties);
+        l.objects.push_back(std::move(ob));
+    }
+}
+
+}  // namespace
+
+int KOR_Map::LoadTMXMemory(const char* data, size_t size, const char* dir, const char* name)
+{
+    free();
+    const char* shown = name != NULL ? name : "(memory)";
+    if (data == NULL) {
+        KOR_LogError("*KOR_Map.LoadTMX: ERROR %s: no map data\n", shown);
+        return 1;
+    }
+    if (size > KOR_MAP_MAX_FILE) {
+        KOR_LogError("*KOR_Map.LoadTMX: ERROR %s: %zu bytes, larger than %u\n", shown, size, KOR_MAP_MAX_FILE);
+        return 1;
+    }
+    int status = 1;
+    try {
+        KOR_MapXml f;
+        f.name = shown;
+        f.dir = dir != NULL ? dir : "";
+        f.text.assign(data, data + size);
+        Loader loader(*this);
+        loader.load(f);
+        status = 0;
+    } catch (const KOR_MapLoadFailed&) {
+    } catch (const std::bad_alloc&) {
+        KOR_LogError("*KOR_Map.LoadTMX: ERROR %s: out of memory\n", shown);
+    }
+    if (status != 0) {
+        free();
+        return 1;
+    }
+    KOR_Log("*KOR_Map.LoadTMX: Loaded map '%s': %dx%d cells of %dx%d pixels, %zu layers, %zu tilesets\n", shown,
+            width, height, tilewidth, tileheight, layers.size(), tilesets.size());
+    return 0;
+}
+
+int KOR_Map::LoadTMX(const char* path)
+{
+    free();
+    if (path == NULL) {
+        KOR_LogError("*KOR_Map.LoadTMX: ERROR no map file given\n");
+        return 1;
+    }
+    std::string why, dir, text;
+    try {
+        dir = KOR_MapDirOf(path);
+        KOR_MapXml f;
+        if (!KOR_MapReadFile(f, path, &why)) {
+            KOR_LogError("*KOR_Map.LoadTMX: ERROR map file '%s' %s\n", path, why.c_str());
+            return 1;
+        }
+        text.swap(f.text);
+    } catch (const std::bad_alloc&) {
+        KOR_LogError("*KOR_Map.LoadTMX: ERROR %s: out of memory\n", path);
+        return 1;
+    }
+    return LoadTMXMemory(text.data(), text.size(), dir.c_str(), path);
+}

@@ -1,0 +1,182 @@
+#include "internal/map_read.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <new>
+
+#include "engine/engine_file.h"
+#include "engine/engine_log.h"
+
+int KOR_MapXml::line_of(const pugi::xml_node& node) const
+{
+    ptrdiff_t at = node.offset_debug();
+    if (at < 0 || (size_t)at > text.size()) return 0;
+    if ((size_t)at < counted_to) {
+        counted_to = 0;
+        counted_lines = 1;
+    }
+    counted_lines += (int)std::count(text.begin() + (ptrdiff_t)counted_to, text.begin() + at, '\n');
+    counted_to = (size_t)at;
+    return counted_lines;
+}
+
+std::string KOR_MapDirOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return "";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+void KOR_MapReader::fail(const KOR_MapXml& f, const pugi::xml_node& n, const char* fmt, ...)
+{
+    char what[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(what, sizeof what, fmt, ap);
+    va_end(ap);
+    failAt(f, n ? f.line_of(n) : 0, what);
+}
+
+void KOR_MapReader::failAt(const KOR_MapXml& f, int line, const char* what)
+{
+    KOR_LogError("*KOR_Map.LoadTMX: ERROR %s:%d: %s\n", f.name.c_str(), line, what);
+    throw KOR_MapLoadFailed();
+}
+
+void KOR_MapReader::warn(const KOR_MapXml& f, const pugi::xml_node& n, const char* fmt, ...)
+{
+    // A map may repeat what is not read many times: the first 50 are named.
+    if (++warnings > 50) return;
+    char what[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(what, sizeof what, fmt, ap);
+    va_end(ap);
+    KOR_LogError("*KOR_Map.LoadTMX: Warning %s:%d: %s\n", f.name.c_str(), n ? f.line_of(n) : 0, what);
+}
+
+void KOR_MapReader::warnRest(const KOR_MapXml& f) const
+{
+    if (warnings > 50)
+        KOR_LogError("*KOR_Map.LoadTMX: Warning %s: %ld more warnings like those above\n", f.name.c_str(), warnings - 50);
+}
+
+long KOR_MapReader::get_int(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr, long fallback, long lo,
+                            long hi)
+{
+    pugi::xml_attribute a = n.attribute(attr);
+    if (!a) return fallback;
+    const char* s = a.value();
+    errno = 0;
+    char* end = NULL;
+    long long v = strtoll(s, &end, 10);
+    if (end == s || *end != '\0' || errno != 0)
+        fail(f, n, "%s=\"%.40s\" of <%s> is not a whole number", attr, s, n.name());
+    if (v < lo || v > hi) fail(f, n, "%s=%lld of <%s> is out of range (%ld to %ld)", attr, v, n.name(), lo, hi);
+    return (long)v;
+}
+
+double KOR_MapReader::get_double(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr, double fallback)
+{
+    pugi::xml_attribute a = n.attribute(attr);
+    if (!a) return fallback;
+    const char* s = a.value();
+    char* end = NULL;
+    double v = strtod(s, &end);
+    if (end == s || *end != '\0' || !std::isfinite(v) || std::fabs(v) > 1e9)
+        fail(f, n, "%s=\"%.40s\" of <%s> is not a number in range", attr, s, n.name());
+    return v;
+}
+
+int KOR_MapReader::get_offset(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr)
+{
+    double v = get_double(f, n, attr, 0);
+    if (std::fabs(v) > 1e8) fail(f, n, "%s=%g of <%s> is out of range", attr, v, n.name());
+    double r = std::round(v);
+    if (r != v) warn(f, n, "%s=%g of <%s> is drawn at whole pixels (%g)", attr, v, n.name(), r);
+    return (int)r;
+}
+
+void KOR_MapReader::read_properties(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapProperties& out)
+{
+    for (pugi::xml_node p : n.child("properties").children("property")) {
+        KOR_MapProperty prop;
+        prop.name = p.attribute("name").value();
+        prop.type = p.attribute("type") ? p.attribute("type").value() : "string";
+        if (prop.type == "class") {
+            warn(f, p, "property '%.60s' of class type is not read", prop.name.c_str());
+            continue;
+        }
+        // A multi-line string is written as the element's text.
+        prop.value = p.attribute("value") ? p.attribute("value").value() : p.text().get();
+        out.list.push_back(std::move(prop));
+    }
+}
+
+std::string KOR_MapReader::path_of(const KOR_MapXml& f, const char* source) const
+{
+    if (source[0] == '/' || f.dir.empty()) return source;
+    return f.dir + "/" + source;
+}
+
+void KOR_MapReader::parse(KOR_MapXml& f)
+{
+    pugi::xml_parse_result r = f.doc.load_buffer(f.text.data(), f.text.size(),
+                                                 pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
+    if (!r) {
+        size_t at = std::min((size_t)std::max<ptrdiff_t>(r.offset, 0), f.text.size());
+        int line = 1 + (int)std::count(f.text.begin(), f.text.begin() + (ptrdiff_t)at, '\n');
+        KOR_LogError("*KOR_Map.LoadTMX: ERROR %s:%d: not well-formed XML: %s\n", f.name.c_str(), line,
+                     r.status == pugi::status_out_of_memory ? "out of memory" : r.description());
+        throw KOR_MapLoadFailed();
+    }
+    for (pugi::xml_node n : f.doc.children())
+        if (n.type() == pugi::node_doctype) {
+            KOR_LogError("*KOR_Map.LoadTMX: ERROR %s:%d: a DTD (<!DOCTYPE>) is refused: maps and tilesets have none\n",
+                         f.name.c_str(), f.line_of(n));
+            throw KOR_MapLoadFailed();
+        }
+}
+
+KOR_MapXml& KOR_MapReader::open(const KOR_MapXml& from, const pugi::xml_node& n, const std::string& path)
+{
+    std::unique_ptr<KOR_MapXml> file(new KOR_MapXml());
+    file->name = path;
+    file->dir = KOR_MapDirOf(path);
+    std::string why;
+    if (!KOR_MapReadFile(*file, path, &why)) fail(from, n, "tileset file '%.200s' %s", path.c_str(), why.c_str());
+    parse(*file);
+    files.push_back(std::move(file));
+    return *files.back();
+}
+
+void KOR_MapReader::spend(long long n)
+{
+    pixels += n;
+    if (pixels > KOR_MAP_MAX_PIXELS) {
+        KOR_LogError("*KOR_Map.LoadTMX: ERROR %s: its tiles' images come to more than %lld pixels\n", map_name.c_str(),
+                     (long long)KOR_MAP_MAX_PIXELS);
+        throw KOR_MapLoadFailed();
+    }
+}
+
+bool KOR_MapReadFile(KOR_MapXml& f, const std::string& path, std::string* why)
+{
+    KOR_FileError e;
+    if (KOR_ReadDataFile(path.c_str(), KOR_MAP_MAX_FILE, f.text, &e) == 0 && f.text.size() != e.size) {
+        e.failure = KOR_FILE_CHANGED;
+        f.text.clear();
+    }
+    if (e.failure == KOR_FILE_NO_MEMORY) throw std::bad_alloc();
+    if (e.failure == 0) return true;
+    char reason[160];
+    *why = KOR_FileErrorText(e, KOR_FILE_MAP, reason, sizeof reason);
+    return false;
+}

@@ -1,0 +1,344 @@
+#include "internal/map_variant.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "engine/engine_log.h"
+#include "internal/video_runs.h"
+#include "video/video_basic.h"
+#include "video/video_convert.h"
+#include "video/video_image.h"
+
+namespace {
+
+// A variant's key: the gid with its flip flags, the layer's alpha, and
+// whether an animated tile is to be shown still (a frame of an animation).
+uint64_t variant_key(uint32_t gid, int alpha, bool still)
+{
+    return (uint64_t)gid | ((uint64_t)(alpha & 0xFF) << 32) | ((uint64_t)(still ? 1 : 0) << 40);
+}
+
+// Makes the pixels of raw in the colour r, g, b transparent, as a colour key
+// would: their alpha 0 in an image with alpha, the palette entry of exactly
+// that colour keyed in one with a palette (SDL_MapRGB would give the nearest
+// one), the colour keyed otherwise. False when raw cannot be locked.
+bool key_colour(SDL_Surface* raw, Uint8 r, Uint8 g, Uint8 b)
+{
+    SDL_PixelFormat* fmt = raw->format;
+    if (fmt->Amask != 0) {
+        if (SDL_MUSTLOCK(raw) && SDL_LockSurface(raw) < 0) return false;
+        for (int y = 0; y < raw->h; y++) {
+            Uint8* row = (Uint8*)raw->pixels + (size_t)y * raw->pitch;
+            for (int x = 0; x < raw->w; x++) {
+                Uint8* p = row + (size_t)x * fmt->BytesPerPixel;
+                Uint32 px = 0;
+                memcpy(&px, p, fmt->BytesPerPixel < 4 ? fmt->BytesPerPixel : 4);
+                Uint8 pr, pg, pb, pa;
+                SDL_GetRGBA(px, fmt, &pr, &pg, &pb, &pa);
+                if (pr == r && pg == g && pb == b) {
+                    px = SDL_MapRGBA(fmt, pr, pg, pb, 0);
+                    memcpy(p, &px, fmt->BytesPerPixel < 4 ? fmt->BytesPerPixel : 4);
+                }
+            }
+        }
+        if (SDL_MUSTLOCK(raw)) SDL_UnlockSurface(raw);
+    } else if (fmt->palette != NULL) {
+        for (int i = 0; i < fmt->palette->ncolors; i++) {
+            const SDL_Color& c = fmt->palette->colors[i];
+            if (c.r == r && c.g == g && c.b == b) {
+                SDL_SetColorKey(raw, SDL_SRCCOLORKEY, (Uint32)i);
+                break;
+            }
+        }
+    } else {
+        SDL_SetColorKey(raw, SDL_SRCCOLORKEY, SDL_MapRGB(fmt, r, g, b));
+    }
+    return true;
+}
+
+// Flips a copy of the w by h block at (x, y) of raw: diagonally (x and y
+// swapped) first, then horizontally, then vertically, as Tiled applies the
+// flags. The result has raw's format, palette and colour key.
+SDL_Surface* flipped_copy(SDL_Surface* raw, int x, int y, int w, int h, uint32_t flags)
+{
+    SDL_Surface* block = KOR_SurfaceCopy(raw, x, y, w, h);
+    if (block == NULL || (flags & (KOR_MAP_FLIP_H | KOR_MAP_FLIP_V | KOR_MAP_FLIP_D)) == 0) return block;
+    bool d = (flags & KOR_MAP_FLIP_D) != 0;
+    int ow = d ? h : w, oh = d ? w : h;
+    SDL_PixelFormat* fmt = block->format;
+    SDL_Surface* out = SDL_CreateRGBSurface(SDL_SWSURFACE, ow, oh, fmt->BitsPerPixel, fmt->Rmask, fmt->Gmask,
+                                            fmt->Bmask, fmt->Amask);
+    if (out == NULL) {
+        SDL_FreeSurface(block);
+        return NULL;
+    }
+    if (fmt->palette != NULL && out->format->palette != NULL)
+        SDL_SetColors(out, fmt->palette->colors, 0, fmt->palette->ncolors);
+    if (block->flags & SDL_SRCCOLORKEY) SDL_SetColorKey(out, SDL_SRCCOLORKEY, fmt->colorkey);
+    if (fmt->Amask != 0) SDL_SetAlpha(out, SDL_SRCALPHA, SDL_ALPHA_OPAQUE);
+    else SDL_SetAlpha(out, 0, SDL_ALPHA_OPAQUE);
+    int bpp = fmt->BytesPerPixel;
+    // Neither surface is RLE-encoded or locked by anyone else: both are new.
+    SDL_LockSurface(block);
+    SDL_LockSurface(out);
+    for (int oy = 0; oy < oh; oy++)
+        for (int ox = 0; ox < ow; ox++) {
+            int tx = (flags & KOR_MAP_FLIP_H) ? ow - 1 - ox : ox;
+            int ty = (flags & KOR_MAP_FLIP_V) ? oh - 1 - oy : oy;
+            int sx = d ? ty : tx, sy = d ? tx : ty;
+            memcpy((Uint8*)out->pixels + (size_t)oy * out->pitch + (size_t)ox * bpp,
+                   (const Uint8*)block->pixels + (size_t)sy * block->pitch + (size_t)sx * bpp, (size_t)bpp);
+        }
+    SDL_UnlockSurface(out);
+    SDL_UnlockSurface(block);
+    SDL_FreeSurface(block);
+    return out;
+}
+
+// How a variant's image is drawn: copied when it is opaque in the display's
+// format, from runs when it is keyed (and the runs can be made), by SDL's
+// blit otherwise.
+void choose_draw(KOR_MapVariant& v)
+{
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    Uint32 fl = v.image->flags;
+    if ((fl & (SDL_SRCCOLORKEY | SDL_SRCALPHA)) == 0 && screen != NULL &&
+        v.image->format->BitsPerPixel == screen->format->BitsPerPixel &&
+        v.image->format->Rmask == screen->format->Rmask && v.image->format->Gmask == screen->format->Gmask &&
+        v.image->format->Bmask == screen->format->Bmask) {
+        v.how = KOR_MAP_DRAW_COPY;
+    } else if ((fl & SDL_SRCCOLORKEY) != 0 && (fl & SDL_SRCALPHA) == 0) {
+        v.runs = KOR_MakeRuns(v.image);
+        if (v.runs != NULL) v.how = KOR_MAP_DRAW_RUNS;
+    }
+}
+
+}  // namespace
+
+SDL_Surface* KOR_MapFadedCopy(SDL_Surface* img, int alpha)
+{
+    SDL_Surface* out = KOR_DisplayFormatAlpha(img);
+    if (out == NULL) return NULL;
+    SDL_PixelFormat* fmt = out->format;
+    if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) < 0) {
+        SDL_FreeSurface(out);
+        return NULL;
+    }
+    for (int y = 0; y < out->h; y++) {
+        Uint32* row = (Uint32*)((Uint8*)out->pixels + (size_t)y * out->pitch);
+        for (int x = 0; x < out->w; x++) {
+            Uint32 a = (row[x] & fmt->Amask) >> fmt->Ashift;
+            a = (a * (Uint32)alpha + 127) / 255;
+            row[x] = (row[x] & ~fmt->Amask) | ((a << fmt->Ashift) & fmt->Amask);
+        }
+    }
+    if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+    SDL_SetAlpha(out, SDL_SRCALPHA, SDL_ALPHA_OPAQUE);
+    return out;
+}
+
+KOR_MapVariants::KOR_MapVariants(KOR_MapReader& reader) : r(reader), m(reader.map), c(cacheOf(reader.map))
+{
+}
+
+KOR_MapCache& KOR_MapVariants::cacheOf(KOR_Map& map)
+{
+    if (map.cache == NULL) map.cache = new KOR_MapCache();
+    return *map.cache;
+}
+
+KOR_MapVariants::~KOR_MapVariants()
+{
+    for (auto& it : images)
+        if (it.second.raw != NULL) SDL_FreeSurface(it.second.raw);
+    for (auto& it : tile_raws)
+        if (it.second != NULL) SDL_FreeSurface(it.second);
+}
+
+KOR_MapImage& KOR_MapVariants::image(const KOR_MapXml& f, const pugi::xml_node& img)
+{
+    return decoded(f, img, r.path_of(f, img.attribute("source").value()),
+                   img.attribute("trans") ? img.attribute("trans").value() : NULL);
+}
+
+KOR_MapImage& KOR_MapVariants::decoded(const KOR_MapXml& f, const pugi::xml_node& n, const std::string& path,
+                                       const char* trans)
+{
+    // Each file is decoded once, as it is (the entry without a transparent
+    // colour); with one, the image is a copy of the decoded one.
+    KOR_MapImage& plain = images[path + '\n'];
+    if (plain.raw == NULL) {
+        plain.raw = KOR_SurfaceLoad(path.c_str());
+        if (plain.raw == NULL) r.fail(f, n, "image '%.200s' cannot be loaded: %s", path.c_str(), SDL_GetError());
+        r.spend((long long)plain.raw->w * plain.raw->h);
+    }
+    if (trans == NULL || trans[0] == '\0') return plain;
+    std::string key = path + '\n' + trans;
+    auto it = images.find(key);
+    if (it != images.end()) return it->second;
+    SDL_Surface* raw = KOR_SurfaceCopy(plain.raw, 0, 0, plain.raw->w, plain.raw->h);
+    if (raw == NULL) r.fail(f, n, "image '%.200s' cannot be copied: %s", path.c_str(), SDL_GetError());
+    KOR_MapImage& ri = images[key];
+    ri.raw = raw;
+    r.spend((long long)raw->w * raw->h);
+    const char* s = trans[0] == '#' ? trans + 1 : trans;
+    char* end = NULL;
+    unsigned long v = strtoul(s, &end, 16);
+    if (strlen(s) != 6 || *end != '\0') r.fail(f, n, "trans=\"%.20s\" is not a colour", trans);
+    if (!key_colour(raw, (Uint8)(v >> 16), (Uint8)(v >> 8), (Uint8)v))
+        r.fail(f, n, "image '%.200s' cannot be locked", path.c_str());
+    return ri;
+}
+
+SDL_Surface* KOR_MapVariants::converted(KOR_MapImage& image, const KOR_MapXml& f, const pugi::xml_node& img)
+{
+    if (image.converted == NULL) {
+        r.spend((long long)image.raw->w * image.raw->h);
+        image.converted = KOR_SurfaceConvert(image.raw);
+        if (image.converted == NULL)
+            r.fail(f, img, "image '%.200s' cannot be converted to the display format: %s",
+                   img.attribute("source").value(), SDL_GetError());
+        m.images.push_back(image.converted);
+    }
+    return image.converted;
+}
+
+void KOR_MapVariants::gridImage(int firstgid, SDL_Surface* raw)
+{
+    grid_raws[firstgid] = raw;
+}
+
+bool KOR_MapVariants::tileImage(int firstgid, int id, SDL_Surface* raw)
+{
+    if (tile_raws.count({firstgid, id}) != 0) return false;
+    tile_raws[{firstgid, id}] = raw;
+    raw->refcount++;
+    return true;
+}
+
+SDL_Surface* KOR_MapVariants::tileSurface(const KOR_MapTileset& ts, int id, uint32_t flags, int alpha, int* w, int* h)
+{
+    SDL_Surface* raw = NULL;
+    int x = 0, y = 0, tw = ts.tilewidth, th = ts.tileheight;
+    if (ts.image != NULL) {
+        // The grid's raw image: the one converted into ts.image.
+        auto it = grid_raws.find(ts.firstgid);
+        if (it != grid_raws.end()) raw = it->second;
+        x = ts.margin + (id % ts.columns) * (ts.tilewidth + ts.spacing);
+        y = ts.margin + (id / ts.columns) * (ts.tileheight + ts.spacing);
+    } else {
+        auto it = tile_raws.find({ts.firstgid, id});
+        if (it == tile_raws.end()) return NULL;
+        raw = it->second;
+        tw = raw->w;
+        th = raw->h;
+    }
+    if (raw == NULL) return NULL;
+    r.spend((long long)tw * th);
+    SDL_Surface* block = flipped_copy(raw, x, y, tw, th, flags);
+    if (block == NULL) return NULL;
+    SDL_Surface* out = KOR_SurfaceConvert(block);
+    SDL_FreeSurface(block);
+    if (out != NULL && alpha < 255) {
+        SDL_Surface* faded = KOR_MapFadedCopy(out, alpha);
+        SDL_FreeSurface(out);
+        out = faded;
+    }
+    if (out != NULL) {
+        *w = out->w;
+        *h = out->h;
+    }
+    return out;
+}
+
+uint32_t KOR_MapVariants::variant(uint32_t gid, int alpha, bool still)
+{
+    uint64_t key = variant_key(gid, alpha, still);
+    auto found = index.find(key);
+    if (found != index.end()) return found->second;
+    int id = 0;
+    const KOR_MapTileset* ts = m.tilesetOf(gid, &id);
+    if (ts == NULL) return 0;
+    if ((long)c.variants.size() >= KOR_MAP_MAX_VARIANTS) {
+        KOR_LogError("*KOR_Map.LoadTMX: ERROR more than %ld distinct flipped, faded or animated tiles\n",
+                     KOR_MAP_MAX_VARIANTS);
+        throw KOR_MapLoadFailed();
+    }
+    const KOR_MapTile* info = ts->tile(id);
+    std::unique_ptr<KOR_MapVariant> v(new KOR_MapVariant());
+    uint32_t flags = gid & ~KOR_MAP_GID_MASK;
+    if (!still && info != NULL && !info->animation.empty()) return animated(key, *ts, *info, flags, alpha, v.release());
+    int w = ts->tilewidth, h = ts->tileheight;
+    // Every tile drawn gets an image of its own, so that a draw blits whole
+    // small images (an RLE blit from the middle of a large one scans its
+    // rows from their start).
+    if (flags == 0 && alpha == 255 && ts->image == NULL) {
+        if (info != NULL && info->image != NULL) {
+            v->image = info->image;
+            w = info->image->w;
+            h = info->image->h;
+        }
+    } else {
+        SDL_Surface* s = tileSurface(*ts, id, flags, alpha, &w, &h);
+        if (s == NULL && (ts->image != NULL || (info != NULL && info->image != NULL))) {
+            KOR_LogError("*KOR_Map.LoadTMX: ERROR a flipped or faded copy of tile %d of tileset '%.60s' cannot be "
+                         "made: %s\n", id, ts->name.c_str(), SDL_GetError());
+            throw KOR_MapLoadFailed();
+        }
+        if (s != NULL) m.images.push_back(s);
+        v->image = s;
+    }
+    if (ts->image == NULL && v->image == NULL) w = h = 0;
+    return placed(key, *ts, v.release(), w, h);
+}
+
+// An animated tile: its variant's place is taken first, its frames' come
+// after it.
+uint32_t KOR_MapVariants::animated(uint64_t key, const KOR_MapTileset& ts, const KOR_MapTile& info, uint32_t flags,
+                                   int alpha, KOR_MapVariant* v)
+{
+    c.variants.push_back(v);
+    const uint32_t at = (uint32_t)c.variants.size();
+    index[key] = at;
+    long t = 0;
+    for (const KOR_MapFrame& fr : info.animation) {
+        uint32_t frame = variant(((uint32_t)ts.firstgid + (uint32_t)fr.tile) | flags, alpha, true);
+        t += fr.duration;
+        KOR_MapVariant* self = c.variants[at - 1];
+        self->frames.push_back((int)frame - 1);
+        self->ends.push_back(t);
+    }
+    KOR_MapVariant* self = c.variants[at - 1];
+    self->period = t;
+    if (t <= 0 || self->frames.empty()) {
+        // An animation without time shows its first frame.
+        *self = *c.variants[self->frames.empty() ? at - 1 : (size_t)self->frames[0]];
+        self->frames.clear();
+        self->ends.clear();
+        self->period = 0;
+    }
+    return at;
+}
+
+// A still variant of w by h pixels: how it is drawn, where it lies in its
+// cell (its bottom-left corner, moved by the tileset's offset) and so how
+// far tiles reach past their cells.
+uint32_t KOR_MapVariants::placed(uint64_t key, const KOR_MapTileset& ts, KOR_MapVariant* v, int w, int h)
+{
+    std::unique_ptr<KOR_MapVariant> owned(v);
+    v->w = w;
+    v->h = h;
+    if (v->image != NULL) choose_draw(*v);
+    v->dx = ts.offset_x;
+    v->dy = m.tileheight - h + ts.offset_y;
+    c.reach_left = std::max(c.reach_left, -v->dx);
+    c.reach_right = std::max(c.reach_right, v->dx + w - m.tilewidth);
+    c.reach_up = std::max(c.reach_up, -v->dy);
+    c.reach_down = std::max(c.reach_down, v->dy + h - m.tileheight);
+    c.variants.push_back(owned.release());
+    const uint32_t at = (uint32_t)c.variants.size();
+    index[key] = at;
+    return at;
+}
