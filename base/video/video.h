@@ -11,6 +11,7 @@
 //   video_image.h    KOR_SurfaceLoad, KOR_SetImageLimits: which image files are read, and how large
 //   video_info.h     KOR_InfoReader: a sprite directory's info file read from memory
 //   video_png.h      KOR_SavePNG: a surface (a screenshot) saved as PNG
+//   video_rect.h     KOR_Rect: int rectangles (move, inflate, clamp, overlaps, contains, unite)
 //   video_scale.h    KOR_ScaleRect: nearest-neighbour scaling (1x to 4x, tall pixels, any ratio)
 //   video_display.h  KOR_DisplayOpen, KOR_Present, KOR_PresentRects: the game's size on any display
 //   video_frames.h   KOR_SpriteBase: frame sets, the frames sprites show
@@ -44,6 +45,7 @@
 #include "video_image.h"
 #include "video_info.h"
 #include "video_png.h"
+#include "video_rect.h"
 #include "video_scale.h"
 #include "video_display.h"
 #include "video_frames.h"
