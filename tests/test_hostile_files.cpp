@@ -418,7 +418,7 @@ TEST_F(HostileFiles, ReplaySaveReplacesALinkAndAFailedSaveLeavesEverythingAsItWa
     Limited r = run_limited([&] { return record.save(link.c_str()); });
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_FALSE(std::filesystem::is_symlink(link));
-    EXPECT_THAT(kor_test::read_file(link), StartsWith("KOR replay 1\n"));
+    EXPECT_THAT(kor_test::read_file(link), StartsWith("KOR replay 2\n"));
     EXPECT_EQ(kor_test::read_file(target), "the link's target, not to be written through");
 
     const std::string fifo = out + "/fifo.rec";
