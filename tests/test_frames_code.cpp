@@ -274,8 +274,12 @@ TEST(FramesFromCode, TheReasonAnImageFailedIsKeptForTheGame)
     KOR_SpriteBase set;
     Loaded r = load(set, d.path());
     EXPECT_EQ(r.rc, -1);
-    // The frame's ERROR line is as it always was; the reason is asked for.
-    EXPECT_EQ(lines(r.out).back(), "\tframe 1: ERROR loading frame '" + d.file("b.png") + "'");
+    // The frame's ERROR line is as it always was, the reason on a line of
+    // its own after it; and the game can ask for it.
+    const std::vector<std::string> out = lines(r.out);
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[out.size() - 2], "\tframe 1: ERROR loading frame '" + d.file("b.png") + "'");
+    EXPECT_EQ(out.back(), "\tframe 1: Reason: '" + d.file("b.png") + "' is not a PNG, BMP, GIF or JPEG image");
     SDL_SetError("something else since");
     EXPECT_EQ(std::string(KOR_SurfaceLoadError()), "'" + d.file("b.png") + "' is not a PNG, BMP, GIF or JPEG image");
     // A later load that works keeps it; the next failure replaces it.

@@ -145,6 +145,7 @@ protected:
             std::vector<std::string> out = lines(r.out);
             ASSERT_FALSE(out.empty());
             EXPECT_NE(out.back(), "reason: ") << "SDL_GetError() gives no reason";
+            const std::string why = out.back().substr(out.back().find(' ') + 1);  // the loaders' reason lines give it too
             out.pop_back();
             std::vector<std::string> want;
             if (is_frame(entry)) want.push_back("*KOR_SpriteBase: Load sprite frames: 1:");
@@ -154,7 +155,9 @@ protected:
             if (!limit_text.empty())
                 want.push_back("*KOR_SurfaceLoad: ERROR image '" + (is_frame(entry) ? path : file) + limit_text);
             if (entry == LOAD_IMG) want.push_back("*KOR_Surface.LoadIMG: ERROR Loading image file: '" + file + "'");
+            if (entry == LOAD_IMG) want.push_back("*KOR_Surface.LoadIMG: Reason: " + why);
             if (is_frame(entry)) want.push_back("\tframe 0: ERROR loading frame '" + frame + "'");
+            if (is_frame(entry)) want.push_back("\tframe 0: Reason: " + why);
             EXPECT_EQ(out, want);
             EXPECT_EQ(r.status, failed_status(entry));
         }

@@ -157,18 +157,22 @@ const std::vector<InfoCase> kInfoCases = {
      1, {{'a', 10, NO_KEY}}, 8, 6},
     {"only the first character makes a comment: an indented '#' is an image name",
      "FILES: 2\na.png 10 -1 0 0\n  # indented\n", -1,
-     {load_line(2), frame_line(0, "a.png"), "\tframe 1: ERROR loading frame '$D/#'"},
+     {load_line(2), frame_line(0, "a.png"), "\tframe 1: ERROR loading frame '$D/#'",
+      "\tframe 1: Reason: No such file or directory"},
      1, {{'a', 10, NO_KEY}}, 8, 6},
     {"a first frame line of only blanks names the directory itself",
      "FILES: 2\n   \na.png\n", -1,
-     {load_line(2), "\tframe 0: ERROR loading frame '$D/'"}, 1, {}, 0, 0},
+     {load_line(2), "\tframe 0: ERROR loading frame '$D/'", "\tframe 0: Reason: $D/ is not a regular file"}, 1, {}, 0,
+     0},
     {"names that are directories",
      "FILES: 3\na.png 10 -1 0 0\n.\nsub\n", -1,
-     {load_line(3), frame_line(0, "a.png"), "\tframe 1: ERROR loading frame '$D/.'"},
+     {load_line(3), frame_line(0, "a.png"), "\tframe 1: ERROR loading frame '$D/.'",
+      "\tframe 1: Reason: $D/. is not a regular file"},
      1, {{'a', 10, NO_KEY}}, 8, 6},
     {"missing frame image: frames before it stay",
      "FILES: 3\nb.png 10 -1 0 0\nmissing.png 10 0 0 0\nc.png\n", -1,
-     {load_line(3), frame_line(0, "b.png"), "\tframe 1: ERROR loading frame '$D/missing.png'"},
+     {load_line(3), frame_line(0, "b.png"), "\tframe 1: ERROR loading frame '$D/missing.png'",
+      "\tframe 1: Reason: No such file or directory"},
      1, {{'b', 10, NO_KEY}}, 10, 7},
     {"negative count",
      "FILES: -3\na.png 10 -1 0 0\n", -1,
@@ -451,7 +455,8 @@ TEST_F(SpriteInfo, BrokenPngFrameFailsCleanly)
     EXPECT_EQ(r.rc, -1);
     EXPECT_EQ(lines(r.out), (std::vector<std::string>{load_line(3), with_dir(frame_line(0, "a.png"), d.path()),
                                                       with_dir("\tframe 1: ERROR loading frame '$D/badcrc.png'",
-                                                               d.path())}));
+                                                               d.path()),
+                                                      "\tframe 1: Reason: Error reading the PNG file."}));
     EXPECT_EQ(set.mNumframes, 1);
     set.free();
 }

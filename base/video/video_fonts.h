@@ -114,8 +114,10 @@ public:
     // before and dropping the kept images. Only a regular file is read,
     // opened without blocking. Returns 0, or 1 when the file cannot be
     // opened, is not a regular file, is no font, or size is 0 or below (an
-    // ERROR line names the file, with the reason but for a file that does
-    // not open); a failed load leaves the font opened before as it was.
+    // ERROR line names the file, with the reason; for a file that does not
+    // open the reason is a line of its own after it, "*KOR_Font.LoadTTF:
+    // Reason: No such file or directory"); a failed load leaves the font
+    // opened before as it was.
     // The filename and size fields are not written.
     int LoadTTF(std::string filename, int size);
 
