@@ -240,6 +240,15 @@ TEST(FramesFromCode, BadPatternsSheetsAndCountsAreRefusedWithALine)
          "*KOR_SpriteBase.initSheet: ERROR loading sheet '" + s + "x' - Reason: Couldn't open " + s + "x"},
         {"negative frame count", [&](KOR_SpriteBase& b) { return b.initFrames(NULL, -2); },
          "*KOR_SpriteBase.initFrames: ERROR -2 frames given"},
+        // More frames than a set holds: the count asked for is named.
+        {"too many files", [&](KOR_SpriteBase& b) { return b.initFiles(std::vector<std::string>(1048577, s), 10); },
+         "*KOR_SpriteBase.init: ERROR frame count 1048577 out of range (0 to 1048576)"},
+        {"too many frames",
+         [&](KOR_SpriteBase& b) {
+             std::vector<KOR_FrameSpec> specs(2000000, KOR_FrameSpec{s.c_str(), 0, 0, 0, 0, 10, -1, 0, 0});
+             return b.initFrames(specs.data(), (int)specs.size());
+         },
+         "*KOR_SpriteBase.init: ERROR frame count 2000000 out of range (0 to 1048576)"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.name);
