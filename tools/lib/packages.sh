@@ -16,7 +16,7 @@
 pkg_work=${root:?set root before sourcing this file}/build/packages
 pkg_pristine=$pkg_work/pristine
 pkg_fresh=$pkg_work/root
-pkg_tools=(g++ cmake make)
+pkg_tools=(g++ clang cmake make)
 
 # The two packages, in this order: libkor-dev, kor. Fails when one is missing.
 kor_packages_debs() {
