@@ -27,6 +27,14 @@
 #define KOR_FONT_MAX_WIDTH 16383
 #define KOR_FONT_MAX_PIXELS (4096 * 4096)
 
+// The font a game gets without choosing one of its own (as pygame's
+// Font(None, size)): FreeSans of Debian's fonts-freefont-ttf, which the
+// toolkit's packages depend on. A build may name another.
+//   font.LoadTTF(KOR_FONT_DEFAULT, 20, colors.white);
+#ifndef KOR_FONT_DEFAULT
+#define KOR_FONT_DEFAULT "/usr/share/fonts/truetype/freefont/FreeSans.ttf"
+#endif
+
 // How many rendered texts a font keeps for drawing again.
 #define KOR_FONT_CACHE 8
 
