@@ -292,6 +292,10 @@ TEST_F(LoopTest, MalformedArgumentsEndTheLoopBeforeItsFirstFrame)
         {{"--scale", "17"}, "ERROR argument '--scale'"},
         {{"--scale"}, "ERROR argument '--scale'"},
         {{"frames"}, "ERROR argument 'frames': unknown argument"},
+        {{"--=3"}, "ERROR argument '--=3': a flag or option needs a name after its dashes"},
+        {{"--two words"}, "ERROR argument '--two words': a flag holds no white space or control character"},
+        {{"--name=a\tb"}, "ERROR argument '--name=a\tb': a value holds no control character"},
+        {{"--seed", "-1"}, "ERROR argument '--seed': --seed takes a number from 0 to 18446744073709551615"},
         {{"--replay", d.file("missing")}, "*KOR_Replay.load: ERROR reading replay file '" + d.file("missing") + "'"},
     };
     for (const auto& c : cases) {

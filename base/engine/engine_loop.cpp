@@ -123,6 +123,7 @@ KOR_Loop::~KOR_Loop()
 bool KOR_Loop::parse(int argc, char** argv, KOR_Engine* engine)
 {
     mParsed = true;
+    if (argv == NULL) argc = 0;
     const char* program = argc > 0 && argv != NULL && argv[0] != NULL ? argv[0] : "game";
     long rate = -1;
     const char* bad = NULL;  // what is wrong with the arguments
@@ -183,7 +184,8 @@ bool KOR_Loop::parse(int argc, char** argv, KOR_Engine* engine)
                 g.has_value = true;
                 i++;
             }
-            if (g.name.size() < 3 || !printable(g.name)) bad = "a flag holds no white space or control character";
+            if (g.name.size() < 3) bad = "a flag or option needs a name after its dashes";
+            else if (!printable(g.name)) bad = "a flag holds no white space or control character";
             else if (!value_text(g.value)) bad = "a value holds no control character";
             mArgAt[g.name] = mArgs.size();
             mArgs.push_back(std::move(g));
