@@ -8,7 +8,8 @@
 //   engine  start-up, the display and its scaler, input, clock, log, files,
 //           handheld profiles (engine/engine_base.h, engine/engine_display.h,
 //           engine/engine_scale.h, engine/engine_input.h, engine/engine_clock.h,
-//           engine/engine_log.h, engine/engine_file.h, engine/engine_profile.h,
+//           engine/engine_random.h, engine/engine_log.h, engine/engine_file.h,
+//           engine/engine_profile.h,
 //           engine/machine_gp2x.h)
 //   video   images, text, frame sets and sprites (video/video.h)
 //   audio   sounds and music (audio/audio_sound.h)
@@ -22,14 +23,16 @@
 //   KOR_Input        the buttons, by GP2X_BUTTON_* code, from keys or joystick
 //   KOR_Clock        paces the game loop to a number of frames a second
 //   KOR_Loop         the frame loop: input, present, pace; headless harness, record and replay
-//   KOR_Replay       a recorded run: each frame's buttons and time
+//   KOR_Replay       a recorded run: each frame's buttons and time, its seed and options
+//   KOR_Random       chances from a seed, the same on every compiler and machine
 //   KOR_Sound        a sound effect; KOR_Music a piece of music
 //   KOR_Surface      an image loaded from a file, drawn at its position
 //   KOR_Colors       a palette of named colours
 //   KOR_Font         a TrueType font that measures and draws lines of text
 //   KOR_SpriteBase   a frame set: the frames of an animation (a heavy asset)
 //   KOR_Sprite       one animated instance of a frame set (light; borrows it)
-//   Sprite_Collide   whether two sprites overlap
+//   Sprite_Collide   whether two sprites overlap (with an inset: their boxes less a margin)
+//   KOR_Rect         an int rectangle: move, inflate, clamp, overlaps, contains, unite
 //   KOR_SpritePresent  presents only what sprites changed (single-buffered display)
 //   KOR_Present      presents a frame: the game's own size scaled onto any display
 //   KOR_Profile      the Dingux and Miyoo handhelds' displays and keys (KOR_PROFILE)
@@ -51,52 +54,56 @@
 // - a frame set's load lists its frames in lines that start with a tab:
 //   "\tframe 0: sprites/ball/ball0.png", or "\tframe 2: ERROR ..." for a
 //   frame that failed;
+// - a failed load of an image, a frame file or a font is followed by a line
+//   that says why: "*KOR_Surface.LoadIMG: Reason: No such file or
+//   directory", "\tframe 2: Reason: ..." (sounds and music say why in their
+//   ERROR line);
 // - a frame set whose info file cannot be opened says "ERROR opening file
 //   <path>" without the "*" prefix, followed by an empty line;
 // - KOR_Engine.initialize writes a banner: an empty line, three lines naming
 //   the toolkit, its version, authors and licence, and an empty line.
 // KOR_SetLog(KOR_LOG_ERRORS) keeps only the lines that report an ERROR or a
-// Warning, KOR_SetLog(KOR_LOG_NONE) silences the toolkit (engine/engine_log.h).
+// Warning (and their reasons), KOR_SetLog(KOR_LOG_NONE) silences the
+// toolkit (engine/engine_log.h). A game's frame loop (KOR_Loop made with the
+// program's arguments) sets KOR_LOG_ERRORS unless the game runs with --verbose.
 //
-// A game's skeleton (initialise; loop: input, update, draw, flip, wait;
-// shut down), the same source for the PC and the GP2X:
+// A game's skeleton (open the display; loop: input, update, draw; end),
+// the same source for the PC and the GP2X; the frame loop reads the input,
+// shows each frame, keeps the pace and gives every game its harness
+// (--frames, --screenshot, --record, --replay ...: game/game_loop.h).
+// docs/game-loop.md shows the same game with the settings one by one and a
+// loop of SDL_Flip and SDL_Delay.
 //
 //   #include "kor.h"
 //
-//   int main()
+//   const int WIDTH = 640, HEIGHT = 480;
+//   const int SPEED = 2;                        // pixels a frame
+//
+//   int main(int argc, char* argv[])
 //   {
 //       KOR_Engine engine;
-//       SDL_Surface* screen = NULL;
-//       engine.video_res_w = 640; engine.video_res_h = 480; engine.video_bpp = 32;
-//       engine.audio_frequency = 44100; engine.audio_buffer = 2048;
-//       engine.audio_mode = AUDIO_S16LSB;
-//       engine.initialize(screen);            // exits when SDL cannot start
-//       if (screen == NULL) return 1;         // no display
-//       KOR_SetLog(KOR_LOG_ERRORS);           // no line per draw
+//       KOR_Loop game(argc, argv, engine);      // 60 frames a second; Escape quits
+//       SDL_Surface* screen = engine.open(WIDTH, HEIGHT, 32);
 //
-//       KOR_Colors colors;
 //       KOR_Font text;
-//       text.LoadTTF("fonts/FreeSans.ttf", 24);
-//       text.mode = TEXT_BLENDED;
-//       text.color = colors.white;
-//       KOR_Input input;
-//       input.init(engine);
-//       KOR_Clock clock;
-//       clock.setFPS(60);
+//       text.LoadTTF(KOR_FONT_DEFAULT, 24, KOR_Colors().white);
+//       KOR_SpriteBase frames;
+//       frames.initNumbered("sprites/hero%d.png", 0, 4, 120);  // hero0.png .. hero3.png
+//       KOR_Sprite hero;
+//       hero.init(&frames, screen, 20, 200);
 //
-//       int x = 20;
-//       while (!input.quit() && !input.pressed(GP2X_BUTTON_SELECT)) {
-//           input.poll();
-//           if (input.held(GP2X_BUTTON_LEFT)) x -= 2;
-//           if (input.held(GP2X_BUTTON_RIGHT)) x += 2;
+//       while (game.frame()) {
+//           if (game.input.held(GP2X_BUTTON_LEFT)) hero.xadd(-SPEED);
+//           if (game.input.held(GP2X_BUTTON_RIGHT)) hero.xadd(SPEED);
+//           hero.set(hero.rect().clamp(KOR_Rect(screen)));  // stays on the screen
 //           SDL_FillRect(screen, NULL, 0);
-//           text.draw("Hello, KOR", screen, x, 20);
-//           SDL_Flip(screen);
-//           clock.tick();
+//           hero.draw();
+//           text.draw("Hello, KOR", screen, 20, 20);
 //       }
+//       hero.free();
+//       frames.free();
 //       text.free();
-//       engine.finalize();
-//       return 0;
+//       return game.end();                      // finalize; the status for main
 //   }
 //
 // Installed, the headers lie in include/kor; build with the CMake package
@@ -115,6 +122,7 @@
 #include "engine/engine_log.h"
 #include "engine/engine_profile.h"
 #include "engine/engine_scale.h"
+#include "engine/engine_random.h"
 #include "engine/machine_gp2x.h"
 #include "video/video.h"
 #include "audio/audio_sound.h"

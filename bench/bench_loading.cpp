@@ -1,12 +1,19 @@
 // KOR_SpriteBase::init of 1 to 1000 frames against the raw loop that reads
-// the same info file and loads, keys and converts the same frame images.
+// the same info file and loads, keys and converts the same frame images;
+// and a frame loop started from a record of 20,000 to 160,000 flags, whose
+// time grows with the flags (a list searched for each flag made 160,000 take 48 s).
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <SDL_image.h>
 
 #include "bench_fixture.h"
+#include "engine/engine_log.h"
+#include "game/game_loop.h"
+#include "support/temp_dir.h"
 #include "video/video_sprites.h"
 
 namespace {
@@ -89,9 +96,39 @@ void BM_Raw_SpriteInit(benchmark::State& state, int count)
     state.counters["frames"] = count;
 }
 
+// The loop made for --replay of a record whose flags line holds count
+// distinct flags, and one flag asked: the record read, its flags made
+// ready to answer.
+void BM_Loop_RecordFlags(benchmark::State& state, int count)
+{
+    kor_support::TempDir dir;
+    const std::string path = dir.path() + "/flags.replay";
+    {
+        std::ofstream f(path);
+        f << "KOR replay 1\nfps 60\nflags";
+        for (int i = 0; i < count; i++) f << " --f" << i;
+        f << "\n10 0 0 0 0\nend 1\n";
+    }
+    std::string name = "game", replay = "--replay";
+    char* argv[] = {&name[0], &replay[0], const_cast<char*>(path.c_str()), NULL};
+    bool found = true;
+    for (auto _ : state) {
+        KOR_Engine engine;
+        KOR_Loop game(3, argv, engine);
+        found &= game.flag("--f0");
+    }
+    KOR_SetLog(KOR_LOG_ALL);  // the loop quietened the log
+    if (!found) state.SkipWithError("the record's flag is not on");
+    state.counters["flags"] = count;
+}
+
 }  // namespace
 
 static kor_bench::AddCases added({
+    {"BM_Loop_RecordFlags/20000", BM_Loop_RecordFlags, 20000},
+    {"BM_Loop_RecordFlags/40000", BM_Loop_RecordFlags, 40000},
+    {"BM_Loop_RecordFlags/80000", BM_Loop_RecordFlags, 80000},
+    {"BM_Loop_RecordFlags/160000", BM_Loop_RecordFlags, 160000},
     {"BM_Kor_SpriteInit/1", BM_Kor_SpriteInit, 1},
     {"BM_Raw_SpriteInit/1", BM_Raw_SpriteInit, 1},
     {"BM_Kor_SpriteInit/10", BM_Kor_SpriteInit, 10},

@@ -203,6 +203,11 @@ int KOR_Sound::LoadWAV(const char* path)
     return 0;
 }
 
+int KOR_Sound::LoadWAV(const std::string& path)
+{
+    return LoadWAV(path.c_str());
+}
+
 int KOR_Sound::play(int loops)
 {
     if (chunk == NULL) return -1;
@@ -269,6 +274,11 @@ int KOR_Music::LoadMUS(const char* path)
     mFile = rw;
     KOR_Log("*KOR_Music.LoadMUS: Loaded music file: '%s'\n", path);
     return 0;
+}
+
+int KOR_Music::LoadMUS(const std::string& path)
+{
+    return LoadMUS(path.c_str());
 }
 
 int KOR_Music::play(int loops)

@@ -1,6 +1,8 @@
 #ifndef KOR_AUDIO_SOUND_H
 #define KOR_AUDIO_SOUND_H
 
+#include <string>
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -81,6 +83,7 @@ public:
     // and says why, and the sound held before stays. A new sound plays at
     // full volume.
     int LoadWAV(const char* path);
+    int LoadWAV(const std::string& path);
 
     // Plays the sound on the first free channel: once for loops 0, loops + 1
     // times for loops > 0, until stop() for -1. Returns the channel, or -1
@@ -131,6 +134,7 @@ public:
     // held before is released first (after a successful load). Returns 0
     // or 1; a failed load leaves the music held before.
     int LoadMUS(const char* path);
+    int LoadMUS(const std::string& path);
 
     // Plays the music from its start, replacing any music playing: once for
     // loops 0, loops + 1 times for loops 2 and more, until stop() for -1.

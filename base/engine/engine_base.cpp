@@ -258,6 +258,10 @@ void KOR_Engine::initialize(SDL_Surface*& surf)
         joystick = SDL_JoystickOpen(0);
     }
 
+    if ((machine_target == KOR_MACHINE_GENERIC || machine_target == KOR_MACHINE_GP2X) && !video_title.empty()) {
+        SDL_WM_SetCaption(video_title.c_str(), video_title.c_str());
+    }
+
     if (machine_target == KOR_MACHINE_GENERIC) {
         KOR_Log("*KOR_Engine.initialize: Starting SDL_mixer\n");
         open_audio(audio_frequency, audio_mode, audio_buffer,

@@ -73,6 +73,10 @@ public:
     int video_fullscreen = 0;     // 1: starts fullscreen; Alt+Enter toggles in either case
     int machine_profile = 0;      // KOR_PROFILE_NONE, KOR_PROFILE_DINGUX, KOR_PROFILE_MIYOO
 
+    // Opt-in: the window's title (and its icon's), set by initialize before
+    // the display opens; empty (the default): SDL's own, as before.
+    std::string video_title;
+
     // All settings start at 0 and the joystick at null. No SDL work.
     KOR_Engine();
     // Does nothing with SDL: no library is shut down.

@@ -11,9 +11,11 @@
 //
 // The level holds for the whole process and may be changed at any time,
 // also before KOR_Engine::initialize (which then prints its banner or not).
+// A game's frame loop made with its arguments (KOR_Loop, game/game_loop.h)
+// sets KOR_LOG_ERRORS unless the game is run with --verbose.
 
 #define KOR_LOG_NONE 0    // nothing at all
-#define KOR_LOG_ERRORS 1  // only lines that report an ERROR or a Warning
+#define KOR_LOG_ERRORS 1  // only lines that report an ERROR or a Warning (and the reason lines after them)
 #define KOR_LOG_ALL 2     // every line (the default)
 
 // Sets the level. Returns 0, or 1 for a level that is none of the three:

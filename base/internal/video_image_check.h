@@ -16,6 +16,12 @@
 
 #include <SDL.h>
 
+// Why the last KOR_SurfaceLoad that failed failed, for the reason line a
+// loader writes after its ERROR line: the system's reason when the file did
+// not open ("No such file or directory", "Permission denied"), else the
+// text of KOR_SurfaceLoadError().
+const char* KOR_SurfaceLoadReason();
+
 // The formats that are decoded.
 enum KOR_ImageFormat { KOR_IMAGE_NONE, KOR_IMAGE_PNG, KOR_IMAGE_BMP, KOR_IMAGE_GIF, KOR_IMAGE_JPEG };
 

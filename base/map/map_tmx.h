@@ -237,6 +237,7 @@ public:
     // 1 with ERROR lines ("*KOR_Map.LoadTMX: ERROR <file>:<line>: <what>"),
     // the record then empty. Warning lines name what loads but is not drawn.
     int LoadTMX(const char* path);
+    int LoadTMX(const std::string& path) { return LoadTMX(path.c_str()); }
 
     // The same for a TMX file's bytes in memory (for fuzzing and for maps
     // packed into a game); files it names are looked up under dir ("" or

@@ -12,6 +12,7 @@
 //   video_info.h     KOR_InfoReader: a sprite directory's info file read from memory
 //   video_pixel.h    KOR_GetPixel, KOR_PixelValue: a pixel's value
 //   video_png.h      KOR_SavePNG: a surface (a screenshot) saved as PNG
+//   video_rect.h     KOR_Rect: int rectangles (move, inflate, clamp, overlaps, contains, unite)
 //   video_frames.h   KOR_SpriteBase: frame sets, the frames sprites show
 //   video_sprites.h  KOR_Sprite, Sprite_Collide, KOR_SpritePresent: animated sprites (includes video_frames.h)
 // The display they draw onto, with KOR_Present, KOR_PresentRects and the
@@ -47,6 +48,7 @@
 #include "video_info.h"
 #include "video_pixel.h"
 #include "video_png.h"
+#include "video_rect.h"
 #include "engine/engine_display.h"
 #include "video_frames.h"
 #include "video_sprites.h"

@@ -8,6 +8,7 @@
 #include "internal/video_blend.h"
 #include "internal/video_runs.h"
 #include "internal/video_draw.h"
+#include "internal/video_image_check.h"
 
 // Clips the w by h block of src at (sx, sy), placed at (dx, dy) on dst,
 // against src's bounds and dst's clip rectangle in 64-bit arithmetic, so
@@ -36,10 +37,16 @@ int KOR_Surface::LoadIMG(const char* filename)
     surface = KOR_SurfaceLoad(filename);
     if (surface == NULL) {
         KOR_LogError("*KOR_Surface.LoadIMG: ERROR Loading image file: '%s'\n", filename ? filename : "");
+        KOR_LogError("*KOR_Surface.LoadIMG: Reason: %s\n", KOR_SurfaceLoadReason());
         return 1;
     }
     KOR_Log("*KOR_Surface.LoadIMG: Loaded image file: '%s'\n", filename);
     return 0;
+}
+
+int KOR_Surface::LoadIMG(const std::string& filename)
+{
+    return LoadIMG(filename.c_str());
 }
 
 void KOR_Surface::draw(SDL_Surface* surf)

@@ -1,6 +1,8 @@
 #ifndef KOR_VIDEO_BASIC_H
 #define KOR_VIDEO_BASIC_H
 
+#include <string>
+
 #include <SDL.h>
 
 #include "engine/engine_record.h"  // KOR_OwningRecord
@@ -69,10 +71,12 @@ public:
     // checked first: video_image.h), keeping its pixel format (no conversion
     // to the display's), and logs the result. An image the record held
     // before is released first. Returns 0, or 1 when the file cannot be
-    // loaded or filename is null: an ERROR line names the file (SDL_GetError()
-    // says why; an image over the size limits also logs its size and the
-    // limits) and surface is then null.
+    // loaded or filename is null: an ERROR line names the file and the line
+    // after it says why ("*KOR_Surface.LoadIMG: Reason: No such file or
+    // directory"; an image over the size limits also logs its size and the
+    // limits before), and surface is then null.
     int LoadIMG(const char* filename);
+    int LoadIMG(const std::string& filename);
 
     // Logs the position ("*KOR_Surface.draw: x=.., y=..") and blits the
     // whole image onto surf with its top-left corner at (x, y), clipped to

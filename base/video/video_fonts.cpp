@@ -1,6 +1,8 @@
 #include "video_fonts.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include <unistd.h>
@@ -42,15 +44,18 @@ void KOR_Font::free()
 // blocking (a pipe or a device never stalls the load), read through the
 // stream returned, which the caller closes after the font. Null when it
 // cannot be opened (reason: the text for the log, written into why of
-// why_size bytes, or null for a file that does not open at all).
-static SDL_RWops* open_font_file(const char* filename, const char*& reason, char* why, size_t why_size)
+// why_size bytes, or null for a file that does not open at all, whose
+// errno goes into *open_errno).
+static SDL_RWops* open_font_file(const char* filename, const char*& reason, char* why, size_t why_size,
+                                 int* open_errno)
 {
     reason = NULL;
     unsigned long long size = 0;
     int failure = 0;
     int fd = KOR_OpenRegularFile(filename, ~0ull, &size, &failure);
     if (fd < 0) {
-        if (failure != KOR_FILE_UNOPENED) reason = KOR_FileFailureText(failure, KOR_FILE_MEDIA, ~0ull, why, why_size);
+        if (failure == KOR_FILE_UNOPENED) *open_errno = errno != 0 ? errno : ENOENT;
+        else reason = KOR_FileFailureText(failure, KOR_FILE_MEDIA, ~0ull, why, why_size);
         return NULL;
     }
     FILE* f = fdopen(fd, "rb");
@@ -122,9 +127,11 @@ int KOR_Font::LoadTTF(std::string filename, int size)
 {
     const char* reason = NULL;
     char why[96];
-    SDL_RWops* rw = open_font_file(filename.c_str(), reason, why, sizeof why);
+    int open_errno = 0;
+    SDL_RWops* rw = open_font_file(filename.c_str(), reason, why, sizeof why, &open_errno);
     if (rw == NULL && reason == NULL) {
         KOR_LogError("*KOR_Font.LoadTTF: ERROR Loading the TTF file: '%s'\n", filename.c_str());
+        KOR_LogError("*KOR_Font.LoadTTF: Reason: %s\n", strerror(open_errno));
         return 1;
     }
     if (rw != NULL && size <= 0) {

@@ -29,6 +29,14 @@
 #define KOR_FONT_MAX_WIDTH 16383
 #define KOR_FONT_MAX_PIXELS (4096 * 4096)
 
+// The font a game gets without choosing one of its own (as pygame's
+// Font(None, size)): FreeSans of Debian's fonts-freefont-ttf, which the
+// toolkit's packages depend on. A build may name another.
+//   font.LoadTTF(KOR_FONT_DEFAULT, 20, colors.white);
+#ifndef KOR_FONT_DEFAULT
+#define KOR_FONT_DEFAULT "/usr/share/fonts/truetype/freefont/FreeSans.ttf"
+#endif
+
 // How many rendered texts a font keeps for drawing again.
 #define KOR_FONT_CACHE 8
 
@@ -132,8 +140,10 @@ public:
     // before and dropping the kept images. Only a regular file is read,
     // opened without blocking. Returns 0, or 1 when the file cannot be
     // opened, is not a regular file, is no font, or size is 0 or below (an
-    // ERROR line names the file, with the reason but for a file that does
-    // not open); a failed load leaves the font opened before as it was.
+    // ERROR line names the file, with the reason; for a file that does not
+    // open the reason is a line of its own after it, "*KOR_Font.LoadTTF:
+    // Reason: No such file or directory"); a failed load leaves the font
+    // opened before as it was.
     // The filename and size fields are not written.
     int LoadTTF(std::string filename, int size);
 

@@ -19,6 +19,7 @@
 #include "internal/video_runs.h"
 #include "video_info.h"
 #include "engine/engine_file.h"
+#include "internal/video_image_check.h"
 #include "engine/engine_log.h"
 #include "internal/engine_record.h"
 
@@ -146,21 +147,21 @@ static SDL_Surface* cut_frame(ImageCache::Entry& e, const KOR_InfoImage& im, int
 
 // Allocates the frames of a load and logs its start: the header's count
 // checked as the info loader checks it. Returns 0 or -1 (logged).
-static int start_frames(KOR_SpriteBase& set, int declared)
+static int start_frames(KOR_SpriteBase& set, long long declared)
 {
     if (declared < 0 || declared > kMaxFrames) {
-        KOR_LogError("*KOR_SpriteBase.init: ERROR frame count %i out of range (0 to %i)\n", declared, kMaxFrames);
+        KOR_LogError("*KOR_SpriteBase.init: ERROR frame count %lld out of range (0 to %i)\n", declared, kMaxFrames);
         return -1;
     }
     if (declared > 0) {
-        set.mAnim = new (std::nothrow) KOR_SpriteFrame[declared]();
+        set.mAnim = new (std::nothrow) KOR_SpriteFrame[(size_t)declared]();
         if (set.mAnim == NULL) {
-            KOR_LogError("*KOR_SpriteBase.init: ERROR no memory for %i frames\n", declared);
+            KOR_LogError("*KOR_SpriteBase.init: ERROR no memory for %lld frames\n", declared);
             return -1;
         }
     }
     set.mBuilt = 1;
-    KOR_Log("*KOR_SpriteBase: Load sprite frames: %i:\n", declared);
+    KOR_Log("*KOR_SpriteBase: Load sprite frames: %lld:\n", declared);
     return 0;
 }
 
@@ -224,6 +225,7 @@ static int load_frame(KOR_SpriteBase& set, ImageCache& images, std::string_view 
     }
     if (source.image == NULL) {
         KOR_LogError("\tframe %i: ERROR loading frame '%s'\n", n, path.c_str());
+        KOR_LogError("\tframe %i: Reason: %s\n", n, KOR_SurfaceLoadReason());
         return -1;
     }
     // A region outside its image is cut_frame's to report.
@@ -330,7 +332,10 @@ static std::string frame_name(const char* image, int x, int y, int w, int h)
 // image that every frame's file names: handed on to the cache, which frees it.
 using SurfaceOwner = std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)>;
 
-static int load_code_frames(KOR_SpriteBase& set, const std::vector<CodeFrame>& frames, SurfaceOwner& sheet)
+// asked is the number of frames the caller asked for: the list holds no
+// more than one past the limit.
+static int load_code_frames(KOR_SpriteBase& set, const std::vector<CodeFrame>& frames, SurfaceOwner& sheet,
+                            long long asked)
 {
     ImageCache images;
     for (const CodeFrame& f : frames) {
@@ -344,7 +349,7 @@ static int load_code_frames(KOR_SpriteBase& set, const std::vector<CodeFrame>& f
         ImageCache::Entry& e = images.entry(im.file);
         e.image = sheet.release();
     }
-    if (start_frames(set, (long long)frames.size() > kMaxFrames ? -1 : (int)frames.size()) != 0) return -1;
+    if (start_frames(set, asked) != 0) return -1;
     for (const CodeFrame& f : frames) {
         if (load_frame(set, images, f.name, NULL, f.pause, f.red, f.green, f.blue) != 0) return -1;
     }
@@ -365,7 +370,7 @@ try {
         list.push_back({frame_name(f.image, f.x, f.y, f.w, f.h), f.pause, f.red, f.green, f.blue});
     }
     SurfaceOwner none(NULL, SDL_FreeSurface);
-    return load_code_frames(*this, list, none);
+    return load_code_frames(*this, list, none, count);
 } catch (...) {
     KOR_LogError("*KOR_SpriteBase.init: ERROR out of memory\n");
     return -1;
@@ -379,7 +384,7 @@ try {
         list.push_back({files[i], pause, red, green, blue});
     }
     SurfaceOwner none(NULL, SDL_FreeSurface);
-    return load_code_frames(*this, list, none);
+    return load_code_frames(*this, list, none, (long long)files.size());
 } catch (...) {
     KOR_LogError("*KOR_SpriteBase.init: ERROR out of memory\n");
     return -1;
@@ -434,7 +439,7 @@ try {
         list.push_back({name, pause, red, green, blue});
     }
     SurfaceOwner none(NULL, SDL_FreeSurface);
-    return load_code_frames(*this, list, none);
+    return load_code_frames(*this, list, none, count);
 } catch (...) {
     KOR_LogError("*KOR_SpriteBase.init: ERROR out of memory\n");
     return -1;
@@ -493,8 +498,24 @@ try {
             list.push_back({frame_name(file, c * w, r * h, w, h), pause, red, green, blue});
         }
     }
-    return load_code_frames(*this, list, sheet);
+    return load_code_frames(*this, list, sheet, (long long)list.size());
 } catch (...) {
     KOR_LogError("*KOR_SpriteBase.init: ERROR out of memory\n");
     return -1;
+}
+
+int KOR_SpriteBase::init(const std::string& dir)
+{
+    return init(dir.c_str());
+}
+
+int KOR_SpriteBase::initNumbered(const std::string& pattern, int first, int count, int pause, int red, int green,
+                                 int blue)
+{
+    return initNumbered(pattern.c_str(), first, count, pause, red, green, blue);
+}
+
+int KOR_SpriteBase::initSheet(const std::string& image, int w, int h, int pause, int red, int green, int blue)
+{
+    return initSheet(image.c_str(), w, h, pause, red, green, blue);
 }

@@ -136,9 +136,12 @@ public:
     //   be converted to the display format (mBuilt is 1 and the frames
     //   before it stay loaded and usable: mNumframes counts them). Each
     //   such failure logs one "\tframe <n>: ERROR ..." line with the path;
+    //   an image that cannot be loaded is followed by a line saying why,
+    //   "\tframe <n>: Reason: No such file or directory";
     // - memory runs out ("ERROR out of memory" or the step's own line; the
     //   frames loaded so far stay usable).
     int init(const char* dir);
+    int init(const std::string& dir);
 
     // Frame sets made in code, beside init(dir): the frames and their log
     // lines are those of the equivalent info file (the same checks, limits,
@@ -165,6 +168,8 @@ public:
     // another '%' form logs an ERROR line and gives -1, the set empty.
     int initNumbered(const char* pattern, int first, int count, int pause, int red = -1, int green = 0,
                      int blue = 0);
+    int initNumbered(const std::string& pattern, int first, int count, int pause, int red = -1, int green = 0,
+                     int blue = 0);
 
     // The sheet image cut into w by h cells, left to right, top to bottom,
     // leaving out the cells in which no pixel is visible (alpha 0 in an
@@ -176,6 +181,7 @@ public:
     // the reason and -1, the set empty; a sheet of only empty cells gives a
     // built set of no frame.
     int initSheet(const char* image, int w, int h, int pause, int red = -1, int green = 0, int blue = 0);
+    int initSheet(const std::string& image, int w, int h, int pause, int red = -1, int green = 0, int blue = 0);
 
     // count frames given one by one (KOR_FrameSpec above).
     int initFrames(const KOR_FrameSpec* frames, int count);

@@ -147,16 +147,28 @@ static SDL_Surface* decode(Source& src, int& fd, const KOR_ImageHeader& h, const
 // KOR_SurfaceLoad
 // ---------------------------------------------------------------------------
 
-static SDL_Surface* load_checked(const char* file);
+static SDL_Surface* load_checked(const char* file, int* open_errno);
 
-// Why the last KOR_SurfaceLoad that failed failed: one program thread loads.
+// Why the last KOR_SurfaceLoad that failed failed (one program thread
+// loads): SDL's text, and the reason line's, which for a file that did not
+// open is the system's own ("No such file or directory").
 static char last_failure[512] = "";
+static char last_reason[512] = "";
 
 SDL_Surface* KOR_SurfaceLoad(const char* file)
 {
-    SDL_Surface* image = load_checked(file);
-    if (image == NULL) snprintf(last_failure, sizeof last_failure, "%s", SDL_GetError());
+    int open_errno = 0;
+    SDL_Surface* image = load_checked(file, &open_errno);
+    if (image == NULL) {
+        snprintf(last_failure, sizeof last_failure, "%s", SDL_GetError());
+        snprintf(last_reason, sizeof last_reason, "%s", open_errno != 0 ? strerror(open_errno) : last_failure);
+    }
     return image;
+}
+
+SDL_Surface* KOR_SurfaceLoad(const std::string& file)
+{
+    return KOR_SurfaceLoad(file.c_str());
 }
 
 const char* KOR_SurfaceLoadError()
@@ -164,7 +176,12 @@ const char* KOR_SurfaceLoadError()
     return last_failure;
 }
 
-static SDL_Surface* load_checked(const char* file)
+const char* KOR_SurfaceLoadReason()
+{
+    return last_reason;
+}
+
+static SDL_Surface* load_checked(const char* file, int* open_errno)
 {
     if (file == NULL) {
         SDL_SetError("No file name given");
@@ -175,6 +192,7 @@ static SDL_Surface* load_checked(const char* file)
     int fd = KOR_OpenRegularFile(file, kMaxImageFile, &src.size, &failure);
     if (fd < 0) {
         char why[96];
+        if (failure == KOR_FILE_UNOPENED) *open_errno = errno != 0 ? errno : ENOENT;
         if (failure == KOR_FILE_UNOPENED) SDL_SetError("Couldn't open %s", file);
         else SDL_SetError("%s is %s", file, KOR_FileFailureText(failure, KOR_FILE_MEDIA, kMaxImageFile, why, sizeof why));
         return NULL;

@@ -1,6 +1,8 @@
 #ifndef KOR_VIDEO_IMAGE_H
 #define KOR_VIDEO_IMAGE_H
 
+#include <string>
+
 #include <SDL.h>
 
 // How image files are read: KOR_SurfaceLoad and everything
@@ -46,12 +48,15 @@
 // an image over the size limits (an ERROR line with its size and the
 // limits). The caller owns the result and releases it with SDL_FreeSurface.
 SDL_Surface* KOR_SurfaceLoad(const char* file);
+SDL_Surface* KOR_SurfaceLoad(const std::string& file);
 
 // The reason the last KOR_SurfaceLoad that failed gave (what SDL_GetError()
 // said right then), kept until the next failed load, whatever is called in
 // between: after a frame set's "\tframe N: ERROR loading frame" line, or a
 // KOR_Surface::LoadIMG ERROR line, it tells the game why. "" before any
 // failure. The text belongs to the toolkit.
+// (The toolkit's loaders write a reason line of their own after their
+// ERROR line: "*KOR_Surface.LoadIMG: Reason: No such file or directory".)
 //   if (set.init("sprites/hero") != 0) printf("because: %s\n", KOR_SurfaceLoadError());
 const char* KOR_SurfaceLoadError();
 

@@ -189,6 +189,11 @@ void KOR_Sprite::set(int x, int y)
     mY = y;
 }
 
+void KOR_Sprite::set(const KOR_Rect& r)
+{
+    set(r.x, r.y);
+}
+
 int KOR_Sprite::init(KOR_SpriteBase* base, SDL_Surface* screen, int x, int y)
 {
     init(base, screen);
@@ -250,6 +255,12 @@ void KOR_Sprite::stepScheduled(Uint32 now)
 
 float KOR_Sprite::getx() { return (float)mX; }
 float KOR_Sprite::gety() { return (float)mY; }
+
+KOR_Rect KOR_Sprite::rect() const
+{
+    SDL_Surface* frame0 = first_frame(mSpriteBase);
+    return frame0 != NULL ? KOR_Rect(mX, mY, frame0->w, frame0->h) : KOR_Rect(mX, mY, 0, 0);
+}
 
 int KOR_Sprite::getw()
 {
@@ -314,4 +325,11 @@ short Sprite_Collide(KOR_Sprite& object1, KOR_Sprite& object2)
     if (left2 > right1) return 0;
     if (left1 > right2) return 0;
     return 1;
+}
+
+short Sprite_Collide(KOR_Sprite& object1, KOR_Sprite& object2, int inset)
+{
+    const KOR_Rect a = object1.rect(), b = object2.rect();
+    if (a.empty() || b.empty()) return 0;  // no frame 0: no box, whatever the inset
+    return a.deflate(inset).overlaps(b.deflate(inset)) ? 1 : 0;
 }

@@ -27,6 +27,7 @@
 #include "engine/engine_record.h"  // KOR_OwningRecord
 
 #include "video_frames.h"
+#include "video_rect.h"
 
 struct KOR_Block;
 
@@ -129,6 +130,7 @@ public:
     void xset(int nr);        // left edge on the target
     void yset(int nr);        // top edge on the target
     void set(int x, int y);   // both edges
+    void set(const KOR_Rect& r);  // both edges from r's top-left corner (r's size is not used)
     float getx();             // left edge
     float gety();             // top edge
     int xget();               // left edge, as xset takes it
@@ -149,6 +151,12 @@ public:
     void setScheduled(int on);
     int getw();               // width of frame 0, or 0 without a usable frame 0
     int geth();               // height of frame 0, or 0 without a usable frame 0
+
+    // The sprite's box: its position and frame 0's size (the size getw and
+    // geth give), empty without a usable frame 0. For collisions and for
+    // keeping a sprite on screen (video_rect.h):
+    //   player.set(player.rect().clamp(KOR_Rect(screen)));
+    KOR_Rect rect() const;
 
     // Releases the background buffer (nothing saved is kept); safe to call
     // again. The sprite stays bound; init makes a new buffer.
@@ -183,5 +191,12 @@ void KOR_SpritePresent(SDL_Surface* screen, KOR_Sprite* sprites, int count);
 // precision. A sprite without a usable frame 0 collides with nothing (0).
 // Changes neither sprite.
 short Sprite_Collide(KOR_Sprite& object1, KOR_Sprite& object2);
+
+// Returns 1 when the two sprites' boxes (rect()), each with inset pixels
+// cut off every side (a negative inset adds them), share at least one
+// pixel, 0 otherwise: touching boxes do not collide, and a sprite without a
+// usable frame 0 collides with nothing. Changes neither sprite.
+//   if (Sprite_Collide(player, apple, 4)) ...   // 4 pixels inside the edges
+short Sprite_Collide(KOR_Sprite& object1, KOR_Sprite& object2, int inset);
 
 #endif

@@ -1,48 +1,50 @@
 // catch: move the basket with the arrow keys (or the handheld's stick) and
 // catch the falling apples; Escape (SELECT) or closing the window quits.
 // The frame loop's options all work (--frames N, --screenshot FILE.png,
-// --record FILE, --replay FILE, --fps N ...: game/game_loop.h), and
-// --autoplay lets the program play itself. The build gives CATCH_DATA (where
-// the art and the sound are) and CATCH_HANDHELD (1: the same source on the
-// handheld's 320x240x16 display).
-#include <algorithm>
-
+// --record FILE, --replay FILE, --fps N, --seed N, --verbose ...:
+// game/game_loop.h), and --autoplay lets the program play itself. The
+// build gives CATCH_DATA (where the art and the sound are) and
+// CATCH_HANDHELD (1: the same source on the handheld's 320x240x16 display).
 #include "kor.h"
+
+const int WIDTH = 800, HEIGHT = 600;               // the desktop's display (the handheld's is 320x240)
+const int APPLES = 5, APPLE_SIZE = 24, INSET = 4;  // an apple is caught 4 pixels inside the basket
+const int BASKET_SPEED = 6, FALL_SPEED = 3;        // pixels a frame; apples fall faster as you catch them
 
 int main(int argc, char* argv[])
 {
-    KOR_SetLog(KOR_LOG_ERRORS);
     KOR_Engine engine;
     KOR_Loop game(argc, argv, engine);  // 60 frames a second, the harness options
-    SDL_Surface* screen = CATCH_HANDHELD ? engine.openHandheld(16) : engine.open(800, 600, 32);
-    int W = engine.video_res_w, H = engine.video_res_h, score = 0;
-    KOR_SpriteBase basket, apple;
+    SDL_Surface* screen = CATCH_HANDHELD ? engine.openHandheld(16) : engine.open(WIDTH, HEIGHT, 32);
+    KOR_Rect field(screen);
+    KOR_SpriteBase basket, fruit;
     basket.initNumbered(CATCH_DATA "/basket/basket%d.png", 0, 3, 150);
-    apple.initSheet(CATCH_DATA "/fruit/fruit.png", 24, 24, 120);
+    fruit.initSheet(CATCH_DATA "/fruit/fruit.png", APPLE_SIZE, APPLE_SIZE, 120);
     KOR_Sound ding;
     ding.LoadWAV(CATCH_DATA "/ding.wav");
     KOR_Font font;
-    font.LoadTTF("/usr/share/fonts/truetype/freefont/FreeSans.ttf", H / 20, KOR_Colors().white);
-
-    KOR_Sprite player, apples[5];
-    player.init(&basket, screen, W / 2, H - 30);
-    for (int i = 0; i < 5; i++) apples[i].init(&apple, screen, rand() % (W - 24), -H / 8 * i);
+    font.LoadTTF(KOR_FONT_DEFAULT, field.h / 20, KOR_Colors().white);
+    KOR_Sprite player, apples[APPLES];
+    player.init(&basket, screen, field.centerX(), field.bottom() - 30);
+    for (int i = 0; i < APPLES; i++) apples[i].init(&fruit, screen, field.w / APPLES * i, -field.h / 8 * i);
+    // The autoplayer catches the apples in turn: next is the one it follows.
+    int score = 0, next = 0;
     while (game.frame()) {
-        KOR_Sprite* low = NULL;  // the autoplayer goes for the lowest apple above the basket
-        for (KOR_Sprite& a : apples) low = a.yget() < player.yget() && (!low || a.yget() > low->yget()) ? &a : low;
-        int aim = low ? low->xget() + 12 - player.xget() - player.getw() / 2 : 0;
-        int keys = game.input.held(GP2X_BUTTON_RIGHT) - game.input.held(GP2X_BUTTON_LEFT);
-        int dir = game.flag("--autoplay") ? (aim > 0) - (aim < 0) : keys;
-        player.xset(std::clamp(player.xget() + 6 * dir, 0, W - player.getw()));
-        for (KOR_Sprite& a : apples) {
-            a.yadd(3 + score / 8);
-            bool caught = Sprite_Collide(player, a);
-            score += caught;
-            if (caught) ding.play();
-            if (caught || a.yget() > H) a.set(rand() % (W - 24), -24 - rand() % (H / 2));
-        }
+        int dir = game.input.held(GP2X_BUTTON_RIGHT) - game.input.held(GP2X_BUTTON_LEFT);
+        if (game.flag("--autoplay")) dir = apples[next].rect().centerX() < player.rect().centerX() ? -1 : 1;
+        player.set(player.rect().move(BASKET_SPEED * dir, 0).clamp(field));
         SDL_FillRect(screen, NULL, SDL_MapRGB(screen->format, 30, 60, 110));
-        for (KOR_Sprite& a : apples) a.draw();
+        for (KOR_Sprite& apple : apples) {
+            apple.yadd(FALL_SPEED + score / 8);
+            bool caught = Sprite_Collide(player, apple, INSET);
+            if (caught) {
+                score++;
+                next = (next + 1) % APPLES;
+                ding.play();
+            }
+            if (caught || apple.yget() > field.h) apple.set(game.random().between(0, field.w - APPLE_SIZE), -APPLE_SIZE);
+            apple.draw();
+        }
         player.draw();
         font.draw("Caught: " + std::to_string(score), screen, 8, 4);
     }

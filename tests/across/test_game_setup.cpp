@@ -234,3 +234,28 @@ TEST_F(GameSetup, TilingCoversTheRectangleOnlyAndSavePNGTakesAString)
     EXPECT_THAT(cap.finish(), HasSubstr("*KOR_SavePNG: Saved image file: '" + path + "'"));
     t.free();
 }
+
+// The window's title: SDL's own unless the game names it.
+TEST_F(GameSetup, AGameNamesItsWindowOrKeepsSDLsTitle)
+{
+    char* before = NULL;
+    char* icon = NULL;
+    KOR_Engine plain;
+    SDL_Surface* screen = NULL;
+    open(plain, screen);
+    ASSERT_NE(screen, nullptr);
+    SDL_WM_GetCaption(&before, &icon);
+    const std::string sdl_own = before != NULL ? before : "(none)";
+
+    KOR_Engine named;
+    named.video_title = "Catch the apples";
+    open(named, screen);
+    ASSERT_NE(screen, nullptr);
+    char* title = NULL;
+    SDL_WM_GetCaption(&title, &icon);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(std::string(title), "Catch the apples");
+    EXPECT_NE(sdl_own, "Catch the apples");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(std::string(icon), "Catch the apples");
+}

@@ -145,6 +145,7 @@ protected:
             std::vector<std::string> out = lines(r.out);
             ASSERT_FALSE(out.empty());
             EXPECT_NE(out.back(), "reason: ") << "SDL_GetError() gives no reason";
+            const std::string why = out.back().substr(out.back().find(' ') + 1);  // the loaders' reason lines give it too
             out.pop_back();
             std::vector<std::string> want;
             if (is_frame(entry)) want.push_back("*KOR_SpriteBase: Load sprite frames: 1:");
@@ -154,7 +155,9 @@ protected:
             if (!limit_text.empty())
                 want.push_back("*KOR_SurfaceLoad: ERROR image '" + (is_frame(entry) ? path : file) + limit_text);
             if (entry == LOAD_IMG) want.push_back("*KOR_Surface.LoadIMG: ERROR Loading image file: '" + file + "'");
+            if (entry == LOAD_IMG) want.push_back("*KOR_Surface.LoadIMG: Reason: " + why);
             if (is_frame(entry)) want.push_back("\tframe 0: ERROR loading frame '" + frame + "'");
+            if (is_frame(entry)) want.push_back("\tframe 0: Reason: " + why);
             EXPECT_EQ(out, want);
             EXPECT_EQ(r.status, failed_status(entry));
         }
@@ -418,7 +421,7 @@ TEST_F(HostileFiles, ReplaySaveReplacesALinkAndAFailedSaveLeavesEverythingAsItWa
     Limited r = run_limited([&] { return record.save(link.c_str()); });
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_FALSE(std::filesystem::is_symlink(link));
-    EXPECT_THAT(kor_test::read_file(link), StartsWith("KOR replay 1\n"));
+    EXPECT_THAT(kor_test::read_file(link), StartsWith("KOR replay 2\n"));
     EXPECT_EQ(kor_test::read_file(target), "the link's target, not to be written through");
 
     const std::string fifo = out + "/fifo.rec";

@@ -26,6 +26,7 @@ namespace {
 struct Variant {
     const char* name;
     const char* exe;
+    const char* display;  // as the record gives it
 };
 
 // Prints a variant by its name in test lists and failures (not as bytes,
@@ -69,7 +70,10 @@ TEST_P(CatchReplay, ReplaysDrawTheRecordedRunsLastFrameBitForBit)
     const std::string want = read_file(recorded_shot);
     ASSERT_FALSE(want.empty());
     const std::string text = read_file(record);
-    EXPECT_THAT(text, StartsWith("KOR replay 1\nfps 0\nflags --autoplay\n")) << text.substr(0, 80);
+    // The run's flag, its seed and its display.
+    EXPECT_TRUE(std::regex_search(text, std::regex("^KOR replay 2\nfps 0\nflags --autoplay\nseed [0-9]+\ndisplay " +
+                                                   std::string(GetParam().display) + "\n")))
+        << text.substr(0, 120);
     EXPECT_THAT(text, HasSubstr("\nend 400\n"));
 
     for (int pass = 0; pass < 2; pass++) {
@@ -84,7 +88,8 @@ TEST_P(CatchReplay, ReplaysDrawTheRecordedRunsLastFrameBitForBit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, CatchReplay,
-                         ::testing::Values(Variant{"desktop", KOR_CATCH_EXE}, Variant{"handheld", KOR_CATCH_HANDHELD_EXE}),
+                         ::testing::Values(Variant{"desktop", KOR_CATCH_EXE, "800x600x32"},
+                                           Variant{"handheld", KOR_CATCH_HANDHELD_EXE, "320x240x16"}),
                          [](const ::testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
 
 TEST(CatchHarness, RefusesAMalformedRecordAndAnUnknownArgument)

@@ -354,8 +354,10 @@ const std::vector<std::string> kDemoBanner = {
 
 const char* kFontLoaded = "*KOR_Font.LoadTTF: Loaded the TTF file: 'fonts/FreeSans.ttf'";
 const char* kFontMissing = "*KOR_Font.LoadTTF: ERROR Loading the TTF file: 'fonts/FreeSans.ttf'";
+const char* kFontMissingWhy = "*KOR_Font.LoadTTF: Reason: No such file or directory";
 const char* kLogoLoaded = "*KOR_Surface.LoadIMG: Loaded image file: '2d/images/corvantis_games_logo.png'";
 const char* kLogoMissing = "*KOR_Surface.LoadIMG: ERROR Loading image file: '2d/images/corvantis_games_logo.png'";
+const char* kLogoMissingWhy = "*KOR_Surface.LoadIMG: Reason: No such file or directory";
 const char* kNoFont = "*KOR_Font.draw: ERROR drawing. A font was not loaded previously";
 const char* kSkip = "*game_start: ERROR the spiral frames did not load, skipping the spiral";
 
@@ -398,11 +400,11 @@ std::vector<Case> cases(const Build& b)
          {0, 0, 0, 0}},
         {"no font file",
          {false, true, Sprite::ThreeFrames, true},
-         join({{kFontMissing, kLogoLoaded, d[0], kNoFont, d[1], d[2]}, kThreeFrames}),
+         join({{kFontMissing, kFontMissingWhy, kLogoLoaded, d[0], kNoFont, d[1], d[2]}, kThreeFrames}),
          kThreeFramePasses},
         {"no logo file",
          {true, false, Sprite::ThreeFrames, true},
-         join({{kFontLoaded, kLogoMissing}, d, kThreeFrames}),
+         join({{kFontLoaded, kLogoMissing, kLogoMissingWhy}, d, kThreeFrames}),
          kThreeFramePasses},
         {"no sprite directory",
          {true, true, Sprite::NoDirectory, true},
@@ -413,7 +415,8 @@ std::vector<Case> cases(const Build& b)
          join({{kFontLoaded, kLogoLoaded},
                d,
                {"*KOR_SpriteBase: Load sprite frames: 3:", "\tframe 0: 2d/sprites/espiral/s0.png",
-                "\tframe 1: ERROR loading frame '2d/sprites/espiral/s1.png'", kSkip}}),
+                "\tframe 1: ERROR loading frame '2d/sprites/espiral/s1.png'",
+                "\tframe 1: Reason: Corrupt PNG file: no IHDR chunk at the start of '2d/sprites/espiral/s1.png'", kSkip}}),
          {}},
         {"an info file declaring no frame",
          {true, true, Sprite::NoFrames, true},

@@ -87,6 +87,7 @@ TEST(IntroTargets, CreditLinesTakeTheTargetsFontSettings)
         EXPECT_EQ(kor_test::lines(out), (std::vector<std::string>{
             "*KOR_Font.LoadTTF: Loaded the TTF file: 'fonts/FreeSans.ttf'",
             "*KOR_Surface.LoadIMG: ERROR Loading image file: '2d/images/corvantis_games_logo.png'",
+            "*KOR_Surface.LoadIMG: Reason: No such file or directory",
             "*KOR_Surface.draw: x=0, y=0",
             "*KOR_Surface.draw: x=" + std::to_string(c.x1) + ", y=" + std::to_string(c.y1),
             "*KOR_Surface.draw: x=" + std::to_string(c.x2) + ", y=" + std::to_string(c.y2),

@@ -1,9 +1,10 @@
 // The README's first game, compiled from README.md by the build, run
 // headless with the capture library: a virtual clock that only its
-// SDL_Delay moves, and a log of every blit onto the display. The ball's
-// frames have different widths, so the log shows which frame each draw
-// showed: at speed 1.0 a frame stays for its pause (100 ms, about seven
-// 16 ms passes), not for one draw.
+// SDL_Delay moves (the frame loop's pacing), and a log of every blit onto
+// the display. The ball's frames have different widths, so the log shows
+// which frame each draw showed: at speed 1.0 a frame stays for its pause
+// (100 ms, seven frames of 16.7 ms), not for one draw. A game in the frame
+// loop is quiet: it writes no line when nothing fails.
 #include <fstream>
 #include <regex>
 #include <string>
@@ -15,16 +16,12 @@
 #include "kor_test.h"
 #include "preload.h"
 
-using kor_test::HasSubstr;
 using kor_test::Image;
-using kor_test::lines;
-using kor_test::Not;
 using kor_test::TempDir;
 
 namespace {
 
 const int kFrames = 4;
-const int kPause = 100;
 
 // Frame i of the ball is 10 + 2i pixels square.
 int frame_width(int i)
@@ -40,14 +37,11 @@ TEST(ReadmeGame, RunsAndItsBallStepsAtTheFramesPace)
     const std::string font = kor_test::read_file(kor_test::freesans_path());
     ASSERT_FALSE(font.empty()) << kor_test::freesans_path();
     dir.write("fonts/FreeSans.ttf", font);
-    std::string info = "FILES: " + std::to_string(kFrames) + "\n";
-    dir.mkdir("sprites/ball");
+    dir.mkdir("sprites");
     for (int i = 0; i < kFrames; i++) {
-        const std::string name = "b" + std::to_string(i) + ".png";
-        ASSERT_TRUE(Image(frame_width(i), frame_width(i), {200, 50 * i, 30}).save_png(dir.file("sprites/ball/" + name)));
-        info += name + " " + std::to_string(kPause) + " -1 0 0\n";
+        const std::string name = "sprites/ball" + std::to_string(i) + ".png";
+        ASSERT_TRUE(Image(frame_width(i), frame_width(i), {200, 50 * i, 30}).save_png(dir.file(name)));
     }
-    dir.write("sprites/ball/info", info);
 
     std::vector<std::pair<std::string, std::string>> env = {
         {"SDL_VIDEODRIVER", "dummy"},
@@ -59,12 +53,9 @@ TEST(ReadmeGame, RunsAndItsBallStepsAtTheFramesPace)
     const std::string asan = kor_test::preload_asan_options();
     if (!asan.empty()) env.push_back({"ASAN_OPTIONS", asan});
     dir.mkdir("capture");
-    kor_test::RunResult run = kor_test::run_program({KOR_README_GAME}, env, dir.path());
+    kor_test::RunResult run = kor_test::run_program({KOR_README_GAME, "--frames", "150"}, env, dir.path());
     ASSERT_EQ(run.status, 0) << run.out;
-    const std::vector<std::string> out = lines(run.out);
-    ASSERT_FALSE(out.empty());
-    EXPECT_EQ(out.back(), "*KOR_Engine.finalize: KOR_MACHINE_GENERIC: Finalyzing the toolkit");
-    EXPECT_THAT(run.out, Not(HasSubstr("ERROR"))) << run.out;
+    EXPECT_EQ(run.out, "") << "a game in the frame loop writes only ERROR and Warning lines";
 
     // The ball's blits at y 200, in order, as frame indexes; the text's at 20,20.
     std::ifstream events(dir.file("capture/events"));

@@ -1,5 +1,6 @@
 // Log levels: every line the toolkit prints at the default level, only the
 // ERROR and Warning lines at KOR_LOG_ERRORS, nothing at KOR_LOG_NONE.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,20 +57,24 @@ TEST_F(Log, EachLevelKeepsItsLines)
         "*KOR_Surface.LoadIMG: Loaded image file: '" + d.file("a.png") + "'",
         "*KOR_Surface.draw: x=0, y=0",
         "*KOR_Surface.LoadIMG: ERROR Loading image file: '" + d.file("missing.png") + "'",
+        "*KOR_Surface.LoadIMG: Reason: No such file or directory",
         "*KOR_Font.LoadTTF: Loaded the TTF file: '" + freesans_path() + "'",
         "*KOR_Surface.draw: x=1, y=1",
         "*KOR_Font.draw: ERROR drawing. A font was not loaded previously",
         "*KOR_Surface.draw: x=0, y=0",
         "*KOR_Font.LoadTTF: ERROR Loading the TTF file: '" + d.file("missing.ttf") + "'",
+        "*KOR_Font.LoadTTF: Reason: No such file or directory",
         "*KOR_SpriteBase: Load sprite frames: 2:",
         "\tframe 0: " + d.file("a.png"),
         "\tframe 1: ERROR loading frame '" + d.file("b.png") + "'",
+        "\tframe 1: Reason: No such file or directory",
         "ERROR opening file " + d.file("nowhere") + "/info",
         "",
     };
     std::vector<std::string> errors;
     for (const std::string& l : all) {
-        if (l.find("ERROR") != std::string::npos) errors.push_back(l);
+        // An ERROR line, or the reason line after one.
+        if (l.find("ERROR") != std::string::npos || l.find(": Reason: ") != std::string::npos) errors.push_back(l);
     }
     errors.push_back("");  // the empty line that follows "ERROR opening file"
 
@@ -81,6 +86,59 @@ TEST_F(Log, EachLevelKeepsItsLines)
     EXPECT_EQ(run_mix(d, screen), "");
     ASSERT_EQ(KOR_SetLog(KOR_LOG_ALL), 0);
     EXPECT_EQ(lines(run_mix(d, screen)), all);
+}
+
+// Every failed load of an image, a frame file or a font says why on a line
+// of its own after its ERROR line, which stays as it was (sounds, music,
+// sheets and fonts that open but are no font say why in that line itself).
+TEST_F(Log, EveryFailedLoadSaysWhyOnALineOfItsOwn)
+{
+    ASSERT_NE(kor_test::open_display(), nullptr);
+    TempDir d;
+    const std::string missing = d.file("missing.png"), folder = d.mkdir("folder"), text = d.write("text.png", "words\n");
+    struct Case {
+        std::string what;
+        std::function<void()> load;
+        std::string line, why;
+    };
+    KOR_Surface img;
+    KOR_SpriteBase set;
+    KOR_Font font;
+    const std::string not_image = "'" + text + "' is not a PNG, BMP, GIF or JPEG image";
+    const std::vector<Case> cases = {
+        {"an image that is not there", [&] { img.LoadIMG(missing); },
+         "*KOR_Surface.LoadIMG: ERROR Loading image file: '" + missing + "'",
+         "*KOR_Surface.LoadIMG: Reason: No such file or directory"},
+        {"an image that is a directory", [&] { img.LoadIMG(folder); },
+         "*KOR_Surface.LoadIMG: ERROR Loading image file: '" + folder + "'",
+         "*KOR_Surface.LoadIMG: Reason: " + folder + " is not a regular file"},
+        {"an image that is text", [&] { img.LoadIMG(text.c_str()); },
+         "*KOR_Surface.LoadIMG: ERROR Loading image file: '" + text + "'", "*KOR_Surface.LoadIMG: Reason: " + not_image},
+        {"a frame file that is not there", [&] { set.initFiles({missing}, 10); },
+         "\tframe 0: ERROR loading frame '" + missing + "'", "\tframe 0: Reason: No such file or directory"},
+        {"a numbered frame file that is not there", [&] { set.initNumbered(d.file("f%d.png"), 3, 2, 10); },
+         "\tframe 0: ERROR loading frame '" + d.file("f3.png") + "'", "\tframe 0: Reason: No such file or directory"},
+        {"a frame file that is text", [&] { set.initFiles({text}, 10); },
+         "\tframe 0: ERROR loading frame '" + text + "'", "\tframe 0: Reason: " + not_image},
+        {"a font that is not there", [&] { font.LoadTTF(d.file("none.ttf"), 12); },
+         "*KOR_Font.LoadTTF: ERROR Loading the TTF file: '" + d.file("none.ttf") + "'",
+         "*KOR_Font.LoadTTF: Reason: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StdoutCapture cap;
+        c.load();
+        const std::vector<std::string> out = lines(cap.finish());
+        ASSERT_GE(out.size(), 2u);
+        EXPECT_EQ(out[out.size() - 2], c.line);
+        EXPECT_EQ(out.back(), c.why);
+    }
+    // At KOR_LOG_ERRORS the reason stays with its ERROR line.
+    KOR_SetLog(KOR_LOG_ERRORS);
+    StdoutCapture cap;
+    img.LoadIMG(missing);
+    EXPECT_EQ(cap.finish(), cases[0].line + "\n" + cases[0].why + "\n");
+    set.free();
 }
 
 TEST_F(Log, UnknownLevelIsRefusedAndSaysSo)

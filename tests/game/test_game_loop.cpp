@@ -13,8 +13,12 @@
 #include <SDL_image.h>
 
 #include "kor_expect.h"
+#include "engine/engine_log.h"
 #include "game/game_loop.h"
 #include "sprite_fixture.h"
+#include "video/video_basic.h"
+#include "video/video_colors.h"
+#include "video/video_fonts.h"
 #include "video/video_png.h"
 
 using namespace kor_test::sprites;
@@ -288,6 +292,10 @@ TEST_F(Loop, MalformedArgumentsEndTheLoopBeforeItsFirstFrame)
         {{"--scale", "17"}, "ERROR argument '--scale'"},
         {{"--scale"}, "ERROR argument '--scale'"},
         {{"frames"}, "ERROR argument 'frames': unknown argument"},
+        {{"--=3"}, "ERROR argument '--=3': a flag or option needs a name after its dashes"},
+        {{"--two words"}, "ERROR argument '--two words': a flag holds no white space or control character"},
+        {{"--name=a\tb"}, "ERROR argument '--name=a\tb': a value holds no control character"},
+        {{"--seed", "-1"}, "ERROR argument '--seed': --seed takes a number from 0 to 18446744073709551615"},
         {{"--replay", d.file("missing")}, "*KOR_Replay.load: ERROR reading replay file '" + d.file("missing") + "'"},
     };
     for (const auto& c : cases) {
@@ -326,9 +334,11 @@ TEST(LoopScale, TheScaleArgumentSetsTheWindowFactorBeforeTheDisplayOpens)
         for (std::string& a : args) argv.push_back(&a[0]);
         argv.push_back(NULL);
         KOR_Engine engine;
+        StdoutCapture quiet;
         KOR_Loop game((int)args.size(), argv.data(), engine);
         EXPECT_EQ(engine.video_scale, c.second) << args.size();
     }
+    KOR_SetLog(KOR_LOG_ALL);  // the loop quietened the log
 }
 
 TEST_F(Loop, PresentsOnlyWhatTheSpritesChangedUnlessTheFrameIsWhole)
@@ -343,4 +353,325 @@ TEST_F(Loop, PresentsOnlyWhatTheSpritesChangedUnlessTheFrameIsWhole)
     EXPECT_EQ(r.y, 12);
     EXPECT_EQ(r.w, 6);
     EXPECT_EQ(r.h, 6);
+}
+
+namespace {
+
+// argv for a loop made from a list of arguments, "game" first.
+struct Argv {
+    explicit Argv(const std::vector<std::string>& args) : text({"game"})
+    {
+        text.insert(text.end(), args.begin(), args.end());
+        for (std::string& a : text) ptrs.push_back(&a[0]);
+        ptrs.push_back(NULL);
+    }
+    int argc() { return (int)text.size(); }
+    char** argv() { return ptrs.data(); }
+    std::vector<std::string> text;
+    std::vector<char*> ptrs;
+};
+
+// What a game made the short way saw: its loop made first, its flag and
+// options asked before the first frame (as a game chooses its display),
+// a chance drawn before the loop and one every frame.
+struct Asked {
+    bool hard = false;
+    int depth = 0;
+    std::string name;
+    std::vector<int> chances;
+    long frames = 0;
+    long number = -1, drawn = -1;  // frameNumber() and framesDrawn() after the loop
+    int status = -1;
+    std::string out;
+};
+
+Asked ask_game(const std::vector<std::string>& args, const std::function<void(long)>& events = {})
+{
+    Argv a(args);
+    KOR_Engine engine;
+    Asked r;
+    StdoutCapture cap;
+    {
+        KOR_Loop game(a.argc(), a.argv(), engine);
+        r.hard = game.flag("--hard");
+        r.depth = game.option("--depth", 16, 8, 32);
+        r.name = game.option("--name", std::string("nobody"));
+        KOR_Random& random = game.random();
+        r.chances.push_back(random.between(0, 999));
+        while (game.frame()) {
+            r.chances.push_back(random.between(0, 999));
+            r.frames++;
+            if (events) events(game.frameNumber());
+        }
+        r.number = game.frameNumber();
+        r.drawn = game.framesDrawn();
+        r.status = game.end();
+    }
+    r.out = cap.finish();
+    KOR_SetLog(KOR_LOG_ALL);  // the loop quietened the log
+    return r;
+}
+
+int count_of(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(Loop, FlagsAndOptionsAnswerBeforeTheDisplayOpensFromTheCommandLine)
+{
+    const Asked plain = ask_game({"--frames", "2"});
+    EXPECT_FALSE(plain.hard);
+    EXPECT_EQ(plain.depth, 16);
+    EXPECT_EQ(plain.name, "nobody");
+    EXPECT_EQ(plain.status, 0) << plain.out;
+
+    const Asked given = ask_game({"--hard", "--depth", "24", "--name", "Ada Lovelace", "--frames", "1"});
+    EXPECT_TRUE(given.hard);
+    EXPECT_EQ(given.depth, 24);
+    EXPECT_EQ(given.name, "Ada Lovelace");
+    EXPECT_EQ(given.status, 0) << given.out;
+    EXPECT_EQ(given.out, "") << "a game made with the loop logs only errors and warnings";
+
+    const Asked equals = ask_game({"--depth=32", "--name=", "--frames", "1"});
+    EXPECT_EQ(equals.depth, 32);
+    EXPECT_EQ(equals.name, "");
+    EXPECT_EQ(ask_game({"--depth", "-8", "--frames", "1"}).status, 2);
+
+    // A malformed option ends the loop before its first frame, naming what was asked.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+        {{"--depth", "40"}, "*KOR_Loop.option: ERROR argument '--depth 40': --depth takes a whole number from 8 to 32"},
+        {{"--depth", "2x"}, "*KOR_Loop.option: ERROR argument '--depth 2x': --depth takes a whole number from 8 to 32"},
+        {{"--depth"}, "*KOR_Loop.option: ERROR argument '--depth': the option takes a value"},
+        {{"--depth", "--hard"}, "*KOR_Loop.option: ERROR argument '--depth': the option takes a value"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.second);
+        const Asked r = ask_game(c.first);
+        EXPECT_EQ(r.frames, 0);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.depth, 16) << "the default";
+        EXPECT_THAT(r.out, HasSubstr(c.second)) << r.out;
+        EXPECT_THAT(r.out, HasSubstr("usage: game ")) << r.out;
+    }
+    // A value after a flag is an argument of its own, and unknown: found when frame 0 ends.
+    const Asked stray = ask_game({"--hard", "stray", "--frames", "5"});
+    EXPECT_TRUE(stray.hard);
+    EXPECT_EQ(stray.frames, 1);
+    EXPECT_EQ(stray.status, 2);
+    EXPECT_THAT(stray.out, HasSubstr("*KOR_Loop.frame: ERROR argument 'stray': unknown argument (--hard is a flag")) << stray.out;
+}
+
+TEST_F(Loop, AnUnknownFlagGetsOneWarningNamingItAndTheKnownOnes)
+{
+    const Asked r = ask_game({"--hadr", "--frames", "4", "--level", "3"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.frames, 4);
+    EXPECT_EQ(r.out, "*KOR_Loop.frame: Warning: the game does not know --hadr, --level; it knows --hard, --depth VALUE, "
+                     "--name VALUE\n");
+    // The loop's own options are not the game's.
+    KOR_Engine engine;
+    Argv a({"--frames", "1"});
+    StdoutCapture cap;
+    KOR_Loop game(a.argc(), a.argv(), engine);
+    EXPECT_FALSE(game.flag("--frames"));
+    EXPECT_FALSE(game.flag("--frames"));
+    EXPECT_EQ(game.option("--fps", 5), 5);
+    EXPECT_FALSE(game.flag("-x"));
+    while (game.frame()) {
+    }
+    EXPECT_EQ(game.end(), 0);
+    const std::string out = cap.finish();
+    KOR_SetLog(KOR_LOG_ALL);
+    EXPECT_EQ(count_of(out, "*KOR_Loop.flag: ERROR '--frames' is no flag of the game's"), 1) << out;
+    EXPECT_EQ(count_of(out, "*KOR_Loop.option: ERROR '--fps' is no option of the game's"), 1) << out;
+    EXPECT_EQ(count_of(out, "*KOR_Loop.flag: ERROR '-x' is no flag of the game's"), 1) << out;
+}
+
+TEST_F(Loop, AReplayRestoresTheFlagsOptionsAndChancesBeforeTheGameReadsThem)
+{
+    TempDir d;
+    const std::string record = d.file("run.replay");
+    const Asked recorded = ask_game({"--frames", "5", "--record", record, "--hard", "--depth", "24"});
+    ASSERT_EQ(recorded.status, 0) << recorded.out;
+    const std::string text = kor_test::read_file(record);
+    const std::string head = "KOR replay 2\nfps 60\nflags --hard\nseed ";
+    ASSERT_EQ(text.substr(0, head.size()), head) << text;
+    EXPECT_THAT(text, HasSubstr("\ndisplay 64x48x32\noption --depth 24\noption --name nobody\n# ms")) << text;
+
+    // Neither flag nor options given: the record's, and its chances.
+    const Asked replayed = ask_game({"--replay", record});
+    EXPECT_EQ(replayed.status, 0) << replayed.out;
+    EXPECT_TRUE(replayed.hard);
+    EXPECT_EQ(replayed.depth, 24);
+    EXPECT_EQ(replayed.name, "nobody");
+    EXPECT_EQ(replayed.chances, recorded.chances);
+    EXPECT_EQ(replayed.out, "");
+
+    // What the command line says beside a record is not used, with a Warning.
+    const Asked overridden = ask_game({"--replay", record, "--depth", "8", "--name", "x"});
+    EXPECT_EQ(overridden.depth, 24);
+    EXPECT_EQ(overridden.chances, recorded.chances);
+    EXPECT_EQ(overridden.out, "*KOR_Loop.frame: Warning: --depth, --name given with --replay not used: the record's "
+                              "flags and options are\n");
+
+    // A fixed seed gives the same chances on every run; another seed others.
+    const Asked seeded = ask_game({"--frames", "20", "--seed", "77"});
+    EXPECT_EQ(ask_game({"--frames", "20", "--seed", "77"}).chances, seeded.chances);
+    EXPECT_NE(ask_game({"--frames", "20", "--seed", "78"}).chances, seeded.chances);
+    KOR_Random same(77);
+    EXPECT_EQ(seeded.chances[0], same.between(0, 999));
+    const Asked clash = ask_game({"--replay", record, "--seed", "3"});
+    EXPECT_EQ(clash.status, 2);
+    EXPECT_THAT(clash.out, HasSubstr("--seed and --replay do not go together")) << clash.out;
+
+    // A record of another display replays with a Warning.
+    ASSERT_NE(kor_test::open_display(32, 24, 16), nullptr);
+    const Asked elsewhere = ask_game({"--replay", record});
+    EXPECT_EQ(elsewhere.status, 0);
+    EXPECT_EQ(elsewhere.chances, recorded.chances);
+    EXPECT_EQ(elsewhere.out, "*KOR_Loop.init: Warning: the record '" + record + "' was made on a 64x48x32 display, "
+                             "this one is 32x24x16: the replay may draw other frames\n");
+    ASSERT_NE(kor_test::open_display(64, 48, 32), nullptr);
+}
+
+// A record written before the seed, the display and the options were kept
+// (tests/data/records/loop-game-v1.replay, made by the test game of play()
+// with the script above and --autoplay --hard) replays as it did.
+TEST_F(Loop, ARecordOfTheFirstVersionReplaysAsBefore)
+{
+    const std::string old = kor_test::data_path("records/loop-game-v1.replay");
+    GameRun live = play(screen, {"--frames", "30"}, script);
+    ASSERT_EQ(live.frames, 30);
+    seams::set_clock(777);
+    GameRun replayed = play(screen, {"--replay", old});
+    EXPECT_EQ(replayed.status, 0) << replayed.out;
+    EXPECT_EQ(replayed.states, live.states);
+    EXPECT_TRUE(replayed.last == live.last) << "the last frame differs";
+
+    // Its flags are on, besides those given.
+    KOR_Engine engine;
+    Argv a({"--replay", old, "--easy"});
+    StdoutCapture cap;
+    KOR_Loop game(a.argc(), a.argv(), engine);
+    EXPECT_TRUE(game.flag("--autoplay"));
+    EXPECT_TRUE(game.flag("--hard"));
+    EXPECT_TRUE(game.flag("--easy"));
+    EXPECT_FALSE(game.flag("--other"));
+    EXPECT_EQ(game.option("--depth", 16), 16);
+    long frames = 0;
+    while (game.frame()) frames++;
+    EXPECT_EQ(game.end(), 0);
+    cap.finish();
+    KOR_SetLog(KOR_LOG_ALL);
+    EXPECT_EQ(frames, 30);
+}
+
+TEST_F(Loop, TheFrameNumberAfterTheLoopIsTheLastFrameDrawn)
+{
+    const Asked counted = ask_game({"--frames", "6"});
+    EXPECT_EQ(counted.number, 5);
+    EXPECT_EQ(counted.drawn, 6);
+    const Asked escaped = ask_game({}, [](long k) {
+        if (k == 3) push_key(SDLK_ESCAPE, true);
+    });
+    EXPECT_EQ(escaped.frames, 4);
+    EXPECT_EQ(escaped.number, 3);
+    EXPECT_EQ(escaped.drawn, 4);
+    const Asked closed = ask_game({}, [](long k) {
+        if (k == 1) push_quit();
+    });
+    EXPECT_EQ(closed.number, 1);
+    EXPECT_EQ(closed.drawn, 2);
+    const Asked none = ask_game({"--frames", "0"});
+    EXPECT_EQ(none.number, 0);
+    EXPECT_EQ(none.drawn, 0);
+}
+
+// No frame drawn: the screenshot is refused with a line and status 1, the
+// record of a run of no frame is written (and replays as none).
+TEST_F(Loop, RunsOfNoFrameRefuseTheScreenshotAndWriteTheRecord)
+{
+    TempDir d;
+    const std::string shot = d.file("shot.png"), record = d.file("none.replay");
+    const Asked pictured = ask_game({"--frames", "0", "--screenshot", shot});
+    EXPECT_EQ(pictured.status, 1);
+    EXPECT_EQ(pictured.out, "*KOR_Loop.frame: ERROR no frame was drawn: the screenshot '" + shot + "' is not written\n");
+    EXPECT_NE(access(shot.c_str(), F_OK), 0);
+
+    const Asked recorded = ask_game({"--frames", "0", "--record", record});
+    EXPECT_EQ(recorded.status, 0) << recorded.out;
+    EXPECT_THAT(kor_test::read_file(record), HasSubstr("\n# ms held pressed released quit\nend 0\n"));
+
+    const Asked replayed = ask_game({"--replay", record, "--screenshot", shot});
+    EXPECT_EQ(replayed.status, 1);
+    EXPECT_EQ(replayed.frames, 0);
+    EXPECT_THAT(replayed.out, HasSubstr("ERROR no frame was drawn: the screenshot")) << replayed.out;
+    EXPECT_NE(access(shot.c_str(), F_OK), 0);
+}
+
+// A loop game is quiet: drawing text for 120 frames logs no line but for
+// ERROR and Warning lines; --verbose gives the toolkit's whole log.
+TEST_F(Loop, ALoopGameLogsOnlyErrorsAndWarningsUnlessVerbose)
+{
+    for (bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose);
+        Argv a(verbose ? std::vector<std::string>{"--frames", "120", "--verbose"}
+                       : std::vector<std::string>{"--frames", "120"});
+        KOR_Engine engine;
+        StdoutCapture cap;
+        KOR_Loop game(a.argc(), a.argv(), engine);
+        KOR_Font font;
+        font.LoadTTF(kor_test::freesans_path(), 12, KOR_Colors().white);
+        KOR_Surface missing;
+        missing.LoadIMG("no/such/image.png");
+        while (game.frame()) font.draw("Score: " + std::to_string(game.frameNumber() / 10), screen, 2, 2);
+        EXPECT_EQ(game.end(), 0);
+        font.free();
+        const std::string out = cap.finish();
+        KOR_SetLog(KOR_LOG_ALL);
+        EXPECT_EQ(count_of(out, "*KOR_Surface.LoadIMG: ERROR Loading image file: 'no/such/image.png'"), 1) << out;
+        EXPECT_EQ(count_of(out, "*KOR_Surface.draw: x=2, y=2"), verbose ? 120 : 0);
+        EXPECT_EQ(count_of(out, "*KOR_Font.LoadTTF: Loaded the TTF file"), verbose ? 1 : 0);
+        EXPECT_EQ(count_of(out, "*KOR_Loop.init: seed "), verbose ? 1 : 0);
+    }
+    // A game that set a level before its loop keeps it.
+    KOR_SetLog(KOR_LOG_NONE);
+    {
+        Argv a({"--frames", "1"});
+        KOR_Engine engine;
+        KOR_Loop game(a.argc(), a.argv(), engine);
+        EXPECT_EQ(KOR_GetLog(), KOR_LOG_NONE);
+        while (game.frame()) {
+        }
+        game.end();
+    }
+    KOR_SetLog(KOR_LOG_ALL);
+}
+
+// The flags line of a record holding 160,000 distinct flags: the replay
+// looks each up by name (a list searched for each one took 48 s).
+TEST_F(Loop, ARecordOfManyFlagsReplays)
+{
+    TempDir d;
+    std::string text = "KOR replay 1\nfps 60\nflags";
+    for (int i = 0; i < 160000; i++) text += " --f" + std::to_string(i);
+    text += "\n10 0 0 0 0\nend 1\n";
+    d.write("many.replay", text);
+    KOR_Engine engine;
+    Argv a({"--replay", d.file("many.replay")});
+    StdoutCapture cap;
+    KOR_Loop game(a.argc(), a.argv(), engine);
+    EXPECT_TRUE(game.flag("--f0"));
+    EXPECT_TRUE(game.flag("--f159999"));
+    EXPECT_FALSE(game.flag("--f160000"));
+    int frames = 0;
+    while (game.frame()) frames++;
+    EXPECT_EQ(game.end(), 0);
+    cap.finish();
+    KOR_SetLog(KOR_LOG_ALL);
+    EXPECT_EQ(frames, 1);
 }

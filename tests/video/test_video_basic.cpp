@@ -119,16 +119,21 @@ TEST_F(Surface, LoadImgReportsEachKindOfFile)
         std::string file;
         int status;
         const char* verb;
+        std::string why;  // the reason line after a failure's ERROR line
     };
+    const std::string notes = dir.file("notes.png"), empty = dir.file("empty.png"), folder = dir.file("folder"),
+                      cut = dir.file("cut.png");
     const std::vector<Case> cases = {
-        {png, 0, "Loaded"},
-        {bmp, 0, "Loaded"},
-        {dir.file("missing.png"), 1, "ERROR Loading"},
-        {dir.write("notes.png", "this is text, not an image\n"), 1, "ERROR Loading"},
-        {dir.write("empty.png", ""), 1, "ERROR Loading"},
-        {dir.mkdir("folder"), 1, "ERROR Loading"},
+        {png, 0, "Loaded", ""},
+        {bmp, 0, "Loaded", ""},
+        {dir.file("missing.png"), 1, "ERROR Loading", "No such file or directory"},
+        {dir.write("notes.png", "this is text, not an image\n"), 1, "ERROR Loading",
+         "'" + notes + "' is not a PNG, BMP, GIF or JPEG image"},
+        {dir.write("empty.png", ""), 1, "ERROR Loading", "'" + empty + "' is not a PNG, BMP, GIF or JPEG image"},
+        {dir.mkdir("folder"), 1, "ERROR Loading", folder + " is not a regular file"},
         // A PNG cut off inside its header chunk.
-        {dir.write("cut.png", std::string(kCutPng, sizeof kCutPng - 1)), 1, "ERROR Loading"},
+        {dir.write("cut.png", std::string(kCutPng, sizeof kCutPng - 1)), 1, "ERROR Loading",
+         "Corrupt PNG file: a chunk runs past the end of '" + cut + "'"},
     };
     for (const Case& c : cases) {
         KOR_Surface s;
@@ -136,7 +141,8 @@ TEST_F(Surface, LoadImgReportsEachKindOfFile)
         int status = s.LoadIMG(c.file.c_str());
         std::string out = cap.finish();
         EXPECT_EQ(status, c.status) << c.file;
-        EXPECT_EQ(out, std::string("*KOR_Surface.LoadIMG: ") + c.verb + " image file: '" + c.file + "'\n");
+        EXPECT_EQ(out, std::string("*KOR_Surface.LoadIMG: ") + c.verb + " image file: '" + c.file + "'\n" +
+                           (c.why.empty() ? "" : "*KOR_Surface.LoadIMG: Reason: " + c.why + "\n"));
         if (c.status != 0) {
             EXPECT_EQ(s.surface, nullptr) << c.file;
             EXPECT_EQ(KOR_SurfaceLoad(c.file.c_str()), nullptr) << c.file;
@@ -408,6 +414,7 @@ TEST_F(Surface, EmptyRecordsAndNullSurfacesDrawNothing)
     EXPECT_EQ(kor_test::lines(out), (std::vector<std::string>{
         "*KOR_Surface.draw: x=0, y=0",
         "*KOR_Surface.LoadIMG: ERROR Loading image file: '" + dir.file("missing.png") + "'",
+        "*KOR_Surface.LoadIMG: Reason: No such file or directory",
         "*KOR_Surface.draw: x=0, y=0",
         "*KOR_Surface.draw: x=3, y=4",
         "*KOR_Surface.draw: x=1, y=2",
@@ -440,6 +447,7 @@ TEST_F(Surface, SecondLoadReleasesTheImageItReplaces)
         "*KOR_Surface.LoadIMG: Loaded image file: '" + yellow + "'",
         "*KOR_Surface.draw: x=0, y=0",
         "*KOR_Surface.LoadIMG: ERROR Loading image file: '" + dir.file("missing.png") + "'",
+        "*KOR_Surface.LoadIMG: Reason: No such file or directory",
     }));
     expect_pixels(screen, [](int x, int y) { return x < 4 && y < 4 ? RGB{250, 250, 0} : kFill; },
                   "the second image");
@@ -556,7 +564,8 @@ TEST_F(Surface, MalformedPngsLoadOrFailCleanly)
             EXPECT_EQ(status, 1) << file;
             EXPECT_EQ(s.surface, nullptr) << file;
             EXPECT_EQ(quiet, nullptr) << file;
-            EXPECT_EQ(out, "*KOR_Surface.LoadIMG: ERROR Loading image file: '" + file + "'\n*KOR_Surface.draw: x=2, y=3\n");
+            EXPECT_EQ(out, "*KOR_Surface.LoadIMG: ERROR Loading image file: '" + file + "'\n*KOR_Surface.LoadIMG: Reason: " +
+                               KOR_SurfaceLoadError() + "\n*KOR_Surface.draw: x=2, y=3\n");
             expect_pixels(screen, block_on_fill(kNothing), file);
         }
         SDL_FreeSurface(quiet);
@@ -586,13 +595,15 @@ TEST_F(Surface, ImageFilesCutShortLoadOrFailCleanly)
             std::string at = whole + " cut to " + std::to_string(n) + " bytes";
             if (is_png) {
                 ASSERT_EQ(status, 1) << at;
-                EXPECT_EQ(out, "*KOR_Surface.LoadIMG: ERROR Loading image file: '" + cut + "'\n") << at;
+                EXPECT_EQ(out, "*KOR_Surface.LoadIMG: ERROR Loading image file: '" + cut + "'\n*KOR_Surface.LoadIMG: Reason: " +
+                                   KOR_SurfaceLoadError() + "\n") << at;
             } else if (status == 0) {
                 EXPECT_EQ(out, "*KOR_Surface.LoadIMG: Loaded image file: '" + cut + "'\n") << at;
                 ZUL_SurfaceDraw(screen, s.surface, 0, 0);
             } else {
                 EXPECT_EQ(status, 1) << at;
-                EXPECT_EQ(out, "*KOR_Surface.LoadIMG: ERROR Loading image file: '" + cut + "'\n") << at;
+                EXPECT_EQ(out, "*KOR_Surface.LoadIMG: ERROR Loading image file: '" + cut + "'\n*KOR_Surface.LoadIMG: Reason: " +
+                                   KOR_SurfaceLoadError() + "\n") << at;
             }
             EXPECT_EQ(quiet == NULL, s.surface == NULL) << at;
             SDL_FreeSurface(quiet);

@@ -44,6 +44,13 @@ std::string missing_line(const std::string& file)
 {
     return "*KOR_Font.LoadTTF: ERROR Loading the TTF file: '" + file + "'";
 }
+// The reason line after it.
+const std::string kNoSuchFile = "*KOR_Font.LoadTTF: Reason: No such file or directory";
+// Both, as one text.
+std::string missing_lines(const std::string& file)
+{
+    return missing_line(file) + "\n" + kNoSuchFile;
+}
 std::string not_a_font_line(const std::string& file)
 {
     return "*KOR_Font.LoadTTF: ERROR opening the TTF file: '" + file + "' - Reason: Couldn't load font file";
@@ -155,8 +162,8 @@ TEST_F(Font, LoadTtfReportsEachKindOfFile)
                                 "' - Reason: Couldn't set font size";
     const std::vector<Case> cases = {
         {freesans_path(), 20, 0, loaded_line(freesans_path())},
-        {missing, 20, 1, missing_line(missing)},
-        {"", 20, 1, missing_line("")},
+        {missing, 20, 1, missing_lines(missing)},
+        {"", 20, 1, missing_lines("")},
         {not_a_font, 20, 1, not_a_font_line(not_a_font)},
         {empty, 20, 1, not_a_font_line(empty)},
         // Only regular files are read.
@@ -168,7 +175,7 @@ TEST_F(Font, LoadTtfReportsEachKindOfFile)
         {freesans_path(), 0, 1, reason_line(freesans_path(), "point size 0 is not above 0")},
         {freesans_path(), -5, 1, reason_line(freesans_path(), "point size -5 is not above 0")},
         {freesans_path(), INT_MIN, 1, reason_line(freesans_path(), "point size -2147483648 is not above 0")},
-        {missing, 0, 1, missing_line(missing)},
+        {missing, 0, 1, missing_lines(missing)},
         {freesans_path(), 20000, 0, loaded_line(freesans_path())},
     };
     for (const Case& c : cases) {
@@ -194,7 +201,7 @@ TEST_F(Font, LoadTtfWithoutArgumentsUsesTheFieldsAndAlwaysReturnsZero)
     };
     const std::string missing = dir.file("missing.ttf");
     const std::vector<Case> cases = {
-        {missing, missing_line(missing), false},
+        {missing, missing_lines(missing), false},
         {not_a_font, not_a_font_line(not_a_font), false},
         {freesans_path(), loaded_line(freesans_path()), true},
     };
@@ -209,7 +216,7 @@ TEST_F(Font, LoadTtfWithoutArgumentsUsesTheFieldsAndAlwaysReturnsZero)
         f.draw("Hello", screen, 7, 9);
         std::string out = cap.finish();
         EXPECT_EQ(status, 0) << c.file;
-        EXPECT_EQ(lines(out), (std::vector<std::string>{c.line, draw_line(7, 9)}));
+        EXPECT_EQ(out, c.line + "\n" + draw_line(7, 9) + "\n");
         Drawn d = look(screen, box("Hello", 7, 9), kBlack, {255, 255, 255});
         EXPECT_EQ(d.exact > 0, c.draws) << c.file << " " << d;
         EXPECT_EQ(d.outside, 0) << c.file;
@@ -246,6 +253,7 @@ TEST_F(Font, ConstructorWithFileAndSizeLoadsThem)
     EXPECT_EQ(lines(out), (std::vector<std::string>{
         loaded_line(freesans_path()),
         missing_line(missing),
+        kNoSuchFile,
         draw_line(40, 50),
         kNoFontLine,
         draw_line(1, 2),
@@ -494,7 +502,8 @@ TEST_F(Font, FailedLoadKeepsTheFontOpenedBefore)
     kor_test::fill(screen, kBlack);
     f.draw("Hello", screen);
     std::string out = cap.finish();
-    EXPECT_EQ(lines(out), (std::vector<std::string>{missing_line(missing), not_a_font_line(not_a_font), draw_line(0, 0)}));
+    EXPECT_EQ(lines(out), (std::vector<std::string>{missing_line(missing), kNoSuchFile, not_a_font_line(not_a_font),
+                                                     draw_line(0, 0)}));
     Drawn d = look(screen, box("Hello", 0, 0), kBlack, {255, 255, 255});
     EXPECT_GT(d.exact, 0) << d;
     EXPECT_EQ(d.outside, 0) << d;

@@ -165,18 +165,22 @@ const std::vector<InfoCase> kInfoCases = {
      1, {{'a', 10, NO_KEY}}, 8, 6},
     {"only the first character makes a comment: an indented '#' is an image name",
      "FILES: 2\na.png 10 -1 0 0\n  # indented\n", -1,
-     {load_line(2), frame_line(0, "a.png"), "\tframe 1: ERROR loading frame '$D/#'"},
+     {load_line(2), frame_line(0, "a.png"), "\tframe 1: ERROR loading frame '$D/#'",
+      "\tframe 1: Reason: No such file or directory"},
      1, {{'a', 10, NO_KEY}}, 8, 6},
     {"a first frame line of only blanks names the directory itself",
      "FILES: 2\n   \na.png\n", -1,
-     {load_line(2), "\tframe 0: ERROR loading frame '$D/'"}, 1, {}, 0, 0},
+     {load_line(2), "\tframe 0: ERROR loading frame '$D/'", "\tframe 0: Reason: $D/ is not a regular file"}, 1, {}, 0,
+     0},
     {"names that are directories",
      "FILES: 3\na.png 10 -1 0 0\n.\nsub\n", -1,
-     {load_line(3), frame_line(0, "a.png"), "\tframe 1: ERROR loading frame '$D/.'"},
+     {load_line(3), frame_line(0, "a.png"), "\tframe 1: ERROR loading frame '$D/.'",
+      "\tframe 1: Reason: $D/. is not a regular file"},
      1, {{'a', 10, NO_KEY}}, 8, 6},
     {"missing frame image: frames before it stay",
      "FILES: 3\nb.png 10 -1 0 0\nmissing.png 10 0 0 0\nc.png\n", -1,
-     {load_line(3), frame_line(0, "b.png"), "\tframe 1: ERROR loading frame '$D/missing.png'"},
+     {load_line(3), frame_line(0, "b.png"), "\tframe 1: ERROR loading frame '$D/missing.png'",
+      "\tframe 1: Reason: No such file or directory"},
      1, {{'b', 10, NO_KEY}}, 10, 7},
     {"negative count",
      "FILES: -3\na.png 10 -1 0 0\n", -1,
@@ -459,7 +463,8 @@ TEST_F(SpriteBaseInfo, BrokenPngFrameFailsCleanly)
     EXPECT_EQ(r.rc, -1);
     EXPECT_EQ(lines(r.out), (std::vector<std::string>{load_line(3), with_dir(frame_line(0, "a.png"), d.path()),
                                                       with_dir("\tframe 1: ERROR loading frame '$D/badcrc.png'",
-                                                               d.path())}));
+                                                               d.path()),
+                                                      "\tframe 1: Reason: Error reading the PNG file."}));
     EXPECT_EQ(set.mNumframes, 1);
     set.free();
 }
@@ -695,6 +700,15 @@ TEST(SpriteBaseFromCode, BadPatternsSheetsAndCountsAreRefusedWithALine)
          "*KOR_SpriteBase.initSheet: ERROR loading sheet '" + s + "x' - Reason: Couldn't open " + s + "x"},
         {"negative frame count", [&](KOR_SpriteBase& b) { return b.initFrames(NULL, -2); },
          "*KOR_SpriteBase.initFrames: ERROR -2 frames given"},
+        // More frames than a set holds: the count asked for is named.
+        {"too many files", [&](KOR_SpriteBase& b) { return b.initFiles(std::vector<std::string>(1048577, s), 10); },
+         "*KOR_SpriteBase.init: ERROR frame count 1048577 out of range (0 to 1048576)"},
+        {"too many frames",
+         [&](KOR_SpriteBase& b) {
+             std::vector<KOR_FrameSpec> specs(2000000, KOR_FrameSpec{s.c_str(), 0, 0, 0, 0, 10, -1, 0, 0});
+             return b.initFrames(specs.data(), (int)specs.size());
+         },
+         "*KOR_SpriteBase.init: ERROR frame count 2000000 out of range (0 to 1048576)"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.name);
@@ -729,8 +743,12 @@ TEST(SpriteBaseFromCode, TheReasonAnImageFailedIsKeptForTheGame)
     KOR_SpriteBase set;
     Loaded r = load(set, d.path());
     EXPECT_EQ(r.rc, -1);
-    // The frame's ERROR line is as it always was; the reason is asked for.
-    EXPECT_EQ(lines(r.out).back(), "\tframe 1: ERROR loading frame '" + d.file("b.png") + "'");
+    // The frame's ERROR line is as it always was, the reason on a line of
+    // its own after it; and the game can ask for it.
+    const std::vector<std::string> out = lines(r.out);
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[out.size() - 2], "\tframe 1: ERROR loading frame '" + d.file("b.png") + "'");
+    EXPECT_EQ(out.back(), "\tframe 1: Reason: '" + d.file("b.png") + "' is not a PNG, BMP, GIF or JPEG image");
     SDL_SetError("something else since");
     EXPECT_EQ(std::string(KOR_SurfaceLoadError()), "'" + d.file("b.png") + "' is not a PNG, BMP, GIF or JPEG image");
     // A later load that works keeps it; the next failure replaces it.

@@ -60,15 +60,18 @@ protected:
 
     // Loads file through LoadIMG and KOR_SurfaceLoad; expects both to refuse
     // it with the usual ERROR line (and `extra` before it) and a reason
-    // containing `reason`.
-    void expect_refused(const std::string& file, const std::string& reason, const std::string& extra = "")
+    // containing `reason`, which LoadIMG's reason line gives (or `why`, the
+    // system's reason for a file that does not open).
+    void expect_refused(const std::string& file, const std::string& reason, const std::string& extra = "",
+                        const char* why = NULL)
     {
         SCOPED_TRACE(file);
         KOR_Surface s;
         StdoutCapture cap;
         EXPECT_EQ(s.LoadIMG(file.c_str()), 1);
         std::string error = SDL_GetError();
-        EXPECT_EQ(cap.finish(), extra + error_line(file));
+        EXPECT_EQ(cap.finish(), extra + error_line(file) + "*KOR_Surface.LoadIMG: Reason: " +
+                                    (why != NULL ? std::string(why) : error) + "\n");
         EXPECT_EQ(s.surface, nullptr);
         EXPECT_THAT(error, HasSubstr(reason)) << error;
 
@@ -202,7 +205,7 @@ TEST_F(ImageFormats, FilesTheGateRefusesAreNamedWithTheirReason)
     const std::string big = dir.write("big.png", kor_test::bytes::png_header(4, 4));
     ASSERT_EQ(truncate(big.c_str(), (256ll << 20) + 1), 0);
     const std::string missing = dir.file("missing.png");
-    expect_refused(missing, "Couldn't open " + missing);
+    expect_refused(missing, "Couldn't open " + missing, "", "No such file or directory");
     const std::string folder = dir.mkdir("folder.png");
     expect_refused(folder, folder + " is not a regular file");
     expect_refused(fifo, fifo + " is not a regular file");

@@ -2,7 +2,7 @@
 # Installs KOR into a temporary prefix and moves it elsewhere (the installed
 # files must find each other by relative paths), builds examples/bounce,
 # examples/catch and examples/level against it through the CMake package and through
-# pkg-config, runs them headless, runs the installed demo through its
+# pkg-config (catch with g++ and with clang++), runs them headless, runs the installed demo through its
 # launcher, and runs the installed kor-sprite on the demo's spiral.
 #   tools/stages/install.sh ROOT [BUILD_DIR]
 # BUILD_DIR is a configured and built tree to install from; without one (or
@@ -124,29 +124,39 @@ if [ -d "$compat_dir" ]; then
 fi
 
 # catch through find_package(KOR) (800x600x32) and through pkg-config, for the
-# desktop and for the handheld's 320x240x16 display (HANDHELD=1); each plays
+# desktop and for the handheld's 320x240x16 display (HANDHELD=1), with g++ and
+# with clang++ (whose default standard is older than the headers need: catch's
+# build asks for none, so the package and kor.pc must bring C++17); each plays
 # itself for 600 frames on both SDL implementations, side by side, and saves
 # its last frame, which must show more than a blank screen.
-rm -rf "$work/catch-cmake" "$work/catch-pkgconfig" "$work/catch-handheld"
-{ cmake -S "$root/examples/catch" -B "$work/catch-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
-        -DCMAKE_CXX_FLAGS=-Werror >"$work/catch-cmake-configure.log" 2>&1 &&
-    cmake --build "$work/catch-cmake" >"$work/catch-cmake-build.log" 2>&1; } ||
-  { cat "$work/catch-cmake-configure.log" >>"$work/catch-cmake-build.log"; kor_show_log "$work/catch-cmake-build.log"; fail "building examples/catch with find_package(KOR)"; }
-for variant in pkgconfig handheld; do
-  target=
+clangxx=$(command -v clang++ || command -v clang++-14) || fail "clang++ is not installed (tools/setup-deps installs clang-14)"
+for compiler in g++ clang; do
+  name=cmake cxx=g++
+  [ "$compiler" = clang ] && name=clang-cmake cxx=$clangxx
+  rm -rf "$work/catch-$name"
+  { cmake -S "$root/examples/catch" -B "$work/catch-$name" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+          -DCMAKE_CXX_FLAGS=-Werror >"$work/catch-$name-configure.log" 2>&1 &&
+      cmake --build "$work/catch-$name" >"$work/catch-$name-build.log" 2>&1; } ||
+    { cat "$work/catch-$name-configure.log" >>"$work/catch-$name-build.log"; kor_show_log "$work/catch-$name-build.log"; fail "building examples/catch with find_package(KOR) and $cxx"; }
+done
+for variant in pkgconfig handheld clang-pkgconfig; do
+  target='' cxx=g++
   [ "$variant" = handheld ] && target=HANDHELD=1
+  [ "$variant" = clang-pkgconfig ] && cxx=$clangxx
+  rm -rf "$work/catch-$variant"
   mkdir -p "$work/catch-$variant"
-  (cd "$work/catch-$variant" && PKG_CONFIG_PATH=$pcdir make -f "$root/examples/catch/Makefile" \
+  (cd "$work/catch-$variant" && PKG_CONFIG_PATH=$pcdir make -f "$root/examples/catch/Makefile" CXX="$cxx" \
      CXXFLAGS="-O2 -Wall -Wextra -Werror" ${target:+"$target"}) \
      >"$work/catch-$variant-build.log" 2>&1 ||
-    { kor_show_log "$work/catch-$variant-build.log"; fail "building examples/catch ($variant) with pkg-config"; }
+    { kor_show_log "$work/catch-$variant-build.log"; fail "building examples/catch ($variant) with pkg-config and $cxx"; }
 done
 checker=$work/png_colours
 read -ra kor_flags <<<"$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs kor)"
 g++ -std=c++17 -O2 "$root/tools/support/png_colours.cpp" -o "$checker" "${kor_flags[@]}" >"$work/png-colours-build.log" 2>&1 ||
   { kor_show_log "$work/png-colours-build.log"; fail "building the screenshot checker"; }
 declare -a catch_runs=("cmake:$work/catch-cmake/catch:800x600" "pkgconfig:$work/catch-pkgconfig/catch:800x600"
-                       "handheld:$work/catch-handheld/catch:320x240")
+                       "handheld:$work/catch-handheld/catch:320x240" "clang-cmake:$work/catch-clang-cmake/catch:800x600"
+                       "clang-pkgconfig:$work/catch-clang-pkgconfig/catch:800x600")
 declare -a catch_pids=()
 for run in "${catch_runs[@]}"; do
   IFS=: read -r name program size <<<"$run"
@@ -213,4 +223,4 @@ rm -f "$work/spiral.png"
 { (cd / && "$sprite" grid "$spiral/espiral00.png" 25 25) >"$work/sprite-grid.log" 2>/dev/null && grep -q '^FILES: [1-9]' "$work/sprite-grid.log"; } ||
   { kor_show_log "$work/sprite-grid.log"; fail "kor-sprite grid"; }
 echo "install: kor-sprite and kor-sprite(1) installed; the spiral checks clean, previews and cuts into cells"
-kor_pass install "find_package and pkg-config, bounce and catch on both SDL implementations, the demo and kor-sprite"
+kor_pass install "find_package and pkg-config (g++ and clang++), bounce and catch on both SDL implementations, the demo and kor-sprite"

@@ -3,7 +3,7 @@
 # of the pristine one, fixture packages-root; the packages from fixture
 # kor-debs; cmake/stages.cmake), where examples/bounce, examples/catch and
 # examples/level are built from the installed sources in /usr/share/kor/examples, through
-# pkg-config and through find_package(KOR), and run headless: bounce must
+# pkg-config and through find_package(KOR) (catch with g++ and with clang++), and run headless: bounce must
 # keep its background, catch must report its score and save a drawn
 # screenshot, level must reach its goal; kor-sprite checks the installed demo's spiral and the
 # installed demo runs (tools/lib/use-packages.sh, run inside). Skipped (77)
@@ -42,4 +42,4 @@ if ! kor_root_chroot "$pkg_fresh" bash /tmp/use-packages.sh >"$pkg_work/use.log"
   kor_fail "$tag" "building or running the examples against the packages failed (log: $pkg_work/use.log)"
 fi
 grep '^packages: ' "$pkg_work/use.log"
-kor_pass "$tag" "bounce, catch and level built with pkg-config and find_package, run headless"
+kor_pass "$tag" "bounce, catch and level built with pkg-config and find_package (catch with g++ and clang++), run headless"

@@ -311,14 +311,17 @@ const std::vector<SheetCase> kSheetCases = {
      {}, 1},
     {"region of a missing file",
      "FILES: 2\ns.png@0,0,4,4 1 -1 0 0\nmissing.png@0,0,1,1\n", -1,
-     {load_line(2), frame_line_for(0, "s.png@0,0,4,4"), "\tframe 1: ERROR loading frame '$D/missing.png@0,0,1,1'"},
+     {load_line(2), frame_line_for(0, "s.png@0,0,4,4"), "\tframe 1: ERROR loading frame '$D/missing.png@0,0,1,1'",
+      "\tframe 1: Reason: No such file or directory"},
      {{0, 0, 4, 4, 1, false}}, 1},
     {"region of a file that is no image",
      "FILES: 1\ninfo@0,0,1,1\n", -1,
-     {load_line(1), "\tframe 0: ERROR loading frame '$D/info@0,0,1,1'"}, {}, 0},
+     {load_line(1), "\tframe 0: ERROR loading frame '$D/info@0,0,1,1'",
+      "\tframe 0: Reason: '$D/info' is not a PNG, BMP, GIF or JPEG image"},
+     {}, 0},
     {"region of the directory",
      "FILES: 1\n@0,0,1,1\n", -1,
-     {load_line(1), "\tframe 0: ERROR loading frame '$D/@0,0,1,1'"}, {}, 0},
+     {load_line(1), "\tframe 0: ERROR loading frame '$D/@0,0,1,1'", "\tframe 0: Reason: $D/ is not a regular file"}, {}, 0},
 };
 
 // Draws frame i alone over a plain ground and checks that it holds its
