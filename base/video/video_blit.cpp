@@ -184,6 +184,7 @@ struct KOR_FrameRuns {
     Uint16* wy;                           // and its row
     Uint16* tints;                        // kWindowTints values a window
     Uint32 windows;
+    size_t bytes;                         // what the runs hold in all, for the frame-set budget
 };
 
 // Whether SDL's own RLE blit copies 4-byte pixels as fast as the runs do:
@@ -194,6 +195,11 @@ static bool rle_copies_fast()
 {
     const SDL_version* v = SDL_Linked_Version();
     return v->major == 1 && v->minor == 2 && v->patch < 50;
+}
+
+size_t KOR_RunsBytes(const KOR_FrameRuns* runs)
+{
+    return runs != NULL ? runs->bytes : 0;
 }
 
 void KOR_FreeRuns(KOR_FrameRuns* runs)
@@ -249,6 +255,8 @@ static KOR_FrameRuns* keyed_runs(SDL_Surface* frame)
         KOR_FreeRuns(out);
         return NULL;
     }
+    out->bytes = sizeof *out + ((size_t)h + 1) * sizeof(Uint32) + (count > 0 ? count : 1) * sizeof(KOR_Run) +
+                 (opaque > 0 ? opaque * bpp : 1);
     out->w = w;
     out->h = h;
     out->bpp = bpp;
@@ -391,6 +399,9 @@ static KOR_FrameRuns* alpha_runs(SDL_Surface* frame, const SDL_PixelFormat* targ
         KOR_FreeRuns(out);
         return NULL;
     }
+    const size_t nwin = windows > 0 ? windows : 1;
+    out->bytes = sizeof *out + 2 * ((size_t)h + 1) * sizeof(Uint32) + (runs > 0 ? runs : 1) * sizeof(KOR_Run) +
+                 (opaque > 0 ? opaque * bpp : 1) + nwin * (2 * sizeof(Uint16) + kWindowTints * sizeof(Uint16));
     out->w = w;
     out->h = h;
     out->bpp = bpp;
