@@ -405,7 +405,11 @@ TEST_F(AudioSweep, MusicLoads)
     // Not here: Ogg Vorbis (no encoder on this system makes a file) and
     // MIDI (FluidSynth loads its sound font on every open and, when malloc
     // fails, aborts through GLib or stalls in libgomp for seconds a point).
-    for (const char* name : {"pcm16.wav", "mono.aiff", "frame.mp3", "header.flac"}) {
+    // An MP3 of 44100 Hz is refused on sdl12-compat at the mixer's 22050
+    // (its conversion overruns the reader's buffer): MPEG-2 at 22050 there.
+    const bool compat = SDL_Linked_Version()->patch >= 50;
+    for (const char* name : {"pcm16.wav", "mono.aiff", compat ? "mpeg2-22050.mp3" : "frame.mp3", "mpeg2-22050.mp3",
+                             "header.flac"}) {
         const std::string file = kAudioSeeds + name;
         SCOPED_TRACE(file);
         sweep([&] {

@@ -157,7 +157,7 @@ void put_be32(KOR_AudioLayout* l, unsigned long v)
 // The WAV format chunk: a known encoding whose block align and sample size
 // agree with its channel count. Returns the frames a block holds (0 with the
 // reason given when refused).
-unsigned long check_wav_format(const Check& c, const unsigned char* f, unsigned long length)
+unsigned long check_wav_format(const Check& c, const unsigned char* f, unsigned long length, unsigned* mend)
 {
     const unsigned encoding = le16(f), channels = le16(f + 2), align = le16(f + 12), bits = le16(f + 14);
     if (check_spec(c, "the WAV format chunk", channels, le32(f + 4)) != 0) return 0;
@@ -172,9 +172,17 @@ unsigned long check_wav_format(const Check& c, const unsigned char* f, unsigned 
                        encoding == 1 ? "8 or 16 for PCM" : "32 for float");
             return 0;
         }
-        if (align != channels * want_bits / 8) {
+        const unsigned frame = channels * want_bits / 8;
+        if (align != frame) {
+            // A smaller align that divides the frame, as an 8-bit stereo file
+            // giving the mono align of 1: SDL 1.2 ignores it and SDL 2 takes
+            // it, the samples are what channels and bits say. Mended.
+            if (mend != NULL && align >= 1 && align < frame && frame % align == 0) {
+                *mend = frame;
+                return 1;
+            }
             c.why.fail("the WAV format chunk says block align %u (%u channels of %u bits need %u)", align, channels,
-                       want_bits, channels * want_bits / 8);
+                       want_bits, frame);
             return 0;
         }
         return 1;
@@ -268,10 +276,21 @@ int check_wav(const Check& c, KOR_AudioLayout* layout)
                                   (unsigned)sizeof fmt);
             }
             if (!c.r.read(chunk.body, fmt, chunk.length)) return c.why.fail("the WAV format chunk is cut short");
-            const unsigned long frames = check_wav_format(c, fmt, chunk.length);
+            unsigned mend = 0;
+            const unsigned long frames = check_wav_format(c, fmt, chunk.length, &mend);
             if (frames == 0) return 1;
             if (data_first) return c.why.fail("the WAV data chunk comes before its format chunk");
             if (!format) {
+                if (mend != 0) {
+                    if (layout != NULL) {
+                        snprintf(layout->mended, sizeof layout->mended,
+                                 "the WAV format chunk says block align %u (%u channels of %u bits need %u); read "
+                                 "with %u",
+                                 le16(fmt + 12), le16(fmt + 2), le16(fmt + 14), mend, mend);
+                    }
+                    fmt[12] = (unsigned char)mend;
+                    fmt[13] = (unsigned char)(mend >> 8);
+                }
                 memcpy(first, fmt, chunk.length);
                 first_length = chunk.length;
                 block_frames = frames;
@@ -478,10 +497,42 @@ int check_flac(const Check& c)
     return info ? 0 : c.why.fail("the FLAC file has no STREAMINFO block");
 }
 
-// MP3 as the mixer knows it: an ID3v2 tag or an MPEG-1 layer III frame at
-// the start. The first frame header (after the tag) must be a valid one, at
-// a rate the mixer converts.
-int check_mp3(const Check& c)
+// An MPEG audio layer III frame header: version (3 MPEG-1, 2 MPEG-2, 0
+// MPEG-2.5), rate, channels, samples and bytes a frame.
+struct Mp3Frame {
+    unsigned version;
+    unsigned long rate;
+    unsigned channels, samples;
+    unsigned long bytes;
+};
+
+bool mp3_frame(const unsigned char* f, Mp3Frame* out)
+{
+    const unsigned version = (f[1] >> 3) & 3, layer = (f[1] >> 1) & 3, bitrate = f[2] >> 4, rate_index = (f[2] >> 2) & 3;
+    if (f[0] != 0xFF || (f[1] & 0xE0) != 0xE0 || version == 1 || layer != 1 || bitrate == 0 || bitrate == 15 ||
+        rate_index == 3) {
+        return false;
+    }
+    static const unsigned long rates[3] = {44100, 48000, 32000};
+    static const unsigned kbps1[15] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    static const unsigned kbps2[15] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+    out->version = version;
+    out->rate = rates[rate_index] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    out->channels = (f[3] >> 6) == 3 ? 1 : 2;
+    out->samples = version == 3 ? 1152 : 576;
+    const unsigned long kbps = version == 3 ? kbps1[bitrate] : kbps2[bitrate];
+    out->bytes = (version == 3 ? 144000ul : 72000ul) * kbps / out->rate + ((f[2] >> 1) & 1);
+    return true;
+}
+
+// MP3 as the mixer knows it: an ID3v2 tag or an MPEG-1, 2 or 2.5 layer III
+// frame at the start. The first frame header (after the tag) must be a
+// valid one, followed by another (as the decoder finds its first frame),
+// at a rate the mixer converts; the frames that follow it one after
+// another must keep its version, rate and channels (the mixer sets up its
+// conversion from the first frame only). The walk ends at the end of the
+// file or at bytes that are no frame (a closing tag).
+int check_mp3(const Check& c, KOR_AudioLayout* layout)
 {
     unsigned char h[10];
     unsigned long long pos = 0;
@@ -493,15 +544,143 @@ int check_mp3(const Check& c)
         if (h[5] & 0x10) pos += 10;  // a footer
     }
     unsigned char f[4];
+    Mp3Frame first;
     if (!c.r.read(pos, f, 4)) return c.why.fail("the MP3 file has no frame after its tag");
-    const unsigned version = (f[1] >> 3) & 3, layer = (f[1] >> 1) & 3, bitrate = f[2] >> 4, rate_index = (f[2] >> 2) & 3;
-    if (f[0] != 0xFF || (f[1] & 0xE0) != 0xE0 || version == 1 || layer == 0 || bitrate == 0 || bitrate == 15 ||
-        rate_index == 3) {
-        return c.why.fail("the MP3 file's first frame header is not valid");
+    if (!mp3_frame(f, &first)) return c.why.fail("the MP3 file's first frame header is not valid");
+    if (check_spec(c, "the MP3 frame header", first.channels, first.rate) != 0) return 1;
+    unsigned long long frames = 0;
+    for (unsigned long long at = pos; c.r.read(at, f, 4); frames++) {
+        Mp3Frame next;
+        if (!mp3_frame(f, &next)) break;
+        if (next.version != first.version || next.rate != first.rate || next.channels != first.channels) {
+            return c.why.fail("the MP3 file's frames change from %lu Hz in %u channels to %lu Hz in %u at byte %llu "
+                              "(the mixer converts every frame as it does the first)",
+                              first.rate, first.channels, next.rate, next.channels, at);
+        }
+        at += next.bytes;
     }
-    static const unsigned long rates[3] = {44100, 48000, 32000};
-    const unsigned long rate = rates[rate_index] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
-    return check_spec(c, "the MP3 frame header", (f[3] >> 6) == 3 ? 1 : 2, rate);
+    if (frames == 1 && pos + first.bytes < c.r.size) {
+        return c.why.fail("the MP3 file's first frame is not followed by another");
+    }
+    if (layout != NULL) {
+        layout->mp3_rate = first.rate;
+        layout->mp3_channels = first.channels;
+        layout->mp3_frame_samples = first.samples;
+    }
+    return 0;
+}
+
+// Creative Voice, walked block by block as SDL_mixer's reader walks it
+// (which reads a silence block's 3 bytes and an extended block's 4 whatever
+// their lengths say, and a marker's 2 bytes before passing its length).
+int check_voc(const Check& c)
+{
+    unsigned char head[22];
+    if (!c.r.read(0, head, sizeof head) || memcmp(head, "Creative Voice File\x1a", 20) != 0) {
+        return c.why.fail("the VOC header is cut short");
+    }
+    unsigned long long pos = le16(head + 20);
+    const unsigned long none = ~0ul;
+    unsigned long rate = none, freq = 0;
+    unsigned channels = 0, extended_channels = 0, sample_bytes = 0;
+    bool extended = false, sound = false;
+    unsigned long long bytes = 0, skipped = 0;
+    for (unsigned blocks = 0;; blocks++) {
+        unsigned char b[16];
+        if (!c.r.read(pos, b, 1) || b[0] == 0) break;  // the end, as the reader takes it
+        if (blocks >= KOR_VOC_MAX_BLOCKS) return c.why.fail("the VOC file has more than %d blocks", KOR_VOC_MAX_BLOCKS);
+        if (!c.r.read(pos + 1, b + 1, 3)) break;
+        const unsigned type = b[0];
+        const unsigned long length = b[1] | (b[2] << 8) | ((unsigned long)b[3] << 16);
+        const unsigned long long body = pos + 4;
+        const unsigned long reads = type == 3 ? 3 : type == 8 ? 4 : type == 4 ? 2 + length : length;
+        if (body > c.r.size || reads > c.r.size - body) {
+            return c.why.fail("a VOC block at byte %llu runs past the end of the file", pos);
+        }
+        if (type == 1 || type == 9) {
+            if (length < (type == 1 ? 2u : 12u) || !c.r.read(body, b, type == 1 ? 2 : 12)) {
+                return c.why.fail("a VOC sound block at byte %llu is cut short", pos);
+            }
+            unsigned long block_rate;
+            if (type == 1) {
+                if (b[1] != 0) return c.why.fail("a VOC sound block says codec %u (the mixer reads 8-bit PCM, 0)", b[1]);
+                block_rate = extended ? rate : b[0];
+                if (!extended) {
+                    if (b[0] == 0 || 256 - b[0] <= 15) {
+                        return c.why.fail("a VOC sound block says rate code %u (1 to 240)", b[0]);
+                    }
+                    freq = 1000000ul / (256 - b[0]);
+                    channels = 1;
+                }
+                sample_bytes = 1;
+            } else {
+                block_rate = le32(b);
+                const unsigned bits = b[4], codec = le16(b + 6);
+                if (block_rate == 0 || (bits != 8 && bits != 16) || (b[5] != 1 && b[5] != 2) ||
+                    codec != (bits == 8 ? 0u : 4u)) {
+                    return c.why.fail("a VOC sound block says %lu Hz, %u bits, %u channels and codec %u (8-bit "
+                                      "PCM, codec 0, or 16-bit, codec 4, of 1 or 2 channels)",
+                                      block_rate, bits, b[5], codec);
+                }
+                freq = block_rate;
+                channels = b[5];
+                sample_bytes = bits / 8;
+            }
+            if (rate != none && block_rate != rate) return c.why.fail("the VOC file's blocks have different rates");
+            rate = block_rate;
+            if (!sound) {
+                if (length == (type == 1 ? 2u : 12u)) return c.why.fail("the VOC file's first sound block is empty");
+                if (extended_channels != 0) channels = extended_channels;
+                if (check_spec(c, "the VOC file", channels, freq) != 0) return 1;
+                sound = true;
+            }
+            extended = false;
+            bytes += length - (type == 1 ? 2 : 12);
+            pos = body + length;
+        } else if (type == 2 || type == 3) {
+            if (!sound) return c.why.fail("the VOC file continues or pauses before its first sound block");
+            if (type == 2) {
+                bytes += length;
+                pos = body + length;
+            } else {
+                if (!c.r.read(body, b, 3)) return c.why.fail("a VOC silence block is cut short");
+                unsigned long period = le16(b);
+                if (b[2] == 0) return c.why.fail("a VOC silence block says rate code 0");
+                if (b[2] != rate) {
+                    const unsigned long divisor = (unsigned long)(Uint32)(256 - rate);
+                    if (divisor == 0) return c.why.fail("a VOC silence block's rate cannot be converted");
+                    period = (Uint16)((Uint32)(period * (256 - b[2])) / (Uint32)divisor);
+                }
+                bytes += period;
+                pos = body + 3;
+            }
+        } else if (type == 8) {
+            if (!c.r.read(body, b, 4)) return c.why.fail("a VOC extended block is cut short");
+            const unsigned long r16 = le16(b);
+            if (r16 == 0 || b[2] != 0) {
+                return c.why.fail("a VOC extended block says rate %lu and codec %u (8-bit PCM, 0)", r16, b[2]);
+            }
+            if (rate != none && r16 != rate) return c.why.fail("the VOC file's blocks have different rates");
+            rate = r16;
+            extended = true;
+            extended_channels = b[3] ? 2 : 1;
+            freq = (256000000ul / (65536 - r16)) / extended_channels;
+            channels = extended_channels;
+            pos = body + 4;
+        } else {
+            skipped += reads;
+            if (skipped > KOR_VOC_MAX_SKIPPED) {
+                return c.why.fail("the VOC file's text, marker and loop blocks hold more than %d bytes",
+                                  KOR_VOC_MAX_SKIPPED);
+            }
+            pos = body + reads;
+        }
+        if (bytes > KOR_SOUND_MAX_FILE) {
+            return c.why.fail("the VOC file's samples come to more than %u bytes", (unsigned)KOR_SOUND_MAX_FILE);
+        }
+    }
+    if (!sound) return c.why.fail("the VOC file has no sound block");
+    return check_length(c, "the VOC file", bytes / (sample_bytes * channels), freq);
 }
 
 // Standard MIDI: the MThd header, then as many chunks as it says tracks,
@@ -611,6 +790,9 @@ int KOR_AudioExamine(KOR_AudioReadAt read_at, void* source, unsigned long long s
     if (why_text != NULL && why_size > 0) why_text[0] = '\0';
     if (layout != NULL) {
         layout->type = 0;
+        layout->mended[0] = '\0';
+        layout->mp3_rate = 0;
+        layout->mp3_channels = layout->mp3_frame_samples = 0;
         layout->header_size = 0;
         layout->data_pos = 0;
         layout->data_size = size;
@@ -630,14 +812,19 @@ int KOR_AudioExamine(KOR_AudioReadAt read_at, void* source, unsigned long long s
     } else if (memcmp(magic, "fLaC", 4) == 0) {
         type = KOR_AUDIO_FLAC;
         status = check_flac(c);
+    } else if (kind == KOR_AUDIO_SOUND && whole && memcmp(magic, "Creative", 8) == 0) {
+        type = KOR_AUDIO_VOC;
+        status = check_voc(c);
     } else if (kind == KOR_AUDIO_SOUND) {
         return c.why.fail("not a sound file the mixer reads (WAV, AIFF, Ogg Vorbis)");
     } else if (memcmp(magic, "MThd", 4) == 0) {
         type = KOR_AUDIO_MIDI;
         status = check_midi(c);
-    } else if (memcmp(magic, "ID3", 3) == 0 || (magic[0] == 0xFF && (magic[1] & 0xFE) == 0xFA)) {
+    } else if (memcmp(magic, "ID3", 3) == 0 || (magic[0] == 0xFF && (magic[1] & 0xE6) == 0xE2 &&
+                                                 (magic[1] & 0x18) != 0x08)) {
+        // A layer III frame of MPEG-1, 2 or 2.5 (version 1 is reserved).
         type = KOR_AUDIO_MP3;
-        status = check_mp3(c);
+        status = check_mp3(c, layout);
     } else {
         int recognised = 0;
         type = KOR_AUDIO_MODULE;
@@ -655,4 +842,35 @@ int KOR_AudioCheck(KOR_AudioReadAt read_at, void* source, unsigned long long siz
                    char* why_text, size_t why_size)
 {
     return KOR_AudioExamine(read_at, source, size, kind, mixer_rate, NULL, why_text, why_size);
+}
+
+int KOR_AudioMp3Fits(const KOR_AudioLayout* l, int mixer_rate, Uint16 mixer_format, int mixer_channels, int compat,
+                     char* why_text, size_t why_size)
+{
+    const Why why = {why_text, why_size};
+    if (l == NULL || l->type != KOR_AUDIO_MP3 || mixer_rate <= 0) return 0;
+    const unsigned long rate = l->mp3_rate, mixer = (unsigned long)mixer_rate;
+    if (compat) {
+        // sdl12-compat's converter: no change of rate fits, nor MPEG-1 frames in mono.
+        if (rate != mixer || (l->mp3_channels == 1 && l->mp3_frame_samples > 576) ||
+            (mixer_format != AUDIO_S16SYS && mixer_format != AUDIO_S16)) {
+            return why.fail("the MP3 music's %lu Hz in %u channels would be converted for the mixer's %lu Hz in "
+                            "SDL_mixer's %d-byte frame buffer, which sdl12-compat's converter overruns (play it at the "
+                            "mixer's rate, in stereo)",
+                            rate, l->mp3_channels, mixer, KOR_MP3_FRAME_BUFFER);
+        }
+        return 0;
+    }
+    // Classic SDL doubles the rate in place as many times as it fits under
+    // the mixer's (then stretches the rest without growing the buffer).
+    unsigned long long bytes = (unsigned long long)l->mp3_frame_samples * (unsigned)(mixer_channels > 0 ? mixer_channels : 2) *
+                               ((mixer_format & 0xFF) / 8 > 0 ? (mixer_format & 0xFF) / 8 : 1);
+    for (unsigned long lo = rate; mixer > rate && lo * 2 / 100 <= mixer / 100; lo *= 2) bytes *= 2;
+    if (bytes > KOR_MP3_FRAME_BUFFER) {
+        return why.fail("the MP3 music's %lu Hz would be doubled to the mixer's %lu Hz past SDL_mixer's %d-byte "
+                        "frame buffer (%llu bytes a frame; less than twice the rate for MPEG-1, four times for "
+                        "MPEG-2)",
+                        rate, mixer, KOR_MP3_FRAME_BUFFER, bytes);
+    }
+    return 0;
 }

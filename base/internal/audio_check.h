@@ -45,8 +45,10 @@
 //   FLAC   the metadata blocks up to the last, STREAMINFO required;
 //   MIDI   "MThd": format 0 to 2, 1 track or more (1 for format 0), a
 //          division not 0, every track chunk inside the file;
-//   MP3    "ID3" (versions 2 to 4) or an MPEG-1 layer III frame: the first
-//          frame header after the tag valid, its rate and channels as above;
+//   MP3    "ID3" (versions 2 to 4) or an MPEG-1, 2 or 2.5 layer III frame:
+//          the first frame header after the tag valid and followed by
+//          another, every frame of the run that follows of the same version,
+//          rate and channels, the rate and channels as above;
 //   module XM ("Extended Module: "), S3M ("SCRM" at 44), IT ("IMPM") or a
 //          31-sample MOD (a channel tag at 1080): counts within the
 //          format's limits, their tables (MOD: patterns) inside the file.
@@ -57,6 +59,12 @@
 // lays it out: a header of its first format chunk and its samples chunk
 // only, then the samples read from the file. Every reader so reads the
 // chunks that were checked, whatever it makes of padding or chunk order.
+//
+// VOC (sounds only): "Creative Voice File", its blocks walked as SDL_mixer
+// walks them, the first that gives samples before any continuation or
+// silence, 8-bit (or, in a 16-bit block, 8- or 16-bit PCM) samples of 1 or
+// 2 channels, one rate, every block inside the file, KOR_VOC_MAX_BLOCKS and
+// KOR_VOC_MAX_SKIPPED; the mixer is given the file as it is.
 //
 // A pure function of the bytes: the caller gives a way to read them.
 //
@@ -77,15 +85,31 @@
 #define KOR_AUDIO_MIDI 6
 #define KOR_AUDIO_MP3 7
 #define KOR_AUDIO_MODULE 8
+#define KOR_AUDIO_VOC 9
+
+// Creative Voice (VOC) sounds, walked block by block as SDL_mixer's reader
+// walks them: at most this many blocks, and at most this many bytes in the
+// blocks it passes over (text, markers, loops; it reads those a byte at a
+// time). Their samples and silences may come to at most KOR_SOUND_MAX_FILE
+// bytes, what a WAV of the same sound could hold.
+#define KOR_VOC_MAX_BLOCKS 4096
+#define KOR_VOC_MAX_SKIPPED 65536
+
+// SDL_mixer's MP3 reader converts each frame in place in a buffer of this
+// many bytes (KOR_AudioMp3Fits).
+#define KOR_MP3_FRAME_BUFFER 8192
 
 // What the mixer is given for a file that passed: header_size bytes of
 // header, then data_size bytes of the file from data_pos. For Ogg, FLAC,
 // MIDI, MP3 and modules the header is empty and the data is the whole file.
 typedef struct KOR_AudioLayout {
-    int type;                   // KOR_AUDIO_WAV ... KOR_AUDIO_MODULE
+    int type;                   // KOR_AUDIO_WAV ... KOR_AUDIO_VOC
     unsigned char header[320];  // the format and samples chunk headers
     size_t header_size;
     unsigned long long data_pos, data_size;
+    char mended[200];           // a header field mended in the header given (a WAV's block align), or ""
+    unsigned long mp3_rate;     // an MP3's frames: their rate, channels and samples a frame
+    unsigned mp3_channels, mp3_frame_samples;
 } KOR_AudioLayout;
 
 // Reads up to n bytes at pos into buf; returns how many it read (fewer at
@@ -103,5 +127,17 @@ int KOR_AudioCheck(KOR_AudioReadAt read_at, void* source, unsigned long long siz
 // null).
 int KOR_AudioExamine(KOR_AudioReadAt read_at, void* source, unsigned long long size, int kind, int mixer_rate,
                      KOR_AudioLayout* layout, char* why, size_t why_size);
+
+// Whether SDL_mixer's MP3 reader can play the MP3 music of layout (its
+// frames' rate, channels and samples a frame) on the mixer opened at
+// mixer_rate Hz, mixer_channels channels, mixer_format, on sdl12-compat
+// (compat 1) or classic SDL 1.2 (0): it converts each frame in place in a
+// buffer of KOR_MP3_FRAME_BUFFER bytes, and measured under valgrind, classic
+// SDL's converter writes past it when it doubles the frame's rate to more
+// than the buffer holds, sdl12-compat's for every change of rate (and for
+// MPEG-1 frames in mono), corrupting the heap (the allocator then aborts
+// when the music is freed). Returns 0, or 1 with the reason in why.
+int KOR_AudioMp3Fits(const KOR_AudioLayout* layout, int mixer_rate, Uint16 mixer_format, int mixer_channels,
+                     int compat, char* why, size_t why_size);
 
 #endif
