@@ -570,6 +570,15 @@ int check_mp3(const Check& c, KOR_AudioLayout* layout)
     return 0;
 }
 
+// A block of no samples: the reader then takes the next block's samples
+// into a buffer it has not grown for them.
+int empty_voc_block(const Check& c, unsigned long long pos)
+{
+    return c.why.fail("a VOC block at byte %llu holds no samples (the mixer's reader would write the next block's past "
+                      "its buffer)",
+                      pos);
+}
+
 // Creative Voice, walked block by block as SDL_mixer's reader walks it
 // (which reads a silence block's 3 bytes and an extended block's 4 whatever
 // their lengths say, and a marker's 2 bytes before passing its length).
@@ -587,7 +596,19 @@ int check_voc(const Check& c)
     unsigned long long bytes = 0, skipped = 0;
     for (unsigned blocks = 0;; blocks++) {
         unsigned char b[16];
-        if (!c.r.read(pos, b, 1) || b[0] == 0) break;  // the end, as the reader takes it
+        if (!c.r.read(pos, b, 1)) break;  // the end of the file
+        if (b[0] == 0) {
+            // The terminator. The reader looks for one block more after it
+            // (and after any block of no samples), and writes the samples
+            // of that block past its buffer: only the file's end or another
+            // terminator may follow.
+            if (c.r.read(pos + 1, b, 1) && b[0] != 0) {
+                return c.why.fail("the VOC file goes on after its terminator at byte %llu (the mixer's reader would "
+                                  "write what follows past its buffer)",
+                                  pos);
+            }
+            break;
+        }
         if (blocks >= KOR_VOC_MAX_BLOCKS) return c.why.fail("the VOC file has more than %d blocks", KOR_VOC_MAX_BLOCKS);
         if (!c.r.read(pos + 1, b + 1, 3)) break;
         const unsigned type = b[0];
@@ -629,17 +650,18 @@ int check_voc(const Check& c)
             if (rate != none && block_rate != rate) return c.why.fail("the VOC file's blocks have different rates");
             rate = block_rate;
             if (!sound) {
-                if (length == (type == 1 ? 2u : 12u)) return c.why.fail("the VOC file's first sound block is empty");
                 if (extended_channels != 0) channels = extended_channels;
                 if (check_spec(c, "the VOC file", channels, freq) != 0) return 1;
                 sound = true;
             }
             extended = false;
+            if (length == (type == 1 ? 2u : 12u)) return empty_voc_block(c, pos);
             bytes += length - (type == 1 ? 2 : 12);
             pos = body + length;
         } else if (type == 2 || type == 3) {
             if (!sound) return c.why.fail("the VOC file continues or pauses before its first sound block");
             if (type == 2) {
+                if (length == 0) return empty_voc_block(c, pos);
                 bytes += length;
                 pos = body + length;
             } else {
@@ -651,6 +673,7 @@ int check_voc(const Check& c)
                     if (divisor == 0) return c.why.fail("a VOC silence block's rate cannot be converted");
                     period = (Uint16)((Uint32)(period * (256 - b[2])) / (Uint32)divisor);
                 }
+                if (period == 0) return empty_voc_block(c, pos);
                 bytes += period;
                 pos = body + 3;
             }
