@@ -151,6 +151,8 @@ TEST_F(AudioFormats, VocFilesTheReaderCannotTakeAreRefused)
         {"ADPCM in a 16-bit block", voc(voc_block(9, le32(22050) + std::string{8, 1} + le16(1) + std::string(4, '\0') +
                                                          std::string(60, '\0'))),
          "codec 1"},
+        {"a mono extended block (the reader divides by 0)",
+         voc(voc_block(8, le16(0xff00) + std::string(2, '\0')) + sound), "says mono"},
         {"a pause first", voc(voc_silence(100, 211) + sound), "pauses before its first sound block"},
         {"a continuation first", voc(voc_block(2, std::string(10, 'x')) + sound), "continues or pauses"},
         {"a block past the end", voc(sound.substr(0, 50)), "runs past the end of the file"},

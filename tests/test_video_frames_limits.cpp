@@ -102,7 +102,7 @@ TEST_F(FrameLimits, TheBudgetBoundsWhatTheProcessHolds)
     const long long budget = 32LL << 20;
     const int lines_given = 2000;  // far more than fit
 #ifdef __SANITIZE_ADDRESS__
-    const double slack = 3.0;  // the sanitizer's shadow and quarantine
+    const double slack = 4.0;  // the sanitizer's shadow, and its quarantine of the freed copies
 #else
     const double slack = 1.35;  // the allocator's free space among the frames (24 bits)
 #endif

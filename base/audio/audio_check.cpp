@@ -683,6 +683,11 @@ int check_voc(const Check& c)
             if (r16 == 0 || b[2] != 0) {
                 return c.why.fail("a VOC extended block says rate %lu and codec %u (8-bit PCM, 0)", r16, b[2]);
             }
+            // This system's reader sets the channels only for stereo, and
+            // divides the rate by them: a mono extended block divides by 0.
+            if (b[3] == 0) {
+                return c.why.fail("a VOC extended block says mono (the mixer's reader takes stereo ones only)");
+            }
             if (rate != none && r16 != rate) return c.why.fail("the VOC file's blocks have different rates");
             rate = r16;
             extended = true;
