@@ -385,7 +385,7 @@ TEST_F(AudioSweep, SoundLoads)
     const char* stuck = NULL;
     (void)compat;
 #endif
-    for (const char* name : {"pcm16.wav", "ima.wav", "ms.wav", "mono.aiff", "sound.8svx"}) {
+    for (const char* name : {"pcm16.wav", "ima.wav", "ms.wav", "mono.aiff", "sound.8svx", "voc8-stereo.voc"}) {
         const std::string file = kAudioSeeds + name;
         SCOPED_TRACE(file);
         const bool eight_svx = std::string(name) == "sound.8svx";
