@@ -1,4 +1,5 @@
 #include "internal/audio_check.h"
+#include "internal/audio_streams.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -8,6 +9,8 @@
 
 namespace {
 
+using namespace kor_audio;
+
 // Chunk walks stop here: a file whose format header lies further in is refused.
 const unsigned long long kWalkLimit = 1ull << 20;
 // Ogg files are searched in blocks of this size.
@@ -15,45 +18,6 @@ const size_t kScanBlock = 64 * 1024;
 // The longest WAV format chunk taken (MS ADPCM's is 50 bytes).
 const size_t kMaxFormatChunk = 256;
 
-struct Reader {
-    KOR_AudioReadAt read_at;
-    void* source;
-    unsigned long long size;
-
-    bool read(unsigned long long pos, unsigned char* buf, size_t n) const
-    {
-        return pos <= size && n <= size - pos && read_at(source, pos, buf, n) == n;
-    }
-};
-
-struct Why {
-    char* text;
-    size_t size;
-
-    int fail(const char* format, ...) const __attribute__((format(printf, 2, 3)))
-    {
-        if (text != NULL && size > 0) {
-            va_list args;
-            va_start(args, format);
-            vsnprintf(text, size, format, args);
-            va_end(args);
-        }
-        return 1;
-    }
-};
-
-struct Check {
-    Reader r;
-    Why why;
-    int kind;
-    int mixer_rate;
-};
-
-unsigned le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-unsigned long le32(const unsigned char* p) { return le16(p) | ((unsigned long)le16(p + 2) << 16); }
-unsigned long long le64(const unsigned char* p) { return le32(p) | ((unsigned long long)le32(p + 4) << 32); }
-unsigned be16(const unsigned char* p) { return (p[0] << 8) | p[1]; }
-unsigned long be32(const unsigned char* p) { return ((unsigned long)be16(p) << 16) | be16(p + 2); }
 
 // The rate SDL_mixer makes of an AIFF 80-bit float, computed as it does.
 unsigned long sane_rate(const unsigned char* s)
@@ -64,74 +28,6 @@ unsigned long sane_rate(const unsigned char* s)
     if (s[0] == 0x40 && s[1] > 0x1C) return 800000000;
     return (((unsigned long)s[2] << 23) | ((unsigned long)s[3] << 15) | ((unsigned long)s[4] << 7) | (s[5] >> 1)) >>
            (29 - s[1]);
-}
-
-// What SDL 1.2's converter takes: 1, 2, 4 or 6 channels, and a rate that
-// a few halvings or doublings bring to the mixer's.
-int check_spec(const Check& c, const char* where, unsigned long channels, unsigned long rate)
-{
-    if (channels != 1 && channels != 2 && channels != 4 && channels != 6) {
-        return c.why.fail("%s says %lu channels (the mixer converts 1, 2, 4 or 6)", where, channels);
-    }
-    unsigned long mixer = c.mixer_rate > 0 ? (unsigned long)c.mixer_rate : 0;
-    unsigned long lo = rate < mixer ? rate : mixer, hi = rate < mixer ? mixer : rate;
-    if (lo < 100 || hi / 16 >= lo) {
-        return c.why.fail("%s says %lu Hz, too far from the mixer's %lu Hz (less than 16 times either way)", where,
-                          rate, mixer);
-    }
-    return 0;
-}
-
-// A sound is decoded whole, and music's position is counted in samples:
-// frames at rate may last KOR_SOUND_MAX_SECONDS (a sound) or
-// KOR_MUSIC_MAX_SECONDS (music).
-int check_length(const Check& c, const char* what, unsigned long long frames, unsigned long rate)
-{
-    if (rate == 0) return 0;
-    if (c.kind == KOR_AUDIO_SOUND && frames / rate >= KOR_SOUND_MAX_SECONDS) {
-        return c.why.fail("%s lasts %llu s, longer than a sound may (%i s; play it as music)", what, frames / rate,
-                          KOR_SOUND_MAX_SECONDS);
-    }
-    if (c.kind == KOR_AUDIO_MUSIC && frames / rate >= KOR_MUSIC_MAX_SECONDS) {
-        return c.why.fail("%s lasts %llu s, longer than music may (%i s)", what, frames / rate, KOR_MUSIC_MAX_SECONDS);
-    }
-    return 0;
-}
-
-// One chunk of a RIFF or IFF walk: its tag, its length and where its body starts.
-struct Chunk {
-    unsigned char tag[4];
-    unsigned long length;
-    unsigned long long body;
-};
-
-// Reads the chunk header at pos of a file whose chunks end at end. Returns
-// 1 with a chunk, 0 at the end, or -1 (reason given) for a header cut at
-// the end or a chunk that runs past it.
-int next_chunk(const Check& c, const char* format_name, unsigned long long pos, unsigned long long end, bool big,
-               Chunk* chunk)
-{
-    if (pos >= end) return 0;
-    unsigned char head[8];
-    if (end - pos < 8 || !c.r.read(pos, head, 8)) {
-        c.why.fail("a %s chunk header is cut at the end of the file", format_name);
-        return -1;
-    }
-    memcpy(chunk->tag, head, 4);
-    chunk->length = big ? be32(head + 4) : le32(head + 4);
-    chunk->body = pos + 8;
-    if (chunk->length > end - chunk->body) {
-        c.why.fail("a %s chunk runs past the end of the file", format_name);
-        return -1;
-    }
-    return 1;
-}
-
-// Where the next chunk starts: RIFF and IFF pad an odd-sized chunk with a
-// byte (which may be missing after the last chunk).
-unsigned long long after(const Chunk& chunk)
-{
-    return chunk.body + chunk.length + (chunk.length & 1);
 }
 
 void put(KOR_AudioLayout* l, const void* bytes, size_t n)
@@ -157,7 +53,7 @@ void put_be32(KOR_AudioLayout* l, unsigned long v)
 // The WAV format chunk: a known encoding whose block align and sample size
 // agree with its channel count. Returns the frames a block holds (0 with the
 // reason given when refused).
-unsigned long check_wav_format(const Check& c, const unsigned char* f, unsigned long length)
+unsigned long check_wav_format(const Check& c, const unsigned char* f, unsigned long length, unsigned* mend)
 {
     const unsigned encoding = le16(f), channels = le16(f + 2), align = le16(f + 12), bits = le16(f + 14);
     if (check_spec(c, "the WAV format chunk", channels, le32(f + 4)) != 0) return 0;
@@ -172,9 +68,17 @@ unsigned long check_wav_format(const Check& c, const unsigned char* f, unsigned 
                        encoding == 1 ? "8 or 16 for PCM" : "32 for float");
             return 0;
         }
-        if (align != channels * want_bits / 8) {
+        const unsigned frame = channels * want_bits / 8;
+        if (align != frame) {
+            // A smaller align that divides the frame, as an 8-bit stereo file
+            // giving the mono align of 1: SDL 1.2 ignores it and SDL 2 takes
+            // it, the samples are what channels and bits say. Mended.
+            if (mend != NULL && align >= 1 && align < frame && frame % align == 0) {
+                *mend = frame;
+                return 1;
+            }
             c.why.fail("the WAV format chunk says block align %u (%u channels of %u bits need %u)", align, channels,
-                       want_bits, channels * want_bits / 8);
+                       want_bits, frame);
             return 0;
         }
         return 1;
@@ -268,10 +172,21 @@ int check_wav(const Check& c, KOR_AudioLayout* layout)
                                   (unsigned)sizeof fmt);
             }
             if (!c.r.read(chunk.body, fmt, chunk.length)) return c.why.fail("the WAV format chunk is cut short");
-            const unsigned long frames = check_wav_format(c, fmt, chunk.length);
+            unsigned mend = 0;
+            const unsigned long frames = check_wav_format(c, fmt, chunk.length, &mend);
             if (frames == 0) return 1;
             if (data_first) return c.why.fail("the WAV data chunk comes before its format chunk");
             if (!format) {
+                if (mend != 0) {
+                    if (layout != NULL) {
+                        snprintf(layout->mended, sizeof layout->mended,
+                                 "the WAV format chunk says block align %u (%u channels of %u bits need %u); read "
+                                 "with %u",
+                                 le16(fmt + 12), le16(fmt + 2), le16(fmt + 14), mend, mend);
+                    }
+                    fmt[12] = (unsigned char)mend;
+                    fmt[13] = (unsigned char)(mend >> 8);
+                }
                 memcpy(first, fmt, chunk.length);
                 first_length = chunk.length;
                 block_frames = frames;
@@ -497,130 +412,6 @@ int check_flac(const Check& c)
     return info ? 0 : c.why.fail("the FLAC file has no STREAMINFO block");
 }
 
-// MP3 as the mixer knows it: an ID3v2 tag or an MPEG-1 layer III frame at
-// the start. The first frame header (after the tag) must be a valid one, at
-// a rate the mixer converts.
-int check_mp3(const Check& c)
-{
-    unsigned char h[10];
-    unsigned long long pos = 0;
-    if (c.r.read(0, h, 10) && memcmp(h, "ID3", 3) == 0) {
-        if (h[3] < 2 || h[3] > 4 || (h[6] | h[7] | h[8] | h[9]) & 0x80) {
-            return c.why.fail("the MP3 file's ID3 tag header is not one of versions 2 to 4");
-        }
-        pos = 10 + (((unsigned long)h[6] << 21) | ((unsigned long)h[7] << 14) | ((unsigned long)h[8] << 7) | h[9]);
-        if (h[5] & 0x10) pos += 10;  // a footer
-    }
-    unsigned char f[4];
-    if (!c.r.read(pos, f, 4)) return c.why.fail("the MP3 file has no frame after its tag");
-    const unsigned version = (f[1] >> 3) & 3, layer = (f[1] >> 1) & 3, bitrate = f[2] >> 4, rate_index = (f[2] >> 2) & 3;
-    if (f[0] != 0xFF || (f[1] & 0xE0) != 0xE0 || version == 1 || layer == 0 || bitrate == 0 || bitrate == 15 ||
-        rate_index == 3) {
-        return c.why.fail("the MP3 file's first frame header is not valid");
-    }
-    static const unsigned long rates[3] = {44100, 48000, 32000};
-    const unsigned long rate = rates[rate_index] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
-    return check_spec(c, "the MP3 frame header", (f[3] >> 6) == 3 ? 1 : 2, rate);
-}
-
-// Standard MIDI: the MThd header, then as many chunks as it says tracks,
-// each inside the file.
-int check_midi(const Check& c)
-{
-    unsigned char h[14];
-    if (!c.r.read(0, h, 14) || be32(h + 4) < 6) return c.why.fail("the MIDI header is cut short");
-    const unsigned format = be16(h + 8), tracks = be16(h + 10), division = be16(h + 12);
-    if (format > 2 || tracks == 0 || (format == 0 && tracks != 1) || division == 0) {
-        return c.why.fail("the MIDI header says format %u with %u tracks and division %u (format 0 to 2, 1 track or "
-                          "more, 1 for format 0, a division not 0)",
-                          format, tracks, division);
-    }
-    unsigned long long pos = 8 + (unsigned long long)be32(h + 4);
-    Chunk chunk;
-    for (unsigned found = 0; found < tracks;) {
-        const int got = next_chunk(c, "MIDI", pos, c.r.size, true, &chunk);
-        if (got < 0) return 1;
-        if (got == 0) return c.why.fail("the MIDI file has %u of the %u tracks its header says", found, tracks);
-        if (memcmp(chunk.tag, "MTrk", 4) == 0) found++;
-        pos = chunk.body + chunk.length;
-    }
-    return 0;
-}
-
-// Tracker modules as libmikmod reads them, known by their signatures: XM,
-// S3M, IT and 31-sample MOD. Their counts must be within the formats' own
-// limits and their tables inside the file.
-int check_module(const Check& c, int* recognised)
-{
-    *recognised = 1;
-    unsigned char h[96];
-    const size_t n = c.r.size < sizeof h ? (size_t)c.r.size : sizeof h;
-    if (!c.r.read(0, h, n)) return c.why.fail("the module cannot be read");
-    if (n >= 80 && memcmp(h, "Extended Module: ", 17) == 0) {
-        const unsigned long header = le32(h + 60);
-        const unsigned orders = le16(h + 64), channels = le16(h + 68), patterns = le16(h + 70), instruments = le16(h + 72);
-        if (header < 20 || 60 + (unsigned long long)header > c.r.size || orders > 256 || channels == 0 ||
-            channels > 64 || patterns > 256 || instruments > 128) {
-            return c.why.fail("the XM header says %u orders, %u channels, %u patterns and %u instruments in %lu bytes "
-                              "(at most 256, 64, 256 and 128, inside the file)",
-                              orders, channels, patterns, instruments, header);
-        }
-        return 0;
-    }
-    if (n >= 96 && memcmp(h + 44, "SCRM", 4) == 0) {
-        const unsigned orders = le16(h + 32), instruments = le16(h + 34), patterns = le16(h + 36);
-        if (orders > 256 || instruments > 256 || patterns > 256 ||
-            96 + orders + 2ull * (instruments + patterns) > c.r.size) {
-            return c.why.fail("the S3M header says %u orders, %u instruments and %u patterns (at most 256 each, their "
-                              "tables inside the file)",
-                              orders, instruments, patterns);
-        }
-        return 0;
-    }
-    if (n >= 64 && memcmp(h, "IMPM", 4) == 0) {
-        const unsigned orders = le16(h + 32), instruments = le16(h + 34), samples = le16(h + 36), patterns = le16(h + 38);
-        if (orders > 256 || instruments > 256 || samples > 256 || patterns > 256 ||
-            192 + orders + 4ull * (instruments + samples + patterns) > c.r.size) {
-            return c.why.fail("the IT header says %u orders, %u instruments, %u samples and %u patterns (at most 256 "
-                              "each, their tables inside the file)",
-                              orders, instruments, samples, patterns);
-        }
-        return 0;
-    }
-    unsigned char tag[4];
-    if (c.r.size >= 1084 && c.r.read(1080, tag, 4)) {
-        unsigned channels = 0;
-        if (!memcmp(tag, "M.K.", 4) || !memcmp(tag, "M!K!", 4) || !memcmp(tag, "FLT4", 4) || !memcmp(tag, "4CHN", 4)) {
-            channels = 4;
-        } else if (!memcmp(tag, "6CHN", 4)) {
-            channels = 6;
-        } else if (!memcmp(tag, "8CHN", 4) || !memcmp(tag, "FLT8", 4) || !memcmp(tag, "OCTA", 4) ||
-                   !memcmp(tag, "CD81", 4)) {
-            channels = 8;
-        } else if (tag[0] >= '1' && tag[0] <= '3' && tag[1] >= '0' && tag[1] <= '9' && tag[2] == 'C' &&
-                   (tag[3] == 'H' || tag[3] == 'N')) {
-            channels = (tag[0] - '0') * 10 + (tag[1] - '0');
-        }
-        if (channels > 0) {
-            unsigned char orders[130];
-            if (!c.r.read(950, orders, 130)) return c.why.fail("the MOD header is cut short");
-            unsigned highest = 0;
-            for (int i = 0; i < 128; i++) highest = orders[2 + i] > highest ? orders[2 + i] : highest;
-            if (orders[0] == 0 || orders[0] > 128 || highest >= 128 || channels > 32) {
-                return c.why.fail("the MOD header says %u orders, pattern %u and %u channels (1 to 128 orders, "
-                                  "patterns below 128, at most 32 channels)",
-                                  orders[0], highest, channels);
-            }
-            if (1084 + (highest + 1ull) * 64 * 4 * channels > c.r.size) {
-                return c.why.fail("the MOD file's %u patterns run past the end of the file", highest + 1);
-            }
-            return 0;
-        }
-    }
-    *recognised = 0;
-    return 1;
-}
-
 }  // namespace
 
 int KOR_AudioExamine(KOR_AudioReadAt read_at, void* source, unsigned long long size, int kind, int mixer_rate,
@@ -630,6 +421,9 @@ int KOR_AudioExamine(KOR_AudioReadAt read_at, void* source, unsigned long long s
     if (why_text != NULL && why_size > 0) why_text[0] = '\0';
     if (layout != NULL) {
         layout->type = 0;
+        layout->mended[0] = '\0';
+        layout->mp3_rate = 0;
+        layout->mp3_channels = layout->mp3_frame_samples = 0;
         layout->header_size = 0;
         layout->data_pos = 0;
         layout->data_size = size;
@@ -649,14 +443,19 @@ int KOR_AudioExamine(KOR_AudioReadAt read_at, void* source, unsigned long long s
     } else if (memcmp(magic, "fLaC", 4) == 0) {
         type = KOR_AUDIO_FLAC;
         status = check_flac(c);
+    } else if (kind == KOR_AUDIO_SOUND && whole && memcmp(magic, "Creative", 8) == 0) {
+        type = KOR_AUDIO_VOC;
+        status = check_voc(c);
     } else if (kind == KOR_AUDIO_SOUND) {
         return c.why.fail("not a sound file the mixer reads (WAV, AIFF, Ogg Vorbis)");
     } else if (memcmp(magic, "MThd", 4) == 0) {
         type = KOR_AUDIO_MIDI;
         status = check_midi(c);
-    } else if (memcmp(magic, "ID3", 3) == 0 || (magic[0] == 0xFF && (magic[1] & 0xFE) == 0xFA)) {
+    } else if (memcmp(magic, "ID3", 3) == 0 || (magic[0] == 0xFF && (magic[1] & 0xE6) == 0xE2 &&
+                                                 (magic[1] & 0x18) != 0x08)) {
+        // A layer III frame of MPEG-1, 2 or 2.5 (version 1 is reserved).
         type = KOR_AUDIO_MP3;
-        status = check_mp3(c);
+        status = check_mp3(c, layout);
     } else {
         int recognised = 0;
         type = KOR_AUDIO_MODULE;
@@ -675,3 +474,4 @@ int KOR_AudioCheck(KOR_AudioReadAt read_at, void* source, unsigned long long siz
 {
     return KOR_AudioExamine(read_at, source, size, kind, mixer_rate, NULL, why_text, why_size);
 }
+

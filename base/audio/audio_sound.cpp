@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "internal/audio_check.h"
+#include "internal/audio_streams.h"
 #include "internal/engine_file.h"
 #include "engine/engine_log.h"
 #include "internal/engine_record.h"
@@ -99,9 +100,11 @@ size_t read_fd(void* source, unsigned long long pos, unsigned char* buf, size_t 
 // opened without blocking, so that a FIFO or a device cannot hang the load,
 // must be a regular file of at most max bytes, and must pass
 // KOR_AudioExamine for kind. The SDL_RWops returned reads what the check
-// laid out and closes the file. Returns null with the reason in why (SDL's
-// error string is too short for some).
-SDL_RWops* open_audio(const char* path, unsigned long long max, int kind, char* why, size_t why_size)
+// laid out and closes the file; *layout (when given) gets a copy of what
+// the check laid out. Returns null with the reason in why (SDL's error
+// string is too short for some).
+SDL_RWops* open_audio(const char* path, unsigned long long max, int kind, char* why, size_t why_size,
+                      KOR_AudioLayout* layout = NULL)
 {
     if (!mixer_open()) {
         snprintf(why, why_size, "the audio mixer is not open");
@@ -137,6 +140,7 @@ SDL_RWops* open_audio(const char* path, unsigned long long max, int kind, char* 
     }
     s->fd = fd;
     s->pos = 0;
+    if (layout != NULL) *layout = s->layout;
     rw->seek = spliced_seek;
     rw->read = spliced_read;
     rw->write = spliced_write;
@@ -160,20 +164,12 @@ void log_failure(const char* who, const char* what, const char* path, const char
     KOR_LogError("*%s: ERROR Loading %s file: '%s' - Reason: %s\n", who, what, path != NULL ? path : "", why);
 }
 
-// Opens path for the mixer as a file of kind (open_audio) and hands the
-// stream to decode, which gives the sound or music or null; a failure is
-// logged as who loading what. rw gets the stream (null when it did not
-// open), which the caller keeps or closes.
-template <typename T, typename Decode>
-T* load_audio(const char* who, const char* what, const char* path, unsigned long long max, int kind, SDL_RWops*& rw,
-              Decode decode)
+// The Warning line of a header field the check mended, on a line of its own.
+void log_mended(const char* who, const char* what, const char* path, const KOR_AudioLayout& layout)
 {
-    char why[512];
-    rw = open_audio(path, max, kind, why, sizeof why);
-    T* loaded = rw != NULL ? decode(rw) : NULL;
-    if (rw != NULL && loaded == NULL) note_failure(why, sizeof why);
-    if (loaded == NULL) log_failure(who, what, path, why);
-    return loaded;
+    if (layout.mended[0] != '\0') {
+        KOR_LogError("*%s: Warning: %s file '%s': %s\n", who, what, path != NULL ? path : "", layout.mended);
+    }
 }
 
 // Mixer loop counts: loops 0 once, n > 0 n + 1 times, -1 (any negative) forever.
@@ -192,13 +188,22 @@ KOR_RECORD_MOVES(KOR_Sound)
 
 int KOR_Sound::LoadWAV(const char* path)
 {
-    SDL_RWops* rw = NULL;
-    Mix_Chunk* loaded = load_audio<Mix_Chunk>("KOR_Sound.LoadWAV", "sound", path, KOR_SOUND_MAX_FILE,
-                                              KOR_AUDIO_SOUND, rw, [](SDL_RWops* r) { return Mix_LoadWAV_RW(r, 0); });
-    if (rw != NULL) SDL_RWclose(rw);  // the sound is decoded whole
-    if (loaded == NULL) return 1;
+    char why[512];
+    KOR_AudioLayout layout;
+    SDL_RWops* rw = open_audio(path, KOR_SOUND_MAX_FILE, KOR_AUDIO_SOUND, why, sizeof why, &layout);
+    Mix_Chunk* loaded = NULL;
+    if (rw != NULL) {
+        loaded = Mix_LoadWAV_RW(rw, 0);
+        if (loaded == NULL) note_failure(why, sizeof why);
+        SDL_RWclose(rw);
+    }
+    if (loaded == NULL) {
+        log_failure("KOR_Sound.LoadWAV", "sound", path, why);
+        return 1;
+    }
     free();
     chunk = loaded;
+    log_mended("KOR_Sound.LoadWAV", "sound", path, layout);
     KOR_Log("*KOR_Sound.LoadWAV: Loaded sound file: '%s'\n", path);
     return 0;
 }
@@ -261,17 +266,34 @@ KOR_RECORD_MOVES(KOR_Music)
 
 int KOR_Music::LoadMUS(const char* path)
 {
-    SDL_RWops* rw = NULL;
-    Mix_Music* loaded = load_audio<Mix_Music>("KOR_Music.LoadMUS", "music", path, KOR_MUSIC_MAX_FILE, KOR_AUDIO_MUSIC,
-                                              rw, [](SDL_RWops* r) { return Mix_LoadMUSType_RW(r, MUS_NONE, 0); });
+    char why[512];
+    KOR_AudioLayout layout;
+    SDL_RWops* rw = open_audio(path, KOR_MUSIC_MAX_FILE, KOR_AUDIO_MUSIC, why, sizeof why, &layout);
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&rate, &format, &channels);
+    if (rw != NULL && KOR_AudioMp3Fits(&layout, rate, format, channels, SDL_Linked_Version()->patch >= 50, why,
+                                       sizeof why) != 0) {
+        SDL_RWclose(rw);
+        rw = NULL;
+    }
+    Mix_Music* loaded = NULL;
+    if (rw != NULL) {
+        // The music reads its file while it plays: rw stays open until free().
+        // MP3 is named as what the check found: the mixer's own guess knows
+        // no MPEG-2.5 frame.
+        loaded = Mix_LoadMUSType_RW(rw, layout.type == KOR_AUDIO_MP3 ? MUS_MP3 : MUS_NONE, 0);
+        if (loaded == NULL) note_failure(why, sizeof why);
+    }
     if (loaded == NULL) {
         if (rw != NULL) SDL_RWclose(rw);
+        log_failure("KOR_Music.LoadMUS", "music", path, why);
         return 1;
     }
-    // The music reads its file while it plays: rw stays open until free().
     free();
     music = loaded;
     mFile = rw;
+    log_mended("KOR_Music.LoadMUS", "music", path, layout);
     KOR_Log("*KOR_Music.LoadMUS: Loaded music file: '%s'\n", path);
     return 0;
 }

@@ -19,8 +19,12 @@
 //
 // Formats: what SDL_mixer 1.2 decodes and the toolkit's check of the
 // headers finds safe to hand it: sounds in WAV,
-// AIFF (8SVX) or Ogg Vorbis files, music also in FLAC, MP3, MIDI and module
-// (XM, S3M, IT, MOD) files. Only regular files are read,
+// AIFF (8SVX), Ogg Vorbis or VOC files, music in WAV, AIFF, Ogg Vorbis, FLAC,
+// MP3 (MPEG-1, 2 and 2.5; refused where the mixer's MP3 reader would
+// convert it past its buffer: on sdl12-compat, at any rate but the
+// mixer's), MIDI and module (XM, S3M, IT, MOD) files. A header field the
+// libraries tolerate and the samples contradict (a WAV's block align) is
+// mended, with a Warning line before the Loaded line. Only regular files are read,
 // sound files of at most KOR_SOUND_MAX_FILE bytes lasting less than
 // KOR_SOUND_MAX_SECONDS (longer sounds belong in music, which is streamed),
 // music files of at most KOR_MUSIC_MAX_FILE bytes.

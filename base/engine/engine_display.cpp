@@ -13,6 +13,19 @@ bool g_open = false;
 int g_desktop_w = 0, g_desktop_h = 0;
 
 const int kMaxSize = 16383;
+const long long kMaxPixels = KOR_DISPLAY_MAX_PIXELS;
+
+// Whether a w by h surface of the display or the logical picture is within
+// the pixel limit; logs the refusal of `operation` ("open", "resize") when
+// not. `what` names the surface.
+bool pixels_ok(long long w, long long h, const char* what, const char* operation)
+{
+    if (w * h <= kMaxPixels) return true;
+    KOR_LogError("*KOR_Display.%s: ERROR the %s of %lldx%lld is %lld pixels, over the limit of %lld "
+                 "(KOR_DISPLAY_MAX_PIXELS)\n",
+                 operation, what, w, h, w * h, kMaxPixels);
+    return false;
+}
 
 bool depth_ok(int bpp)
 {
@@ -147,9 +160,12 @@ void log_open(const KOR_Display& d)
 bool to_logical(const KOR_Display& d, int x, int y, int* lx, int* ly)
 {
     const KOR_ScaleMap& m = d.map;
-    bool inside = x >= m.dst_x && y >= m.dst_y && x < m.dst_x + m.dst_w && y < m.dst_y + m.dst_h;
-    long long px = (long long)(x - m.dst_x) * m.src_w;
-    long long py = (long long)(y - m.dst_y) * m.src_h;
+    // Wide: a position anywhere in the int range, less the picture's
+    // offset, may pass it.
+    const long long dx = (long long)x - m.dst_x, dy = (long long)y - m.dst_y;
+    bool inside = dx >= 0 && dy >= 0 && dx < m.dst_w && dy < m.dst_h;
+    long long px = dx * m.src_w;
+    long long py = dy * m.src_h;
     long long sx = px < 0 ? 0 : px / m.dst_w;
     long long sy = py < 0 ? 0 : py / m.dst_h;
     if (sx >= m.src_w) sx = m.src_w - 1;
@@ -233,6 +249,7 @@ bool settings_ok(const KOR_DisplaySettings& s)
 bool open_scaled_by_display(KOR_Display& d)
 {
     const KOR_DisplaySettings& s = d.settings;
+    // The logical picture is the display (its pixels checked before).
     SDL_Surface* display = SDL_SetVideoMode(s.logical_w, s.logical_h, s.bpp, s.flags);
     if (display == NULL) {
         KOR_LogError("*KOR_Display.open: ERROR cannot open a %ix%ix%i display: %s\n", s.logical_w, s.logical_h,
@@ -256,6 +273,7 @@ bool open_scaled(KOR_Display& d, const KOR_DisplaySettings& s)
     if (s.fullscreen == 1) fullscreen_size(s, &w, &h);
     else window_size(s, &w, &h);
     window_size(s, &d.window_w, &d.window_h);
+    if (!pixels_ok(w, h, "display", "open")) return false;
     SDL_Surface* display = SDL_SetVideoMode(w, h, d.settings.bpp, open_flags(s, s.fullscreen == 1));
     if (display == NULL) {
         KOR_LogError("*KOR_Display.open: ERROR cannot open a %ix%ix%i display: %s\n", w, h, d.settings.bpp,
@@ -295,6 +313,7 @@ SDL_Surface* KOR_DisplayOpen(const KOR_DisplaySettings& settings)
     KOR_DisplayClose();
     const KOR_DisplaySettings& s = settings;
     if (!settings_ok(s)) return NULL;
+    if (!pixels_ok(s.logical_w, s.logical_h, "logical picture", "open")) return NULL;
     if (SDL_GetVideoSurface() == NULL && g_desktop_w == 0) {
         const SDL_VideoInfo* info = SDL_GetVideoInfo();
         if (info != NULL && info->current_w > 0 && info->current_h > 0) {
@@ -408,6 +427,7 @@ int KOR_DisplayResize(int w, int h)
         KOR_LogError("*KOR_Display.resize: ERROR size %ix%i out of range (1 to %i)\n", w, h, kMaxSize);
         return 1;
     }
+    if (!pixels_ok(w, h, "display", "resize")) return 1;
     return reopen(g_display, w, h, g_display.fullscreen == 1, "resize") ? 0 : 1;
 }
 
@@ -425,6 +445,7 @@ int KOR_DisplayToggleFullscreen()
     } else {
         fullscreen_size(d.settings, &w, &h);
     }
+    if (!pixels_ok(w, h, "display", "toggleFullscreen")) return 1;
     return reopen(d, w, h, !d.fullscreen, "toggleFullscreen") ? 0 : 1;
 }
 

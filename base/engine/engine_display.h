@@ -59,6 +59,16 @@
 #define KOR_PIXEL_SQUARE 0    // 1x1 (default)
 #define KOR_PIXEL_TALL 1      // 1x2: twice as tall as wide
 
+// The most pixels the real display and the logical picture may each have
+// (2^25: a 7680x4320 display fits). At 32 bits a display costs about 4
+// bytes a pixel on classic SDL 1.2 and about 12 on sdl12-compat (its SDL 2
+// window and copies), the logical picture 4 more: at this limit some 256
+// MiB and 512 MiB, where 16383x16383 took 1.06 GB and 3.1 GB. A size over it
+// is refused before SDL sees it, with an ERROR line naming the size and the
+// limit: KOR_DisplayOpen gives null, KOR_DisplayResize and
+// KOR_DisplayToggleFullscreen 1 (the display stays as it was).
+#define KOR_DISPLAY_MAX_PIXELS (1LL << 25)
+
 // What KOR_DisplayOpen opens. Start from all zeros (KOR_DisplaySettings s = {};).
 struct KOR_DisplaySettings {
     int logical_w, logical_h;   // the game's own size (1 to 16383 each)

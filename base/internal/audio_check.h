@@ -4,6 +4,7 @@
 #include <stddef.h>
 
 #include "audio/audio_limits.h"  // KOR_SOUND_MAX_SECONDS, KOR_MUSIC_MAX_SECONDS
+#include "internal/audio_layout.h"
 
 // Internal: not installed, games do not include it.
 //
@@ -45,8 +46,10 @@
 //   FLAC   the metadata blocks up to the last, STREAMINFO required;
 //   MIDI   "MThd": format 0 to 2, 1 track or more (1 for format 0), a
 //          division not 0, every track chunk inside the file;
-//   MP3    "ID3" (versions 2 to 4) or an MPEG-1 layer III frame: the first
-//          frame header after the tag valid, its rate and channels as above;
+//   MP3    "ID3" (versions 2 to 4) or an MPEG-1, 2 or 2.5 layer III frame:
+//          the first frame header after the tag valid and followed by
+//          another, every frame of the run that follows of the same version,
+//          rate and channels, the rate and channels as above;
 //   module XM ("Extended Module: "), S3M ("SCRM" at 44), IT ("IMPM") or a
 //          31-sample MOD (a channel tag at 1080): counts within the
 //          format's limits, their tables (MOD: patterns) inside the file.
@@ -58,39 +61,18 @@
 // only, then the samples read from the file. Every reader so reads the
 // chunks that were checked, whatever it makes of padding or chunk order.
 //
+// VOC (sounds only): "Creative Voice File", its blocks walked as SDL_mixer
+// walks them, the first that gives samples before any continuation or
+// silence, 8-bit (or, in a 16-bit block, 8- or 16-bit PCM) samples of 1 or
+// 2 channels, one rate, every block inside the file, KOR_VOC_MAX_BLOCKS and
+// KOR_VOC_MAX_SKIPPED; the mixer is given the file as it is.
+//
 // A pure function of the bytes: the caller gives a way to read them.
 //
 //   size_t from_memory(void* data, unsigned long long pos, unsigned char* buf, size_t n);
 //   char why[160];
 //   if (KOR_AudioCheck(from_memory, &file, file_size, KOR_AUDIO_SOUND, 44100, why, sizeof why) != 0)
 //       ... refuse the file: why says what is wrong
-
-#define KOR_AUDIO_SOUND 0  // a file for Mix_LoadWAV_RW
-#define KOR_AUDIO_MUSIC 1  // a file for Mix_LoadMUSType_RW
-
-// File types (KOR_AudioLayout::type).
-#define KOR_AUDIO_WAV 1
-#define KOR_AUDIO_AIFF 2
-#define KOR_AUDIO_8SVX 3
-#define KOR_AUDIO_OGG 4
-#define KOR_AUDIO_FLAC 5
-#define KOR_AUDIO_MIDI 6
-#define KOR_AUDIO_MP3 7
-#define KOR_AUDIO_MODULE 8
-
-// What the mixer is given for a file that passed: header_size bytes of
-// header, then data_size bytes of the file from data_pos. For Ogg, FLAC,
-// MIDI, MP3 and modules the header is empty and the data is the whole file.
-typedef struct KOR_AudioLayout {
-    int type;                   // KOR_AUDIO_WAV ... KOR_AUDIO_MODULE
-    unsigned char header[320];  // the format and samples chunk headers
-    size_t header_size;
-    unsigned long long data_pos, data_size;
-} KOR_AudioLayout;
-
-// Reads up to n bytes at pos into buf; returns how many it read (fewer at
-// the end of the file or on an error).
-typedef size_t (*KOR_AudioReadAt)(void* source, unsigned long long pos, unsigned char* buf, size_t n);
 
 // Checks the file of size bytes that read_at reads from source, for the
 // mixer opened at mixer_rate Hz, as a sound or as music (kind). Returns 0

@@ -23,7 +23,7 @@
 const char* KOR_SurfaceLoadReason();
 
 // The formats that are decoded.
-enum KOR_ImageFormat { KOR_IMAGE_NONE, KOR_IMAGE_PNG, KOR_IMAGE_BMP, KOR_IMAGE_GIF, KOR_IMAGE_JPEG };
+enum KOR_ImageFormat { KOR_IMAGE_NONE, KOR_IMAGE_PNG, KOR_IMAGE_BMP, KOR_IMAGE_GIF, KOR_IMAGE_JPEG, KOR_IMAGE_TGA, KOR_IMAGE_PCX };
 
 // An image file's bytes: size of them, read through read(source, pos, buf,
 // n), which stores the n bytes at pos into buf and returns true, or false
@@ -37,11 +37,17 @@ struct KOR_ImageBytes {
 // The bytes of a file held in memory (data is borrowed, size bytes of it).
 KOR_ImageBytes KOR_ImageMemory(const unsigned char* data, unsigned long long size);
 
-// What the checks found: the format and the size its header gives.
+// What the checks found: the format and the size its header gives; for a
+// BMP of 32 bits a pixel, the alpha its pixels carry as SDL 2 reads them
+// (uncompressed: the top byte, unless it is 0 in every pixel; bit fields
+// with a header of 56 bytes or more: the header's alpha mask), which classic
+// SDL 1.2's reader drops.
 struct KOR_ImageHeader {
     KOR_ImageFormat format = KOR_IMAGE_NONE;
     long long width = 0;
     long long height = 0;
+    Uint32 bmp_alpha_mask = 0;     // 0: no alpha
+    bool bmp_alpha_if_any = false; // the alpha counts only when some pixel's is not 0
 };
 
 // The largest image decoded (KOR_SetImageLimits).
@@ -52,7 +58,9 @@ struct KOR_ImageLimits {
 };
 
 // Reads the format of the file (named file in the messages) from its first
-// bytes and its size from its own header, checks the header's structure
+// bytes (a TGA, which has none, from a name ending in ".tga", as SDL_image
+// knows it, when no other format's bytes match) and its size from its own
+// header, checks the header's structure
 // against the bytes there are, and holds the size against limits and SDL
 // 1.2's 16-bit pitch. Returns true with h filled in, or false with the
 // reason in SDL_GetError() (h may be partly filled); an image over the

@@ -35,6 +35,10 @@ KOR_FrameRuns* KOR_MakeRuns(SDL_Surface* frame);
 // channels, or 4-byte of 8-bit channels; null for any other).
 KOR_FrameRuns* KOR_MakeRunsFor(SDL_Surface* frame, const SDL_PixelFormat* target);
 
+// The bytes runs hold (their record, rows, runs, pixels and windows), for
+// the frame-set budget; 0 for null.
+size_t KOR_RunsBytes(const KOR_FrameRuns* runs);
+
 // Releases runs made by KOR_MakeRuns; null is fine.
 void KOR_FreeRuns(KOR_FrameRuns* runs);
 

@@ -83,7 +83,7 @@ void KOR_SpriteBase::free()
 // held; what an early failure leaves is released with the cache.
 class ImageCache {
 public:
-    long long held = 0;  // bytes of the frame images this load stored, for the budget
+    long long held = 0;  // bytes the frames this load stored keep (images and runs), for the budget
 
     struct Entry {
         SDL_Surface* image = NULL;  // decoded, in the file's own format; null before and after its uses
@@ -183,14 +183,21 @@ long long KOR_GetFrameSetBudget()
     return frame_set_budget;
 }
 
-// Whether a frame of w x h pixels (at 4 bytes a pixel, the most a display
-// format takes) still fits the budget after held bytes; logs when not.
-static bool within_budget(long long held, long long w, long long h, int n, const std::string& path)
+// Logs that frame n of w x h pixels would bring the set over its budget.
+static void log_over_budget(long long held, long long w, long long h, int n, const std::string& path)
 {
-    if (held + w * h * 4 <= frame_set_budget) return true;
     KOR_LogError("\tframe %i: ERROR frame '%s' (%lldx%lld) would bring the frame set over its memory budget of "
                  "%lld bytes (%lld held)\n",
                  n, path.c_str(), w, h, frame_set_budget, held);
+}
+
+// Whether a frame of w x h pixels (at 4 bytes a pixel, the most a display
+// format takes) still fits the budget after held bytes, checked before it
+// is decoded, cut or converted; logs when not.
+static bool within_budget(long long held, long long w, long long h, int n, const std::string& path)
+{
+    if (held + w * h * 4 <= frame_set_budget) return true;
+    log_over_budget(held, w, h, n, path);
     return false;
 }
 
@@ -253,10 +260,22 @@ static int load_frame(KOR_SpriteBase& set, ImageCache& images, std::string_view 
         return -1;
     }
 
-    images.held += (long long)image->h * image->pitch;
+    // What the frame keeps: its image and the runs it is drawn from (a copy
+    // of its visible pixels; SDL's own run-length encoding replaces the
+    // pixels it encodes). A frame that brings the set over its budget is
+    // released again.
+    KOR_FrameRuns* runs = KOR_MakeRuns(image);
+    const long long kept = (long long)image->h * image->pitch + (long long)KOR_RunsBytes(runs);
+    if (images.held + kept > frame_set_budget) {
+        log_over_budget(images.held, image->w, image->h, n, path);
+        KOR_FreeRuns(runs);
+        SDL_FreeSurface(image);
+        return -1;
+    }
+    images.held += kept;
     set.mAnim[n].image = image;
     set.mAnim[n].pause = pause;
-    set.mAnim[n].runs = KOR_MakeRuns(image);
+    set.mAnim[n].runs = runs;
     if (set.mW == 0) set.mW = image->w;
     if (set.mH == 0) set.mH = image->h;
     set.mNumframes = n + 1;
@@ -491,6 +510,14 @@ try {
         return -1;
     }
     const int cols = sheet->w / w, rows = sheet->h / h;
+    // Counted before any cell is looked at or listed: a sheet within the
+    // image limits cut into 1x1 cells has tens of millions.
+    if ((long long)cols * rows > kMaxFrames) {
+        KOR_LogError("*KOR_SpriteBase.initSheet: ERROR '%s' (%ix%i) cut into %ix%i cells gives %lld cells, more "
+                     "than the %i frames a set may hold\n",
+                     file, sheet->w, sheet->h, w, h, (long long)cols * rows, kMaxFrames);
+        return -1;
+    }
     std::vector<CodeFrame> list;
     for (int r = 0; r < rows; r++) {
         for (int c = 0; c < cols; c++) {

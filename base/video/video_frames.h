@@ -88,14 +88,22 @@ struct KOR_SpriteFrame {
 // would draw; an alpha frame is drawn onto a 16- or 32-bit display from runs
 // too, blended exactly (video_alpha.h: faint pixels left out at 16 bits);
 // so change no frame image after the load.
-// The memory budget of one frame set: the bytes its frame images may hold
-// (at 4 bytes a pixel), for every load of a frame set in the process.
-// Before each frame is decoded, cut from its sheet or converted, the load
-// checks that the frame still fits; one that does not fails the load (-1)
-// with "\tframe N: ERROR frame '<path>' (WxH) would bring the frame set over
-// its memory budget of B bytes (H held)", the frames before it loaded (as
-// for any failed frame). Default KOR_FRAMESET_BUDGET, 256 MiB: 1000 frames
-// of 256 x 256.
+// The memory budget of one frame set: the bytes its frames may keep, for
+// every load of a frame set in the process. A frame keeps its image in the
+// display's format and, where sprites draw it from them, its runs (a copy
+// of its visible pixels, and an alpha frame's blend windows); both are
+// counted as they are made, on either SDL implementation (SDL's own
+// run-length encoding replaces the pixels it encodes). Before each frame is
+// decoded, cut from its sheet or converted, the load checks that the frame
+// still fits at 4 bytes a pixel, and once it is converted that its image
+// and runs do; one that does not is released and fails the load (-1) with
+// "\tframe N: ERROR frame '<path>' (WxH) would bring the frame set over its
+// memory budget of B bytes (H held)", the frames before it loaded (as for
+// any failed frame). Measured, the process grows by the budget and at most
+// 5 % more (the surfaces' own records and the allocator's), and by the
+// sheets being cut. Default KOR_FRAMESET_BUDGET, 256 MiB: 1000 opaque frames
+// of 256 x 256 at 32 bits, fewer with runs (a keyed frame of 256 x 256 keeps
+// up to twice its pixels on sdl12-compat, an alpha frame up to five times).
 #define KOR_FRAMESET_BUDGET (256LL << 20)
 // Sets the budget; returns 0, or 1 when bytes is below 1 (an ERROR line
 // says so and the budget stays as it was).
@@ -177,9 +185,10 @@ public:
     // without), as `kor-sprite grid` does; pixels right of and below the
     // last whole cell are not used. Frame N's path in the log is
     // "image@x,y,w,h", as an info line naming the region would give it. A
-    // sheet that cannot be loaded or cells below 1x1 give an ERROR line with
-    // the reason and -1, the set empty; a sheet of only empty cells gives a
-    // built set of no frame.
+    // sheet that cannot be loaded, cells below 1x1 or more cells than
+    // KOR_INFO_MAX_FRAMES (counted before any is listed) give an ERROR line
+    // with the reason and -1, the set empty; a sheet of only empty cells
+    // gives a built set of no frame.
     int initSheet(const char* image, int w, int h, int pause, int red = -1, int green = 0, int blue = 0);
     int initSheet(const std::string& image, int w, int h, int pause, int red = -1, int green = 0, int blue = 0);
 

@@ -19,8 +19,8 @@
 // Limits
 // ---------------------------------------------------------------------------
 
-static int g_max_width = KOR_IMAGE_MAX_SIDE;
-static int g_max_height = KOR_IMAGE_MAX_SIDE;
+static int g_max_width = KOR_IMAGE_MAX_WIDTH;
+static int g_max_height = KOR_IMAGE_MAX_HEIGHT;
 static long g_max_pixels = KOR_IMAGE_MAX_PIXELS;
 
 int KOR_SetImageLimits(int max_width, int max_height, long max_pixels)
@@ -110,6 +110,47 @@ private:
 // Decoding
 // ---------------------------------------------------------------------------
 
+// A 32-bit BMP's alpha, as SDL 2 (under sdl12-compat) reads it and classic
+// SDL 1.2's reader drops it (its surface has no alpha mask, but each pixel
+// keeps the file's fourth byte): the pixels in a surface with the file's
+// alpha mask, so that both implementations give the same pixels. An
+// uncompressed file whose alpha is 0 everywhere stays opaque, as SDL 2 makes
+// it. Returns the image to use (image itself when nothing is to be done, or
+// on failure, with SDL's error set and image freed: null).
+static SDL_Surface* with_bmp_alpha(SDL_Surface* image, const KOR_ImageHeader& h)
+{
+    const SDL_PixelFormat* f = image->format;
+    if (f->BitsPerPixel != 32 || f->Amask != 0) return image;
+    if (SDL_MUSTLOCK(image) && SDL_LockSurface(image) != 0) return image;
+    bool any = false;
+    for (int y = 0; y < image->h && !any; y++) {
+        const Uint32* row = (const Uint32*)((const Uint8*)image->pixels + (size_t)y * image->pitch);
+        for (int x = 0; x < image->w; x++) {
+            if ((row[x] & h.bmp_alpha_mask) != 0) {
+                any = true;
+                break;
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(image)) SDL_UnlockSurface(image);
+    if (!any && h.bmp_alpha_if_any) return image;
+    // Classic SDL fills in its own masks where the file gives none.
+    SDL_Surface* out = SDL_CreateRGBSurface(SDL_SWSURFACE, image->w, image->h, 32, f->Rmask, f->Gmask, f->Bmask,
+                                            h.bmp_alpha_mask);
+    if (out == NULL) {
+        SDL_FreeSurface(image);
+        return NULL;
+    }
+    if (SDL_MUSTLOCK(image)) SDL_LockSurface(image);
+    for (int y = 0; y < image->h; y++) {
+        memcpy((Uint8*)out->pixels + (size_t)y * out->pitch, (const Uint8*)image->pixels + (size_t)y * image->pitch,
+               (size_t)image->w * 4);
+    }
+    if (SDL_MUSTLOCK(image)) SDL_UnlockSurface(image);
+    SDL_FreeSurface(image);
+    return out;
+}
+
 // Decodes with the format's own reader, never by SDL_image's guess from the
 // bytes; file-backed sources are handed over as an SDL stream that closes
 // the file (fd is then -1).
@@ -137,9 +178,12 @@ static SDL_Surface* decode(Source& src, int& fd, const KOR_ImageHeader& h, const
     case KOR_IMAGE_PNG: image = IMG_LoadPNG_RW(rw); break;
     case KOR_IMAGE_BMP: image = SDL_LoadBMP_RW(rw, 0); break;
     case KOR_IMAGE_JPEG: image = IMG_LoadJPG_RW(rw); break;
+    case KOR_IMAGE_TGA: image = IMG_LoadTGA_RW(rw); break;
+    case KOR_IMAGE_PCX: image = IMG_LoadPCX_RW(rw); break;
     default: break;
     }
     SDL_RWclose(rw);
+    if (image != NULL && h.format == KOR_IMAGE_BMP && h.bmp_alpha_mask != 0) image = with_bmp_alpha(image, h);
     return image;
 }
 

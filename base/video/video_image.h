@@ -29,19 +29,29 @@
 //        into an 8-bit surface with its colour map (256 entries) and its
 //        transparent index as colour key;
 //   JPEG (SOI, then the markers up to the first frame header: size),
-//        decoded by SDL_image's JPEG reader (libjpeg).
-//   Anything else (TGA, TIFF, PCX, XPM ... or no image at all) is refused,
-//   as are compressed BMPs (RLE);
+//        decoded by SDL_image's JPEG reader (libjpeg);
+//   PCX  (version 5: size, planes and bits SDL_image reads, rows and their
+//        runs inside the file), decoded by SDL_image's PCX reader;
+//   TGA  (no signature: a file whose name ends in ".tga" and matches none
+//        of the above, as SDL_image takes it; type, depth, colour map, rows
+//        and their run-length packets inside the file), decoded by
+//        SDL_image's TGA reader.
+//   Anything else (TIFF, XPM ... or no image at all) is refused, as are
+//   compressed BMPs (RLE);
+// - a BMP of 32 bits a pixel keeps its alpha on both SDL implementations,
+//   as SDL 2 reads it (uncompressed: the fourth byte, unless it is 0
+//   everywhere; bit fields: the alpha mask of a longer header);
 // - width and height are 1 or more and within the limits below: over them
 //   the file is refused before decoding, and an ERROR line gives the image's
 //   size and the limits ("*KOR_SurfaceLoad: ERROR image '..' is WxH
 //   (N pixels), over the limit of WxH and N pixels");
 // - a row at 4 bytes a pixel fits SDL 1.2's 16-bit pitch (at most 16383
-//   pixels wide), so that the image can be converted to any display format;
+//   pixels wide), so that the image can be converted to any display format,
+//   and its rows lie within SDL 1.2's 16-bit rectangles (at most 32768);
 // - after decoding: the surface has the size the header gave, and every
 //   pixel of a palette image indexes a colour of its palette.
 
-// Loads a PNG, BMP, GIF or JPEG file without conversion, after the checks
+// Loads a PNG, BMP, GIF, JPEG, PCX or TGA file without conversion, after the checks
 // above (a regular file, a format read from its own header, a
 // size within the limits). Returns the image, or null when the file cannot
 // be loaded or file is null (SDL_GetError() says why). Logs nothing, but for
@@ -60,9 +70,16 @@ SDL_Surface* KOR_SurfaceLoad(const std::string& file);
 //   if (set.init("sprites/hero") != 0) printf("because: %s\n", KOR_SurfaceLoadError());
 const char* KOR_SurfaceLoadError();
 
-// The default limits: 16384 pixels per side and 2^25 pixels in all.
+// The default limits: what SDL 1.2 can hold. 16383 pixels wide (a row of
+// 4-byte pixels in its 16-bit pitch), 32768 tall (the rows its 16-bit
+// rectangles reach) and 2^26 pixels in all (256 MiB at 4 bytes a pixel: a
+// 2048x32768 collision mask loads). Whatever limits are set, the pitch and
+// the rectangles hold every image to 16383 x 32768.
+#define KOR_IMAGE_MAX_WIDTH 16383
+#define KOR_IMAGE_MAX_HEIGHT 32768
+#define KOR_IMAGE_MAX_PIXELS (1L << 26)
+// The square side of the earlier defaults, for games that name it.
 #define KOR_IMAGE_MAX_SIDE 16384
-#define KOR_IMAGE_MAX_PIXELS (1L << 25)
 
 // Sets the largest image that is decoded, for the whole process: width and
 // height in pixels and their product. Returns 0, or 1 when a value is below

@@ -11,6 +11,9 @@
 // rows of this many pixels at 4 bytes each are the widest any display format
 // can hold.
 static const long long kMaxPitchWidth = 65532 / 4;
+// SDL 1.2's rectangles place rows with a signed 16-bit position: the
+// tallest image whose every row a blit or a region can reach.
+static const long long kMaxRectHeight = 32768;
 
 // SDL 1.2's SDL_SetError knows only int-sized conversions: wider numbers
 // go into its messages as text.
@@ -75,8 +78,57 @@ static bool size_ok(const char* file, const KOR_ImageHeader& h, const KOR_ImageL
                      Num(h.width).text, (int)kMaxPitchWidth);
         return false;
     }
+    if (h.height > kMaxRectHeight) {
+        SDL_SetError("Image '%s' is %s pixels tall: SDL's 16-bit rectangles reach rows of at most %i", file,
+                     Num(h.height).text, (int)kMaxRectHeight);
+        return false;
+    }
     return true;
 }
+
+// Bytes read one after another from a position, through a small buffer:
+// the run-length walks below read a file byte by byte.
+namespace {
+class ByteWalk {
+public:
+    ByteWalk(const KOR_ImageBytes& src, unsigned long long pos) : src_(src), pos_(pos) {}
+
+    // The next byte; false at the end of the file.
+    bool next(unsigned char& b)
+    {
+        if (at_ == len_) {
+            if (pos_ >= src_.size) return false;
+            len_ = (size_t)(src_.size - pos_ < sizeof buf_ ? src_.size - pos_ : sizeof buf_);
+            if (!read_at(src_, pos_, buf_, len_)) return false;
+            pos_ += len_;
+            at_ = 0;
+        }
+        b = buf_[at_++];
+        return true;
+    }
+
+    // Passes n bytes; false when the file ends first.
+    bool skip(unsigned long long n)
+    {
+        const unsigned long long buffered = len_ - at_;
+        if (n <= buffered) {
+            at_ += (size_t)n;
+            return true;
+        }
+        n -= buffered;
+        at_ = len_ = 0;
+        if (n > src_.size - pos_) return false;
+        pos_ += n;
+        return true;
+    }
+
+private:
+    const KOR_ImageBytes& src_;
+    unsigned long long pos_;
+    unsigned char buf_[4096];
+    size_t len_ = 0, at_ = 0;
+};
+}  // namespace
 
 // SDL_image's PNG reader ignores short reads, so libpng would go on reading
 // and checksumming past the end of a file whose chunk claims more bytes than
@@ -175,7 +227,7 @@ static bool read_bmp_headers(const KOR_ImageBytes& src, const char* file, BmpInf
 // and also for 16 and 32 bits a pixel whenever the pixels do not follow the
 // header; after_header moves past them where SDL expects them there.
 static bool check_bmp_masks(const KOR_ImageBytes& src, const char* file, const BmpInfo& b, bool fields,
-                            unsigned long long& after_header)
+                            unsigned long long& after_header, KOR_ImageHeader& h)
 {
     if (b.core || (b.bits != 16 && b.bits != 32) || (!fields && b.offset == after_header)) return true;
     unsigned char masks[12];
@@ -189,6 +241,21 @@ static bool check_bmp_masks(const KOR_ImageBytes& src, const char* file, const B
         return false;
     }
     if (b.info_size == 40 && fields) after_header += 12;
+    // A header of 56 bytes or more gives an alpha mask after the three
+    // (SDL 2 reads it for bit fields; classic SDL 1.2 does not).
+    if (b.bits == 32 && fields && b.info_size >= 56) {
+        unsigned char a[4];
+        if (!read_at(src, 14 + 52, a, sizeof a)) {
+            SDL_SetError("Corrupt BMP file: '%s' ends inside its colour masks", file);
+            return false;
+        }
+        const unsigned long am = le32(a);
+        if (!mask_ok(am) || (am & (r | g | bl))) {
+            SDL_SetError("Unsupported BMP file: '%s' has an alpha mask SDL cannot use", file);
+            return false;
+        }
+        h.bmp_alpha_mask = (Uint32)am;
+    }
     return true;
 }
 
@@ -217,7 +284,13 @@ static bool check_bmp(const KOR_ImageBytes& src, const char* file, const KOR_Ima
         return false;
     }
     unsigned long long after_header = 14 + b.info_size;
-    if (!check_bmp_masks(src, file, b, fields, after_header)) return false;
+    // SDL reads three masks after a 40-byte header for bit fields, and also
+    // for 16 and 32 bits a pixel whenever the pixels do not follow the header.
+    if (!check_bmp_masks(src, file, b, fields, after_header, h)) return false;
+    if (bits == 32 && b.compression == 0) {
+        h.bmp_alpha_mask = 0xff000000u;
+        h.bmp_alpha_if_any = true;
+    }
     if (!size_ok(file, h, lim)) return false;
     if (bits <= 8) {
         unsigned long most = 1ul << bits, colours = b.colours;
@@ -310,8 +383,141 @@ cut:
     return false;
 }
 
+// A TGA as SDL_image's reader reads it: colour-mapped (8 bits a pixel, at
+// most 256 colours of 15, 16, 24 or 32 bits), true-colour (15, 16, 24 or
+// 32 bits) or grey (8 bits), uncompressed or run-length encoded, rows from
+// the left and not interleaved; every byte the reader takes lies inside the
+// file (run-length packets walked as it walks them), so that a short file
+// never leaves pixels unread.
+static bool check_tga(const KOR_ImageBytes& src, const char* file, const KOR_ImageLimits& lim,
+                      KOR_ImageHeader& h)
+{
+    unsigned char t[18];
+    if (!read_at(src, 0, t, sizeof t)) {
+        SDL_SetError("Corrupt TGA file: '%s' ends inside its header", file);
+        return false;
+    }
+    const unsigned id_length = t[0], has_map = t[1], type = t[2], colours = le16(t + 5), map_bits = t[7];
+    const unsigned bits = t[16], flags = t[17];
+    h.width = le16(t + 12);
+    h.height = le16(t + 14);
+    const bool rle = type >= 9;
+    const unsigned kind = rle ? type - 8 : type;  // 1 colour-mapped, 2 true-colour, 3 grey
+    if (has_map > 1 || (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11)) {
+        SDL_SetError("Unsupported TGA file: '%s' has image type %u and colour map type %u (SDL_image reads "
+                     "types 1 to 3 and 9 to 11, colour map type 0 or 1)",
+                     file, type, has_map);
+        return false;
+    }
+    const bool bits_ok = kind == 2 ? (bits == 15 || bits == 16 || bits == 24 || bits == 32) : bits == 8;
+    const bool map_ok = kind != 1 || (has_map == 1 && colours >= 1 && colours <= 256 &&
+                                      (map_bits == 15 || map_bits == 16 || map_bits == 24 || map_bits == 32));
+    if (!bits_ok || !map_ok) {
+        SDL_SetError("Unsupported TGA file: '%s' has %u bits a pixel and %u colours of %u bits for image type %u",
+                     file, bits, has_map ? colours : 0, has_map ? map_bits : 0, type);
+        return false;
+    }
+    if ((flags & 0xC0) != 0 || (flags & 0x10) != 0) {
+        SDL_SetError("Unsupported TGA file: '%s' has interleaved rows or rows from the right", file);
+        return false;
+    }
+    if (!size_ok(file, h, lim)) return false;
+    const unsigned bpp = (bits + 7) / 8;
+    unsigned long long pos = 18 + (unsigned long long)id_length;
+    if (has_map) pos += (unsigned long long)colours * ((map_bits + 7) / 8);
+    const unsigned long long pixels = (unsigned long long)h.width * (unsigned long long)h.height;
+    if (!rle) {
+        if (pos > src.size || pixels * bpp > src.size - pos) {
+            SDL_SetError("Corrupt TGA file: the pixels of '%s' run past its end", file);
+            return false;
+        }
+        return true;
+    }
+    ByteWalk walk(src, pos);
+    for (unsigned long long done = 0; done < pixels;) {
+        unsigned char c;
+        if (!walk.next(c)) break;
+        const unsigned long long n = (unsigned long long)(c & 0x7F) + 1, left = pixels - done;
+        if (!walk.skip(c & 0x80 ? bpp : (n < left ? n : left) * bpp)) break;
+        done += n;
+        if (done >= pixels) return true;
+    }
+    SDL_SetError("Corrupt TGA file: the run-length packets of '%s' run past its end", file);
+    return false;
+}
+
+// The bytes of padding a PCX row may have past its pixels: enough for every
+// writer's rounding, and a bound on the decoder's work a row.
+static const long long kPcxRowPadding = 64;
+
+// A PCX as SDL_image's reader reads it (version 5, as SDL_image recognises
+// it): 1 bit a pixel in 1 to 4 planes, 8 bits in 1 plane (a palette) or 3
+// (red, green, blue), uncompressed or run-length encoded; each plane's row
+// holds the image's width, with little padding; every byte of the rows lies
+// inside the file (runs walked as the reader walks them, a run of length 0,
+// after which it would read nothing more, refused).
+static bool check_pcx(const KOR_ImageBytes& src, const char* file, const KOR_ImageLimits& lim,
+                      KOR_ImageHeader& h)
+{
+    unsigned char p[128];
+    if (!read_at(src, 0, p, sizeof p)) {
+        SDL_SetError("Corrupt PCX file: '%s' ends inside its header", file);
+        return false;
+    }
+    const unsigned version = p[1], encoding = p[2], bits = p[3], planes = p[65];
+    if (version != 5) {
+        SDL_SetError("Unsupported PCX file: '%s' is of version %u (SDL_image reads version 5)", file, version);
+        return false;
+    }
+    const long long xmin = (Sint16)le16(p + 4), ymin = (Sint16)le16(p + 6);
+    const long long xmax = (Sint16)le16(p + 8), ymax = (Sint16)le16(p + 10);
+    const long long line = (Sint16)le16(p + 66);
+    h.width = xmax - xmin + 1;
+    h.height = ymax - ymin + 1;
+    if (!((bits == 1 && planes >= 1 && planes <= 4) || (bits == 8 && (planes == 1 || planes == 3)))) {
+        SDL_SetError("Unsupported PCX file: '%s' has %u planes of %u bits (SDL_image reads 1 to 4 of 1 bit, 1 or 3 "
+                     "of 8)",
+                     file, planes, bits);
+        return false;
+    }
+    if (!size_ok(file, h, lim)) return false;
+    const long long least = (h.width * bits + 7) / 8;
+    if (line < least || line > least + kPcxRowPadding) {
+        SDL_SetError("Corrupt PCX file: '%s' says %s bytes a row for %s pixels of %u bits (%s to %s)", file,
+                     Num(line).text, Num(h.width).text, bits, Num(least).text, Num(least + kPcxRowPadding).text);
+        return false;
+    }
+    const unsigned long long bytes = (unsigned long long)line * planes * (unsigned long long)h.height;
+    if (encoding == 0) {
+        if (bytes > src.size - 128) {
+            SDL_SetError("Corrupt PCX file: the rows of '%s' run past its end", file);
+            return false;
+        }
+        return true;
+    }
+    ByteWalk walk(src, 128);
+    unsigned long long done = 0;
+    while (done < bytes) {
+        unsigned char c;
+        if (!walk.next(c)) break;
+        if (c < 0xC0) {
+            done++;
+        } else if (c == 0xC0) {
+            SDL_SetError("Corrupt PCX file: '%s' has a run of length 0", file);
+            return false;
+        } else if (walk.skip(1)) {
+            done += c - 0xC0u;
+        } else {
+            break;
+        }
+    }
+    if (done >= bytes) return true;
+    SDL_SetError("Corrupt PCX file: the rows of '%s' run past its end", file);
+    return false;
+}
+
 // The name of a format that is recognised but not read, or null.
-static const char* other_format(const unsigned char* b, size_t n, const char* file)
+static const char* other_format(const unsigned char* b, size_t n)
 {
     struct Magic {
         const char* bytes;
@@ -332,11 +538,15 @@ static const char* other_format(const unsigned char* b, size_t n, const char* fi
     if (n >= 6 && b[0] == 0 && b[1] == 0 && (b[2] == 1 || b[2] == 2) && b[3] == 0 && (b[4] | b[5]) != 0) {
         return b[2] == 1 ? "ICO" : "CUR";
     }
-    if (n >= 3 && b[0] == 0x0A && b[1] <= 5 && b[2] == 1) return "PCX";
     if (n >= 2 && b[0] == 'P' && b[1] >= '1' && b[1] <= '7') return "PNM";
-    const char* dot = strrchr(file, '.');
-    if (dot != NULL && strcasecmp(dot, ".tga") == 0) return "TGA";
     return NULL;
+}
+
+// TGA files have no signature: SDL_image takes a file for one by its name.
+static bool tga_name(const char* file)
+{
+    const char* dot = strrchr(file, '.');
+    return dot != NULL && strcasecmp(dot, ".tga") == 0;
 }
 
 bool KOR_ImageCheck(const KOR_ImageBytes& src, const char* file, const KOR_ImageLimits& lim, KOR_ImageHeader& h)
@@ -361,11 +571,22 @@ bool KOR_ImageCheck(const KOR_ImageBytes& src, const char* file, const KOR_Image
     } else if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) {
         h.format = KOR_IMAGE_JPEG;
         ok = check_jpeg(src, file, lim, h);
+    } else if (n >= 3 && b[0] == 0x0A && b[1] <= 5 && b[1] != 1 && b[2] <= 1) {
+        h.format = KOR_IMAGE_PCX;
+        ok = check_pcx(src, file, lim, h);
+    } else if (tga_name(file)) {
+        // Taken for a TGA by its name, as SDL_image takes it, before the
+        // weaker signatures of other formats (no valid TGA header matches
+        // one of the signatures above).
+        h.format = KOR_IMAGE_TGA;
+        ok = check_tga(src, file, lim, h);
     } else {
-        const char* other = other_format(b, n, file);
+        const char* other = other_format(b, n);
         if (other != NULL) {
-            SDL_SetError("'%s' is a %s image: only PNG, BMP, GIF and JPEG images are read", file, other);
+            SDL_SetError("'%s' is a %s image: only PNG, BMP, GIF, JPEG, PCX and TGA images are read", file, other);
         } else {
+            // The words games and tools have always been given (a PCX is
+            // known by its bytes, a TGA only by its name).
             SDL_SetError("'%s' is not a PNG, BMP, GIF or JPEG image", file);
         }
         return false;

@@ -52,6 +52,7 @@ struct KOR_FrameRuns {
     std::unique_ptr<Uint16[]> wy;                 // and its row
     std::unique_ptr<Uint16[]> tints;              // KOR_WINDOW_TINTS values a window
     Uint32 windows = 0;
+    size_t bytes = 0;                             // what the runs hold in all, for the frame-set budget
 };
 
 namespace {
@@ -95,6 +96,10 @@ KOR_FrameRuns* new_runs(int w, int h, int bpp, size_t count, size_t opaque, size
         out->tints.reset(new (std::nothrow) Uint16[(windows > 0 ? windows : 1) * KOR_WINDOW_TINTS]);
         if (out->wfirst == NULL || out->wx == NULL || out->wy == NULL || out->tints == NULL) return NULL;
     }
+    const size_t n = windows > 0 ? windows : 1;
+    out->bytes = sizeof *out + ((size_t)h + 1) * sizeof(Uint32) + (count > 0 ? count : 1) * sizeof(Run) +
+                 (opaque > 0 ? opaque * bpp : 1) +
+                 (alpha ? ((size_t)h + 1) * sizeof(Uint32) + n * (2 * sizeof(Uint16) + KOR_WINDOW_TINTS * sizeof(Uint16)) : 0);
     out->w = w;
     out->h = h;
     out->bpp = bpp;
@@ -332,6 +337,11 @@ KOR_FrameRuns* make_runs(SDL_Surface* frame, const SDL_PixelFormat* target)
 }
 
 }  // namespace
+
+size_t KOR_RunsBytes(const KOR_FrameRuns* runs)
+{
+    return runs != NULL ? runs->bytes : 0;
+}
 
 void KOR_FreeRuns(KOR_FrameRuns* runs)
 {

@@ -21,6 +21,7 @@
 #include "audio/audio_sound.h"
 #include "kor_sprite.h"
 #include "game/game_replay.h"
+#include "image_bytes.h"
 #include "kor_test.h"
 #include "map/map_draw.h"
 #include "map/map_tmx.h"
@@ -208,6 +209,13 @@ TEST_F(AllocationSweep, ImageLoads)
     }
     ASSERT_TRUE(noise.save_png(files[4]));
     ASSERT_GT(kor_test::read_file(files[4]).size(), 64u * 1024);
+    // TGA (true colour, run-length encoded) and PCX (a palette, and 3 planes).
+    using namespace kor_test::bytes;
+    std::string rgb(20 * 10 * 3, '\x21'), rows8(20 * 10, '\x05'), rows24(20 * 3 * 10, '\x30');
+    std::string palette = "\x0c" + std::string(768, '\x44');
+    files.push_back(dir.write("e.tga", tga_header_of(10, 20, 10, 24) + tga_rle(rgb, 3)));
+    files.push_back(dir.write("f.pcx", pcx_header(20, 10, 8, 1) + pcx_rle(rows8) + palette));
+    files.push_back(dir.write("g.pcx", pcx_header(20, 10, 8, 3) + pcx_rle(rows24)));
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         sweep([&] {
@@ -217,6 +225,16 @@ TEST_F(AllocationSweep, ImageLoads)
             return status;
         }, 1);
     }
+    // A colour-mapped TGA: SDL_image's reader writes its colour map through
+    // an allocation it does not check.
+    std::string map(16 * 3, '\x60');
+    const std::string mapped = dir.write("h.tga", tga_header_of(1, 20, 10, 8, 16, 24) + map + std::string(200, '\x03'));
+    sweep([&] {
+        KOR_Surface s;
+        int status = s.LoadIMG(mapped.c_str());
+        s.free();
+        return status;
+    }, 1, [] {}, true, "SDL_image's TGA reader (its colour map)");
 }
 
 TEST_F(AllocationSweep, MapLoad)
@@ -367,7 +385,7 @@ TEST_F(AudioSweep, SoundLoads)
     const char* stuck = NULL;
     (void)compat;
 #endif
-    for (const char* name : {"pcm16.wav", "ima.wav", "ms.wav", "mono.aiff", "sound.8svx"}) {
+    for (const char* name : {"pcm16.wav", "ima.wav", "ms.wav", "mono.aiff", "sound.8svx", "voc8-stereo.voc"}) {
         const std::string file = kAudioSeeds + name;
         SCOPED_TRACE(file);
         const bool eight_svx = std::string(name) == "sound.8svx";
@@ -387,7 +405,11 @@ TEST_F(AudioSweep, MusicLoads)
     // Not here: Ogg Vorbis (no encoder on this system makes a file) and
     // MIDI (FluidSynth loads its sound font on every open and, when malloc
     // fails, aborts through GLib or stalls in libgomp for seconds a point).
-    for (const char* name : {"pcm16.wav", "mono.aiff", "frame.mp3", "header.flac"}) {
+    // An MP3 of 44100 Hz is refused on sdl12-compat at the mixer's 22050
+    // (its conversion overruns the reader's buffer): MPEG-2 at 22050 there.
+    const bool compat = SDL_Linked_Version()->patch >= 50;
+    for (const char* name : {"pcm16.wav", "mono.aiff", compat ? "mpeg2-22050.mp3" : "frame.mp3", "mpeg2-22050.mp3",
+                             "header.flac"}) {
         const std::string file = kAudioSeeds + name;
         SCOPED_TRACE(file);
         sweep([&] {

@@ -185,14 +185,17 @@ TEST_F(HostileFiles, MeasuredImageCasesAreRefusedByEveryEntryPoint)
         {"gif-as.png", gif_bytes},
         {"rle.bmp", bmp_rle},
         {"short.bmp", bmp_short},
-        {"header.tga", tga_header(65535, 65535)},
         {"tga-as.png", tga_header(4096, 4096)},
+        {"cut.tga", tga_header(4096, 4096)},  // a TGA by its name, without its pixels
     };
     for (const Case& c : cases) expect_refused_everywhere(dir.write(c.name, c.bytes));
 
     std::string bomb = dir.write("bomb.png", png_header(16000, 16000));
-    expect_refused_everywhere(bomb, "' is 16000x16000 (256000000 pixels), over the limit of 16384x16384 and "
-                                    "33554432 pixels");
+    expect_refused_everywhere(bomb, "' is 16000x16000 (256000000 pixels), over the limit of 16383x32768 and "
+                                    "67108864 pixels");
+    std::string tga_bomb = dir.write("header.tga", tga_header(65535, 65535));
+    expect_refused_everywhere(tga_bomb, "' is 65535x65535 (4294836225 pixels), over the limit of 16383x32768 and "
+                                        "67108864 pixels");
 }
 
 TEST_F(HostileFiles, PipesAndDevicesAreRefusedWithoutBlocking)

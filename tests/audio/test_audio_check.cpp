@@ -266,7 +266,7 @@ TEST(AudioCheck, MusicIsKnownByItsFirstBytes)
         {"text", "this is no sound at all\n", 1, 1, "not a sound file the mixer reads (WAV, AIFF, Ogg Vorbis)"},
         {"MIDI", "MThd" + be32(6) + be16(0) + be16(1) + be16(96) + "MTrk" + be32(4) + std::string("\0\xff\x2f\0", 4), 1, 0, "not a sound file the mixer reads (WAV, AIFF, Ogg Vorbis)"},
         {"MP3", "ID3\x03" + std::string(6, '\0') + "\xff\xfb\x90" + std::string(20, '\0'), 1, 0, "not a sound file the mixer reads (WAV, AIFF, Ogg Vorbis)"},
-        {"VOC", "Creative Voice File\x1a" + std::string(10, '\0'), 1, 1, "not a sound file the mixer reads (WAV, AIFF, Ogg Vorbis)"},
+        {"VOC cut in its first block", "Creative Voice File\x1a" + std::string(10, '\0'), 1, 1, "a VOC block at byte 0 runs past the end of the file"},
         {"WAVE without RIFF", "WAVE" + le32(4) + "WAVE" + fmt(0, 0), 1, 1, "not a sound file the mixer reads (WAV, AIFF, Ogg Vorbis)"},
     };
     expect_cases(cases);

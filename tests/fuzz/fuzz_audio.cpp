@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         layout.type != KOR_AUDIO_MIDI) {
         std::vector<unsigned char> v = laid_out(b, layout);
         SDL_RWops* rw = SDL_RWFromConstMem(v.data(), (int)v.size());
-        Mix_Music* music = rw != NULL ? Mix_LoadMUSType_RW(rw, MUS_NONE, 0) : NULL;
+        Mix_Music* music = rw != NULL ? Mix_LoadMUSType_RW(rw, layout.type == KOR_AUDIO_MP3 ? MUS_MP3 : MUS_NONE, 0) : NULL;
         if (music != NULL) Mix_FreeMusic(music);
         if (rw != NULL) SDL_RWclose(rw);
     }

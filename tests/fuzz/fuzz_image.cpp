@@ -7,7 +7,9 @@
 // sprite sheet (decoded once, copied, colour key or alpha, conversion, RLE),
 // and drawn by a sprite.
 // Images are held to 1024 x 1024 and 2^18 pixels here, so that each input
-// stays quick; the full limits are the unit tests' business.
+// stays quick; the full limits are the unit tests' business. The file is
+// named image.tga: a file of no other format's bytes is then read as a TGA,
+// as SDL_image takes one by its name.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (g_screen == NULL) abort();
     g_dir = new kor_test::TempDir();
     atexit([] { delete g_dir; });
-    g_dir->write("sprite/info", "FILES: 3\nimage 10 255 0 255\nimage@0,0,1,1 10 -1 0 0\nimage@1,1,2,2 10\n");
+    g_dir->write("sprite/info", "FILES: 3\nimage.tga 10 255 0 255\nimage.tga@0,0,1,1 10 -1 0 0\nimage.tga@1,1,2,2 10\n");
     KOR_SetImageLimits(1024, 1024, 1L << 18);
 
     // The log would drown the fuzzer's own output (which goes to stderr).
@@ -60,7 +62,7 @@ static void show(SDL_Surface* image)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string path = g_dir->file("sprite/image");
+    std::string path = g_dir->file("sprite/image.tga");
     FILE* f = fopen(path.c_str(), "wb");
     if (f == NULL) abort();
     if (size > 0 && fwrite(data, 1, size, f) != size) abort();

@@ -40,14 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const KOR_ImageBytes bytes = {read_input, &in, size};
     const KOR_ImageLimits limits = {1024, 768, 1L << 18};
     KOR_ImageHeader h;
-    const bool ok = KOR_ImageCheck(bytes, "input", limits, h);
+    const bool ok = KOR_ImageCheck(bytes, "input.tga", limits, h);  // a TGA by its name, when no other
     if (ok) {
         if (h.format == KOR_IMAGE_NONE) abort();
         if (h.width < 1 || h.height < 1 || h.width > limits.max_width || h.height > limits.max_height) abort();
         if (h.width * h.height > limits.max_pixels) abort();
     }
     KOR_ImageHeader again;
-    if (KOR_ImageCheck(KOR_ImageMemory(data, size), "input", limits, again) != ok) abort();
+    if (KOR_ImageCheck(KOR_ImageMemory(data, size), "input.tga", limits, again) != ok) abort();
     if (ok && (again.format != h.format || again.width != h.width || again.height != h.height)) abort();
     return 0;
 }

@@ -78,6 +78,69 @@ inline std::string tga_header(uint32_t w, uint32_t h)
     return std::string("\0\0\2\0\0\0\0\0\0\0\0\0", 12) + le16(w) + le16(h) + std::string("\x18\x20", 2);
 }
 
+// A 128-byte PCX header of version 5: w x h pixels of `planes` planes of
+// `bits` bits, run-length encoded (encoding 1) or not (0), with
+// bytes_per_line bytes a plane's row (0: the least, rounded up to even).
+inline std::string pcx_header(uint32_t w, uint32_t h, int bits, int planes, int encoding = 1, int bytes_per_line = 0)
+{
+    if (bytes_per_line == 0) bytes_per_line = (int)((w * bits + 15) / 16 * 2);
+    std::string out = std::string("\x0a\x05", 2) + std::string(1, (char)encoding) + std::string(1, (char)bits);
+    out += le16(0) + le16(0) + le16((w - 1) & 0xFFFF) + le16((h - 1) & 0xFFFF) + le16(72) + le16(72);
+    out += std::string(48, '\0') + std::string(1, '\0') + std::string(1, (char)planes);
+    out += le16((uint32_t)bytes_per_line) + le16(1) + std::string(58, '\0');
+    return out;
+}
+
+// PCX rows run-length encoded as PCX writers encode them: runs of up to 63
+// equal bytes, and single bytes of 0xC0 or more as runs of one.
+inline std::string pcx_rle(const std::string& raw)
+{
+    std::string out;
+    for (size_t i = 0; i < raw.size();) {
+        size_t n = 1;
+        while (i + n < raw.size() && raw[i + n] == raw[i] && n < 63) n++;
+        if (n > 1 || (unsigned char)raw[i] >= 0xC0) out += std::string(1, (char)(0xC0 + n));
+        out += raw[i];
+        i += n;
+    }
+    return out;
+}
+
+// A TGA header: image type (1 colour-mapped, 2 true colour, 3 grey; + 8 run-
+// length encoded), w x h pixels of `bits`, `colours` colour-map entries of
+// map_bits, flags (0x20: rows from the top; the low bits: alpha bits).
+inline std::string tga_header_of(int type, uint32_t w, uint32_t h, int bits, int colours = 0, int map_bits = 0,
+                                 int flags = 0x20)
+{
+    std::string out = std::string(1, '\0') + std::string(1, (char)(colours > 0 ? 1 : 0)) + std::string(1, (char)type);
+    out += le16(0) + le16((uint32_t)colours) + std::string(1, (char)map_bits);
+    out += le16(0) + le16(0) + le16(w) + le16(h) + std::string(1, (char)bits) + std::string(1, (char)flags);
+    return out;
+}
+
+// TGA pixels run-length encoded as TGA writers encode them: repeated pixels
+// of bpp bytes in packets of up to 128, the others raw in packets of up to 128.
+inline std::string tga_rle(const std::string& raw, size_t bpp)
+{
+    std::string out;
+    const size_t n = raw.size() / bpp;
+    auto px = [&](size_t i) { return raw.substr(i * bpp, bpp); };
+    for (size_t i = 0; i < n;) {
+        size_t run = 1;
+        while (i + run < n && run < 128 && px(i + run) == px(i)) run++;
+        if (run > 1) {
+            out += std::string(1, (char)(0x80 | (run - 1))) + px(i);
+            i += run;
+            continue;
+        }
+        size_t lit = 1;
+        while (i + lit < n && lit < 128 && !(i + lit + 1 < n && px(i + lit) == px(i + lit + 1))) lit++;
+        out += std::string(1, (char)(lit - 1)) + raw.substr(i * bpp, lit * bpp);
+        i += lit;
+    }
+    return out;
+}
+
 }  // namespace bytes
 }  // namespace kor_test
 

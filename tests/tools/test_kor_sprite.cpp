@@ -489,8 +489,8 @@ TEST(KorSprite, HostileImagesAreRefusedWithTheirReason)
     const std::vector<Case> cases = {
         {"gif-as.png", "Corrupt GIF file '$F': Failed to read from given file"},
         {"rle.bmp", "Unsupported BMP file: '$F' is compressed (method 1)"},
-        {"header.tga", "'$F' is a TGA image: only PNG, BMP, GIF and JPEG images are read"},
-        {"bomb.png", "Image '$F' is 16000x16000 pixels, over the limit of 16384x16384 and 33554432 pixels"},
+        {"header.tga", "Image '$F' is 65535x65535 pixels, over the limit of 16383x32768 and 67108864 pixels"},
+        {"bomb.png", "Image '$F' is 16000x16000 pixels, over the limit of 16383x32768 and 67108864 pixels"},
         {"pipe.png", "$F is not a regular file"},
     };
     for (const Case& c : cases) {

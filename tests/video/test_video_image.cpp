@@ -54,9 +54,9 @@ protected:
     {
         screen = kor_test::open_display();
         ASSERT_NE(screen, nullptr);
-        KOR_SetImageLimits(KOR_IMAGE_MAX_SIDE, KOR_IMAGE_MAX_SIDE, KOR_IMAGE_MAX_PIXELS);
+        KOR_SetImageLimits(KOR_IMAGE_MAX_WIDTH, KOR_IMAGE_MAX_HEIGHT, KOR_IMAGE_MAX_PIXELS);
     }
-    void TearDown() override { KOR_SetImageLimits(KOR_IMAGE_MAX_SIDE, KOR_IMAGE_MAX_SIDE, KOR_IMAGE_MAX_PIXELS); }
+    void TearDown() override { KOR_SetImageLimits(KOR_IMAGE_MAX_WIDTH, KOR_IMAGE_MAX_HEIGHT, KOR_IMAGE_MAX_PIXELS); }
 
     // Loads file through LoadIMG and KOR_SurfaceLoad; expects both to refuse
     // it with the usual ERROR line (and `extra` before it) and a reason
@@ -151,6 +151,7 @@ TEST_F(ImageFormats, OtherFormatsAndBrokenHeadersAreRefusedWithTheirReason)
     using namespace kor_test::bytes;
     std::string tga = dir.file("real.tga");
     ASSERT_TRUE(quadrants().save_tga(tga));
+    // A TGA has no signature: by another name it is no image.
     std::string tga_named_png = dir.write("tga.png", kor_test::read_file(tga));
     const std::string row8(4, '\1');  // a row of 4 pixels of index 1
     struct Case {
@@ -158,10 +159,9 @@ TEST_F(ImageFormats, OtherFormatsAndBrokenHeadersAreRefusedWithTheirReason)
         std::string reason;
     };
     const std::vector<Case> cases = {
-        {tga, "is a TGA image: only PNG, BMP, GIF and JPEG images are read"},
         {tga_named_png, "is not a PNG, BMP, GIF or JPEG image"},
         {dir.write("a.tif", std::string("II*\0\x08\0\0\0", 8)), "is a TIFF image"},
-        {dir.write("a.pcx", std::string("\x0a\x05\x01\x08", 4) + std::string(124, '\0')), "is a PCX image"},
+        {dir.write("a.pcx", std::string("\x0a\x03\x01\x08", 4) + std::string(124, '\0')), "is of version 3"},
         {dir.write("a.xpm", "/* XPM */\nstatic char* a[] = {\"1 1 1 1\", \"a c #000000\", \"a\"};\n"), "is a XPM image"},
         {dir.write("a.ppm", "P6\n1 1\n255\n\x01\x02\x03"), "is a PNM image"},
         {dir.write("notes.png", "this is text, not an image\n"), "is not a PNG, BMP, GIF or JPEG image"},
@@ -224,28 +224,36 @@ TEST_F(ImageFormats, ImagesOverTheLimitsAreRefusedBeforeDecoding)
     };
     const std::vector<Case> cases = {
         {"bomb.png", png_header(16000, 16000), 16000, 16000},
-        {"wide.png", png_header(16385, 1), 16385, 1},
-        {"tall.png", png_header(1, 16385), 1, 16385},
-        {"many.png", png_header(8192, 8192), 8192, 8192},
+        {"wide.png", png_header(16384, 1), 16384, 1},
+        {"tall.png", png_header(1, 32769), 1, 32769},
+        {"many.png", png_header(2048, 32769), 2048, 32769},
+        {"square.png", png_header(8193, 8192), 8193, 8192},
         {"bomb.bmp", bmp(16000, 16000, 24, 0, 0, ""), 16000, 16000},
-        {"top-down.bmp", bmp(4, -20000, 24, 0, 0, ""), 4, 20000},
+        {"top-down.bmp", bmp(4, -40000, 24, 0, 0, ""), 4, 40000},
         {"bomb.gif", gif(65535, 65535), 65535, 65535},
         {"bomb.jpg", jpeg_header(65535, 65535), 65535, 65535},
         {"bomb-named.png", jpeg_header(20000, 2), 20000, 2},
+        {"bomb.tga", tga_header(65535, 65535), 65535, 65535},
+        {"bomb.pcx", pcx_header(32767, 32767, 8, 1), 32767, 32767},
     };
     for (const Case& c : cases) {
         std::string file = dir.write(c.name, c.bytes);
         std::string line = "*KOR_SurfaceLoad: ERROR image '" + file + "' is " + std::to_string(c.w) + "x" +
                            std::to_string(c.h) + " (" + std::to_string(c.w * c.h) +
-                           " pixels), over the limit of 16384x16384 and 33554432 pixels\n";
-        expect_refused(file, "over the limit of 16384x16384 and 33554432 pixels", line);
+                           " pixels), over the limit of 16383x32768 and 67108864 pixels\n";
+        expect_refused(file, "over the limit of 16383x32768 and 67108864 pixels", line);
     }
-    // Within the limits by size, but a row of 16384 pixels at 4 bytes would
-    // not fit SDL's 16-bit pitch: refused without the limit line.
+    // Within limits a game sets, but a row of 16384 pixels at 4 bytes would
+    // not fit SDL's 16-bit pitch, and rows past 32768 no rectangle reaches:
+    // refused without the limit line.
+    ASSERT_EQ(KOR_SetImageLimits(20000, 40000, 1L << 30), 0);
     expect_refused(dir.write("pitch.png", png_header(16384, 2)), "holds rows of at most 16383");
-    // At the limits, real images load.
-    for (int w : {16383, 1}) {
-        Image img(w, w == 1 ? 16384 : 1, {9, 8, 7});
+    expect_refused(dir.write("rows.png", png_header(2, 32769)), "reach rows of at most 32768");
+    KOR_SetImageLimits(KOR_IMAGE_MAX_WIDTH, KOR_IMAGE_MAX_HEIGHT, KOR_IMAGE_MAX_PIXELS);
+    // At the limits, real images load: the widest, the tallest, and the
+    // most pixels (2048 x 32768, a collision mask of a real game).
+    for (int w : {16383, 1, 2048}) {
+        Image img(w, w == 16383 ? 1 : 32768, {9, 8, 7});
         std::string file = dir.file("edge-" + std::to_string(w) + ".png");
         ASSERT_TRUE(img.save_png(file));
         SDL_Surface* s = KOR_SurfaceLoad(file.c_str());
@@ -318,9 +326,9 @@ TEST_F(ImageFormats, LimitsCanBeSetForTheProcess)
     int w = 0, h = 0;
     long pixels = 0;
     KOR_GetImageLimits(&w, &h, &pixels);
-    EXPECT_EQ(w, 16384);
-    EXPECT_EQ(h, 16384);
-    EXPECT_EQ(pixels, 1L << 25);
+    EXPECT_EQ(w, 16383);
+    EXPECT_EQ(h, 32768);
+    EXPECT_EQ(pixels, 1L << 26);
     KOR_GetImageLimits(NULL, NULL, NULL);
 
     StdoutCapture cap;
