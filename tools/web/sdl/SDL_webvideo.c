@@ -34,6 +34,7 @@
 extern void korweb_video_mode(int w, int h);
 extern void korweb_video_put(const Uint8 *rgba, int w, int h, int x, int y, int rw, int rh);
 extern int korweb_next_event(int *fields);
+extern void korweb_frame(void);
 extern void korweb_video_caption(const char *title);
 extern void korweb_screen_size(int *w, int *h);
 extern void korweb_events_start(void);
@@ -205,6 +206,7 @@ static void WEB_UpdateRects(_THIS, int numrects, SDL_Rect *rects)
 		convert_rect(this, &r);
 		korweb_video_put((const Uint8 *)d->rgba, d->w, d->h, r.x, r.y, r.w, r.h);
 	}
+	korweb_frame();
 	now = emscripten_get_now();
 	if (now - d->last_yield > KORWEB_YIELD_MS) {
 		emscripten_sleep(0);

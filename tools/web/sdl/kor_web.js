@@ -200,6 +200,11 @@ mergeInto(LibraryManager.library, {
     c.putImageData(img, 0, 0, x, y, rw, rh);
   },
 
+  // One presented frame, for the page's count and rate.
+  korweb_frame: function() {
+    if (Module['onFrame']) Module['onFrame']();
+  },
+
   korweb_video_caption: function(title) {
     var t = UTF8ToString(title);
     if (t) document.title = t;

@@ -1,0 +1,19 @@
+/* What the browser cannot do, said instead of done. Linked into the toolkit
+ * of the browser build only (tools/web/kor/CMakeLists.txt).
+ *
+ * execl: the handheld target's finalize() starts the GP2X menu program;
+ * a page has no programs to start. The call fails, as it does natively when
+ * the menu is not there, after a line that says why. */
+#include <errno.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <unistd.h>
+
+int execl(const char *path, const char *arg, ...)
+{
+    (void)arg;
+    printf("*KOR_Web: the browser starts no programs: '%s' is not run\n", path != NULL ? path : "");
+    fflush(stdout);
+    errno = ENOSYS;
+    return -1;
+}
