@@ -90,3 +90,24 @@ function encode(width, height, rgba) {
 }
 
 module.exports = { decode, encode };
+
+// node png.js A.png B.png: prints how many pixels differ (RGB); exits 1 unless none.
+if (require.main === module) {
+  const fs = require('fs');
+  const a = decode(fs.readFileSync(process.argv[2])), b = decode(fs.readFileSync(process.argv[3]));
+  if (a.width !== b.width || a.height !== b.height) {
+    console.log('the sizes differ: ' + a.width + 'x' + a.height + ', ' + b.width + 'x' + b.height);
+    process.exit(1);
+  }
+  let differ = 0;
+  for (let i = 0; i < a.width * a.height; i++) {
+    for (let c = 0; c < 3; c++) {
+      if (a.pixels[i * a.channels + c] !== b.pixels[i * b.channels + c]) {
+        differ++;
+        break;
+      }
+    }
+  }
+  console.log(differ + ' pixels differ');
+  process.exit(differ === 0 ? 0 : 1);
+}

@@ -17,3 +17,14 @@ int execl(const char *path, const char *arg, ...)
     errno = ENOSYS;
     return -1;
 }
+
+/* The file mode mask: emscripten starts programs with 0777, so that a file
+ * made with the mode 0666 & ~mask, as the toolkit makes the files it writes
+ * (screenshots, records), could not be read again, neither by the game nor
+ * by the page. The browser build starts with the usual 022. */
+#include <sys/stat.h>
+
+__attribute__((constructor)) static void kor_web_umask(void)
+{
+    umask(022);
+}
