@@ -106,3 +106,13 @@ foreach(arch ${kor_arm_archs})
       COMMAND arm-run.sh ${root} ${arch} bounce)
   endif()
 endforeach()
+
+# The browser build: catch (desktop and handheld) and level built with
+# tools/build-web, their native records replayed in headless chromium and
+# compared pixel for pixel with the native replays, real keys, and the
+# sprite scene's draw times against the native build. The libraries built
+# from Debian's source packages, the toolkit and the test driver are kept
+# under build/web between runs.
+math(EXPR kor_web_budget "300 + 2400 / ${KOR_STAGE_JOBS}")
+kor_stage(web web "browser: replays against the native pixels, keys, the scene's speed"
+  PROCESSORS ${KOR_STAGE_JOBS} TIMEOUT ${kor_web_budget} COMMAND web.sh ${root} ${build})

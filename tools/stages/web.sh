@@ -45,7 +45,7 @@ show() { tail -n 30 "$1" >&2; }
 command -v emcc >/dev/null 2>&1 || skip "no emcc (Debian's emscripten; tools/setup-deps installs it)"
 chromium=${KOR_CHROMIUM:-/usr/bin/chromium}
 [ -x "$chromium" ] || skip "no $chromium (Debian's chromium; tools/setup-deps installs it)"
-command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || skip "no node and npm for the browser's driver"
+{ command -v node && command -v npm; } >/dev/null 2>&1 || skip "no node and npm for the browser's driver"
 export KOR_CHROMIUM=$chromium
 rm -rf "$work"
 mkdir -p "$work"
@@ -119,7 +119,7 @@ grep -q 'rand()' "$root/examples/catch/catch.cpp" &&
 status=0
 for game in catch-handheld level catch; do
   check=()
-  [ "$game" != catch ] || check=(--tolerance 1 --region 0,0,800,48)
+  [ "$game" != catch ] || check=(--tolerance 1 --region "0,0,800,48")
   out=$(drive --page "$work/web-$game" --query "--replay=$game.rec" --compare "$work/native-$game.png" "${check[@]}" \
     --canvas "$work/browser-$game.png" --expect-status 0 --fps-min 45 --timeout 120 2>&1)
   rc=$?

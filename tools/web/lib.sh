@@ -19,7 +19,7 @@ kor_web_env() {
   command -v emcc >/dev/null 2>&1 ||
     { echo "KOR's browser build needs emcc: tools/setup-deps installs Debian's emscripten" >&2; return 1; }
   local frozen cache=$KOR_WEB_DIR/em-cache
-  frozen=$(EM_CACHE= em-config CACHE 2>/dev/null) || frozen=/usr/share/emscripten/cache
+  frozen=$(EM_CACHE="" em-config CACHE 2>/dev/null) || frozen=/usr/share/emscripten/cache
   if [ ! -f "$cache/.copied" ]; then
     rm -rf "$cache"
     mkdir -p "$cache"
