@@ -43,6 +43,14 @@ set(CMAKE_CXX_COMPILER_LAUNCHER ${_kor_env})
 set(CMAKE_C_LINKER_LAUNCHER ${_kor_env})
 set(CMAKE_CXX_LINKER_LAUNCHER ${_kor_env})
 
+# WebAssembly's 128-bit vectors (the compiler vectorises loops with them:
+# the same pixels, drawn in half the time) and bulk memory copies, as the
+# libraries of tools/web/build-libs are built; every browser since Chrome
+# 91, Firefox 89 and Safari 16.4 has both.
+string(APPEND CMAKE_C_FLAGS_INIT " -msimd128 -mbulk-memory")
+string(APPEND CMAKE_CXX_FLAGS_INIT " -msimd128 -mbulk-memory")
+string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -msimd128 -mbulk-memory")
+
 # Release builds unless told otherwise; every program linked for the page.
 if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type")
