@@ -113,6 +113,9 @@ endforeach()
 # sprite scene's draw times against the native build. The libraries built
 # from Debian's source packages, the toolkit and the test driver are kept
 # under build/web between runs.
-math(EXPR kor_web_budget "300 + 2400 / ${KOR_STAGE_JOBS}")
+# It takes a third of the processors (its builds use them; its replays run
+# paced, as a player sees them, beside the other stages).
+math(EXPR kor_web_jobs "(${KOR_STAGE_JOBS} + 2) / 3")
+math(EXPR kor_web_budget "300 + 2400 / ${kor_web_jobs}")
 kor_stage(web web "browser: replays against the native pixels, keys, the scene's speed"
-  PROCESSORS ${KOR_STAGE_JOBS} TIMEOUT ${kor_web_budget} COMMAND web.sh ${root} ${build})
+  PROCESSORS ${kor_web_jobs} TIMEOUT ${kor_web_budget} COMMAND web.sh ${root} ${build})
