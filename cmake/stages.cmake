@@ -120,3 +120,16 @@ foreach(arch ${kor_arm_archs})
       COMMAND arm-run.sh ${root} ${arch} bounce)
   endif()
 endforeach()
+
+# The browser build: catch (desktop and handheld) and level built with
+# tools/build-web, their native records replayed in headless chromium and
+# compared pixel for pixel with the native replays, real keys, and the
+# sprite scene's draw times against the native build. The libraries built
+# from Debian's source packages, the toolkit and the test driver are kept
+# under build/web between runs.
+# It takes a third of the processors (its builds use them; its replays run
+# paced, as a player sees them, beside the other stages).
+math(EXPR kor_web_jobs "(${KOR_STAGE_JOBS} + 2) / 3")
+math(EXPR kor_web_budget "300 + 2400 / ${kor_web_jobs}")
+kor_stage(web web "browser: replays against the native pixels, keys, the scene's speed"
+  PROCESSORS ${kor_web_jobs} TIMEOUT ${kor_web_budget} COMMAND web.sh ${root} ${build})
