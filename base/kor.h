@@ -65,7 +65,8 @@
 // KOR_SetLog(KOR_LOG_ERRORS) keeps only the lines that report an ERROR or a
 // Warning (and their reasons), KOR_SetLog(KOR_LOG_NONE) silences the
 // toolkit (engine/engine_log.h). A game's frame loop (KOR_Loop made with the
-// program's arguments) sets KOR_LOG_ERRORS unless the game runs with --verbose.
+// program's arguments) sets KOR_LOG_ERRORS from its first frame on unless
+// the game runs with --verbose.
 //
 // A game's skeleton (open the display; loop: input, update, draw; end),
 // the same source for the PC and the GP2X; the frame loop reads the input,

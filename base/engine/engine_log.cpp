@@ -1,9 +1,11 @@
 #include "engine_log.h"
+#include "internal/engine_log.h"
 
 #include <cstdarg>
 #include <cstdio>
 
 static int log_level = KOR_LOG_ALL;
+static unsigned long log_changes = 0;
 
 int KOR_SetLog(int level)
 {
@@ -13,7 +15,13 @@ int KOR_SetLog(int level)
         return 1;
     }
     log_level = level;
+    log_changes++;
     return 0;
+}
+
+unsigned long KOR_LogChanges()
+{
+    return log_changes;
 }
 
 int KOR_GetLog()

@@ -12,7 +12,8 @@
 // The level holds for the whole process and may be changed at any time,
 // also before KOR_Engine::initialize (which then prints its banner or not).
 // A game's frame loop made with its arguments (KOR_Loop, game/game_loop.h)
-// sets KOR_LOG_ERRORS unless the game is run with --verbose.
+// sets KOR_LOG_ERRORS from its first frame on unless the game is run with
+// --verbose or has set a level itself.
 
 #define KOR_LOG_NONE 0    // nothing at all
 #define KOR_LOG_ERRORS 1  // only lines that report an ERROR or a Warning (and the reason lines after them)

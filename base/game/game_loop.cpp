@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/engine_log.h"
+#include "internal/engine_log.h"
 #include "engine/engine_display.h"
 #include "video/video_png.h"
 #include "video/video_sprites.h"
@@ -96,7 +97,7 @@ KOR_Loop::KOR_Loop()
     : quit_button(GP2X_BUTTON_SELECT), mArgc(0), mArgv(NULL), mFps(60), mPending(false), mParsed(false),
       mEngine(NULL), mScreen(NULL), mStatus(0), mStarted(false), mDone(false), mChecked(false), mRan(false),
       mFrame(0), mDrawn(0), mTicks(0), mMaxFrames(-1), mEvery(0), mReplaying(false), mSeedGiven(false), mSeed(0),
-      mRecordDecides(false), mSprites(NULL), mSpriteCount(0), mWhole(false)
+      mRecordDecides(false), mSprites(NULL), mSpriteCount(0), mWhole(false), mQuiet(false), mLogChanges(0)
 {
 }
 
@@ -107,10 +108,12 @@ KOR_Loop::KOR_Loop(int argc, char** argv, KOR_Engine& engine, int fps) : KOR_Loo
     mFps = fps;
     mEngine = &engine;
     mPending = true;
-    // Quiet unless asked: a game's loop logs its errors and warnings only.
+    // Quiet unless asked: from its first frame on, a game's loop logs its
+    // errors and warnings only (the start-up lines before it are kept).
     bool verbose = false;
     for (int i = 1; argv != NULL && i < argc; i++) verbose = verbose || (argv[i] != NULL && strcmp(argv[i], "--verbose") == 0);
-    if (!verbose && KOR_GetLog() == KOR_LOG_ALL) KOR_SetLog(KOR_LOG_ERRORS);
+    mQuiet = !verbose;
+    mLogChanges = KOR_LogChanges();
     // The window's scale must be set before the game opens the display.
     parse(argc, argv, &engine);
 }
@@ -361,6 +364,8 @@ bool KOR_Loop::frame()
             return false;
         }
         mStarted = true;
+        // A level the game set since the loop was made, or lower before it, stays.
+        if (mQuiet && KOR_LogChanges() == mLogChanges && KOR_GetLog() == KOR_LOG_ALL) KOR_SetLog(KOR_LOG_ERRORS);
         clock.tick();
         mFrame = 0;
     }

@@ -82,11 +82,12 @@ public:
     // replay file logs its ERROR line now, and the loop then draws no
     // frame), loads the record of --replay, seeds random() and sets
     // engine.video_scale for --scale, so that flag(), option() and random()
-    // answer from here on. The toolkit's log is quietened from its default,
-    // every line, to ERROR and Warning lines only (KOR_LOG_ERRORS) unless
-    // --verbose is given; a game that wants every line without --verbose
-    // calls KOR_SetLog(KOR_LOG_ALL) after making the loop, and a level set
-    // lower before it stays. The first frame() runs the rest of init(argc,
+    // answer from here on. From the first frame on, the toolkit's log is
+    // quietened from its default, every line, to ERROR and Warning lines
+    // only (KOR_LOG_ERRORS) unless --verbose is given: what the engine and
+    // the game's loads print before it is kept, a line a frame is not. A
+    // game that sets a level with KOR_SetLog after making the loop keeps
+    // it, and so does a level set lower before. The first frame() runs the rest of init(argc,
     // argv, engine, the display the engine opened, fps). argv and engine
     // must outlive the loop's first frame. No SDL work.
     KOR_Loop(int argc, char** argv, KOR_Engine& engine, int fps = 60);
@@ -223,6 +224,8 @@ private:
     KOR_Sprite* mSprites;
     int mSpriteCount;
     bool mWhole;           // the frame is presented whole whatever the sprites
+    bool mQuiet;           // the log is quietened at the first frame (no --verbose)
+    unsigned long mLogChanges;  // KOR_LogChanges() when the loop was made
 
     const char* readArguments(int argc, char** argv, KOR_Engine* engine, std::string& arg, long& rate);
     bool parse(int argc, char** argv, KOR_Engine* engine);  // reads the arguments; false: logged, the loop failed

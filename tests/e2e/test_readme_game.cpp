@@ -55,7 +55,12 @@ TEST(ReadmeGame, RunsAndItsBallStepsAtTheFramesPace)
     dir.mkdir("capture");
     kor_test::RunResult run = kor_test::run_program({KOR_README_GAME, "--frames", "150"}, env, dir.path());
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(run.out, "") << "a game in the frame loop writes only ERROR and Warning lines";
+    // A game in the frame loop prints its start-up lines, the loop's seed
+    // last, and from its first frame on only ERROR and Warning lines.
+    const size_t seed = run.out.find("*KOR_Loop.init: seed ");
+    ASSERT_NE(seed, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find('\n', seed) + 1, run.out.size()) << run.out;
+    EXPECT_EQ(run.out.find("ERROR"), std::string::npos) << run.out;
 
     // The ball's blits at y 200, in order, as frame indexes; the text's at 20,20.
     std::ifstream events(dir.file("capture/events"));

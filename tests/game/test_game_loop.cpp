@@ -357,6 +357,17 @@ TEST_F(Loop, PresentsOnlyWhatTheSpritesChangedUnlessTheFrameIsWhole)
 
 namespace {
 
+// The ERROR and Warning lines of a run's output, each with its newline: a
+// loop game prints its start-up lines, then only these.
+std::string problems(const std::string& out)
+{
+    std::string kept;
+    for (const std::string& line : lines(out)) {
+        if (line.find("ERROR") != std::string::npos || line.find("Warning") != std::string::npos) kept += line + "\n";
+    }
+    return kept;
+}
+
 // argv for a loop made from a list of arguments, "game" first.
 struct Argv {
     explicit Argv(const std::vector<std::string>& args) : text({"game"})
@@ -434,7 +445,7 @@ TEST_F(Loop, FlagsAndOptionsAnswerBeforeTheDisplayOpensFromTheCommandLine)
     EXPECT_EQ(given.depth, 24);
     EXPECT_EQ(given.name, "Ada Lovelace");
     EXPECT_EQ(given.status, 0) << given.out;
-    EXPECT_EQ(given.out, "") << "a game made with the loop logs only errors and warnings";
+    EXPECT_EQ(problems(given.out), "") << "a game made with the loop logs no problem";
 
     const Asked equals = ask_game({"--depth=32", "--name=", "--frames", "1"});
     EXPECT_EQ(equals.depth, 32);
@@ -470,7 +481,7 @@ TEST_F(Loop, AnUnknownFlagGetsOneWarningNamingItAndTheKnownOnes)
     const Asked r = ask_game({"--hadr", "--frames", "4", "--level", "3"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.frames, 4);
-    EXPECT_EQ(r.out, "*KOR_Loop.frame: Warning: the game does not know --hadr, --level; it knows --hard, --depth VALUE, "
+    EXPECT_EQ(problems(r.out), "*KOR_Loop.frame: Warning: the game does not know --hadr, --level; it knows --hard, --depth VALUE, "
                      "--name VALUE\n");
     // The loop's own options are not the game's.
     KOR_Engine engine;
@@ -509,13 +520,13 @@ TEST_F(Loop, AReplayRestoresTheFlagsOptionsAndChancesBeforeTheGameReadsThem)
     EXPECT_EQ(replayed.depth, 24);
     EXPECT_EQ(replayed.name, "nobody");
     EXPECT_EQ(replayed.chances, recorded.chances);
-    EXPECT_EQ(replayed.out, "");
+    EXPECT_EQ(problems(replayed.out), "");
 
     // What the command line says beside a record is not used, with a Warning.
     const Asked overridden = ask_game({"--replay", record, "--depth", "8", "--name", "x"});
     EXPECT_EQ(overridden.depth, 24);
     EXPECT_EQ(overridden.chances, recorded.chances);
-    EXPECT_EQ(overridden.out, "*KOR_Loop.frame: Warning: --depth, --name given with --replay not used: the record's "
+    EXPECT_EQ(problems(overridden.out), "*KOR_Loop.frame: Warning: --depth, --name given with --replay not used: the record's "
                               "flags and options are\n");
 
     // A fixed seed gives the same chances on every run; another seed others.
@@ -533,7 +544,7 @@ TEST_F(Loop, AReplayRestoresTheFlagsOptionsAndChancesBeforeTheGameReadsThem)
     const Asked elsewhere = ask_game({"--replay", record});
     EXPECT_EQ(elsewhere.status, 0);
     EXPECT_EQ(elsewhere.chances, recorded.chances);
-    EXPECT_EQ(elsewhere.out, "*KOR_Loop.init: Warning: the record '" + record + "' was made on a 64x48x32 display, "
+    EXPECT_EQ(problems(elsewhere.out), "*KOR_Loop.init: Warning: the record '" + record + "' was made on a 64x48x32 display, "
                              "this one is 32x24x16: the replay may draw other frames\n");
     ASSERT_NE(kor_test::open_display(64, 48, 32), nullptr);
 }
@@ -599,7 +610,7 @@ TEST_F(Loop, RunsOfNoFrameRefuseTheScreenshotAndWriteTheRecord)
     const std::string shot = d.file("shot.png"), record = d.file("none.replay");
     const Asked pictured = ask_game({"--frames", "0", "--screenshot", shot});
     EXPECT_EQ(pictured.status, 1);
-    EXPECT_EQ(pictured.out, "*KOR_Loop.frame: ERROR no frame was drawn: the screenshot '" + shot + "' is not written\n");
+    EXPECT_EQ(problems(pictured.out), "*KOR_Loop.frame: ERROR no frame was drawn: the screenshot '" + shot + "' is not written\n");
     EXPECT_NE(access(shot.c_str(), F_OK), 0);
 
     const Asked recorded = ask_game({"--frames", "0", "--record", record});
@@ -634,9 +645,24 @@ TEST_F(Loop, ALoopGameLogsOnlyErrorsAndWarningsUnlessVerbose)
         const std::string out = cap.finish();
         KOR_SetLog(KOR_LOG_ALL);
         EXPECT_EQ(count_of(out, "*KOR_Surface.LoadIMG: ERROR Loading image file: 'no/such/image.png'"), 1) << out;
+        // The start-up lines before the first frame are kept, a line a frame is not.
         EXPECT_EQ(count_of(out, "*KOR_Surface.draw: x=2, y=2"), verbose ? 120 : 0);
-        EXPECT_EQ(count_of(out, "*KOR_Font.LoadTTF: Loaded the TTF file"), verbose ? 1 : 0);
-        EXPECT_EQ(count_of(out, "*KOR_Loop.init: seed "), verbose ? 1 : 0);
+        EXPECT_EQ(count_of(out, "*KOR_Font.LoadTTF: Loaded the TTF file"), 1);
+        EXPECT_EQ(count_of(out, "*KOR_Loop.init: seed "), 1);
+    }
+    // A game that sets a level after making its loop keeps it.
+    {
+        Argv a({"--frames", "3"});
+        KOR_Engine engine;
+        StdoutCapture cap;
+        KOR_Loop game(a.argc(), a.argv(), engine);
+        KOR_SetLog(KOR_LOG_ALL);
+        KOR_Font font;
+        font.LoadTTF(kor_test::freesans_path(), 12, KOR_Colors().white);
+        while (game.frame()) font.draw("x", screen, 2, 2);
+        game.end();
+        font.free();
+        EXPECT_EQ(count_of(cap.finish(), "*KOR_Surface.draw: x=2, y=2"), 3);
     }
     // A game that set a level before its loop keeps it.
     KOR_SetLog(KOR_LOG_NONE);
