@@ -371,12 +371,13 @@ protected:
 
 TEST_F(AudioSweep, SoundLoads)
 {
-    // PCM with an odd chunk, IMA and MS ADPCM, AIFF and 8SVX: each decoded
-    // whole and converted to the mixer's format.
-    // On 32-bit ARM without NEON (armel) under sdl12-compat, the 8SVX load
-    // at one failed allocation never ends: the child sleeps there (it does
-    // not spin) inside SDL2's audio conversion. That point is counted as the
-    // library's, as libmikmod's crashes are below.
+    // PCM with an odd chunk, IMA and MS ADPCM, AIFF, 8SVX and VOC: each
+    // decoded whole and converted to the mixer's format.
+    // On 32-bit ARM without NEON (armel, armhf) under sdl12-compat, the load
+    // of 8-bit samples (8SVX, VOC) at one failed allocation never ends: the
+    // child sleeps there (it does not spin) inside SDL2's audio conversion.
+    // That point is counted as the library's, as libmikmod's crashes are
+    // below.
     const SDL_version* v = SDL_Linked_Version();
     const bool compat = v->major == 1 && v->minor == 2 && v->patch >= 50;
 #if defined(__arm__) && !defined(__ARM_NEON)
@@ -388,13 +389,13 @@ TEST_F(AudioSweep, SoundLoads)
     for (const char* name : {"pcm16.wav", "ima.wav", "ms.wav", "mono.aiff", "sound.8svx", "voc8-stereo.voc"}) {
         const std::string file = kAudioSeeds + name;
         SCOPED_TRACE(file);
-        const bool eight_svx = std::string(name) == "sound.8svx";
+        const bool eight_bit = std::string(name) == "sound.8svx" || std::string(name) == "voc8-stereo.voc";
         sweep([&] {
             KOR_Sound s;
             int status = s.LoadWAV(file.c_str());
             s.free();
             return status;
-        }, 1, [] {}, true, eight_svx ? stuck : NULL);
+        }, 1, [] {}, true, eight_bit ? stuck : NULL);
     }
 }
 
