@@ -72,6 +72,7 @@ private:
     SDL_Surface* tileSurface(const KOR_MapTileset& ts, int id, uint32_t flags, int alpha, int* w, int* h);
     uint32_t animated(uint64_t key, const KOR_MapTileset& ts, const KOR_MapTile& info, uint32_t flags, int alpha,
                       KOR_MapVariant* v);
+    uint32_t still_animation(uint64_t key, uint32_t at);
     uint32_t placed(uint64_t key, const KOR_MapTileset& ts, KOR_MapVariant* v, int w, int h);
 };
 

@@ -312,14 +312,24 @@ uint32_t KOR_MapVariants::animated(uint64_t key, const KOR_MapTileset& ts, const
     }
     KOR_MapVariant* self = c.variants[at - 1];
     self->period = t;
-    if (t <= 0 || self->frames.empty()) {
-        // An animation without time shows its first frame.
-        *self = *c.variants[self->frames.empty() ? at - 1 : (size_t)self->frames[0]];
-        self->frames.clear();
-        self->ends.clear();
-        self->period = 0;
-    }
+    if (t <= 0) return still_animation(key, at);
     return at;
+}
+
+// An animation without time (every frame of 0 ms: a duration missing or
+// misspelt) shows its first frame: the cell kind is that frame's variant,
+// which owns its image's runs alone, and the animation's own place, at,
+// is left empty (it draws nothing and nothing names it). A copy of the
+// frame's variant would own its runs twice.
+uint32_t KOR_MapVariants::still_animation(uint64_t key, uint32_t at)
+{
+    KOR_MapVariant* self = c.variants[at - 1];
+    const uint32_t first = (uint32_t)self->frames[0] + 1;
+    self->frames.clear();
+    self->ends.clear();
+    self->period = 0;
+    index[key] = first;
+    return first;
 }
 
 // A still variant of w by h pixels: how it is drawn, where it lies in its
