@@ -333,8 +333,8 @@ uint32_t KOR_MapVariants::still_animation(uint64_t key, uint32_t at)
 }
 
 // A still variant of w by h pixels: how it is drawn, where it lies in its
-// cell (its bottom-left corner, moved by the tileset's offset) and so how
-// far tiles reach past their cells.
+// cell (its bottom-left corner, moved by the tileset's offset) and so where
+// tiles lie about their cells (the cache's spans).
 uint32_t KOR_MapVariants::placed(uint64_t key, const KOR_MapTileset& ts, KOR_MapVariant* v, int w, int h)
 {
     std::unique_ptr<KOR_MapVariant> owned(v);
@@ -343,11 +343,12 @@ uint32_t KOR_MapVariants::placed(uint64_t key, const KOR_MapTileset& ts, KOR_Map
     if (v->image != NULL) choose_draw(*v);
     v->dx = ts.offset_x;
     v->dy = m.tileheight - h + ts.offset_y;
-    c.reach_left = std::max(c.reach_left, -v->dx);
-    c.reach_right = std::max(c.reach_right, v->dx + w - m.tilewidth);
-    c.reach_up = std::max(c.reach_up, -v->dy);
-    c.reach_down = std::max(c.reach_down, v->dy + h - m.tileheight);
-    c.variants.push_back(owned.release());
+    if (v->image != NULL && w > 0 && h > 0) {
+        c.spans_x.add(v->dx, v->dx + w);
+        c.spans_y.add(v->dy, v->dy + h);
+    }
+    c.variants.push_back(owned.get());  // taken once it is in: a failed push_back leaves it owned here
+    owned.release();
     const uint32_t at = (uint32_t)c.variants.size();
     index[key] = at;
     return at;
