@@ -147,14 +147,42 @@ void KOR_MapReader::parse(KOR_MapXml& f)
 
 KOR_MapXml& KOR_MapReader::open(const KOR_MapXml& from, const pugi::xml_node& n, const std::string& path)
 {
+    // A file named again (by any path that leads to it) is the one read.
+    std::string key = KOR_MapResolved(path);
+    for (const std::unique_ptr<KOR_MapXml>& f : files)
+        if (f->key == key) {
+            count_tileset_bytes(from, n, path, f->text.size());
+            return *f;
+        }
     std::unique_ptr<KOR_MapXml> file(new KOR_MapXml());
     file->name = path;
     file->dir = KOR_MapDirOf(path);
+    file->key = std::move(key);
     std::string why;
     if (!KOR_MapReadFile(*file, path, &why)) fail(from, n, "tileset file '%.200s' %s", path.c_str(), why.c_str());
+    count_tileset_bytes(from, n, path, file->text.size());
     parse(*file);
     files.push_back(std::move(file));
     return *files.back();
+}
+
+void KOR_MapReader::count_tileset_bytes(const KOR_MapXml& from, const pugi::xml_node& n, const std::string& path,
+                                        size_t bytes)
+{
+    tileset_bytes += bytes;
+    if (tileset_bytes > KOR_MAP_MAX_TILESET_BYTES)
+        fail(from, n, "tileset file '%.200s' brings the tileset files to more than %u bytes (a file counted each "
+             "time it is named)", path.c_str(), KOR_MAP_MAX_TILESET_BYTES);
+}
+
+void KOR_MapReader::count_frames(long n, const KOR_MapXml* f, const pugi::xml_node& at)
+{
+    frames += n;
+    if (frames <= KOR_MAP_MAX_FRAMES) return;
+    if (f != NULL) fail(*f, at, "more than %ld animation frames in all", KOR_MAP_MAX_FRAMES);
+    KOR_LogError("*KOR_Map.LoadTMX: ERROR %s: its animated tiles, as drawn, list more than %ld animation frames\n",
+                 map_name.c_str(), KOR_MAP_MAX_FRAMES);
+    throw KOR_MapLoadFailed();
 }
 
 void KOR_MapReader::spend(long long n)
@@ -179,4 +207,19 @@ bool KOR_MapReadFile(KOR_MapXml& f, const std::string& path, std::string* why)
     char reason[160];
     *why = KOR_FileErrorText(e, KOR_FILE_MAP, reason, sizeof reason);
     return false;
+}
+
+std::string KOR_MapResolved(const std::string& path)
+{
+    char* real = realpath(path.empty() ? "." : path.c_str(), NULL);
+    if (real == NULL) return path;
+    std::string out;
+    try {
+        out = real;
+    } catch (...) {
+        ::free(real);
+        throw;
+    }
+    ::free(real);
+    return out;
 }

@@ -299,7 +299,10 @@ uint32_t KOR_MapVariants::variant(uint32_t gid, int alpha, bool still)
 uint32_t KOR_MapVariants::animated(uint64_t key, const KOR_MapTileset& ts, const KOR_MapTile& info, uint32_t flags,
                                    int alpha, KOR_MapVariant* v)
 {
-    c.variants.push_back(v);
+    std::unique_ptr<KOR_MapVariant> owned(v);
+    r.count_frames((long)info.animation.size());
+    c.variants.push_back(owned.get());  // taken once it is in: a failed push_back leaves it owned here
+    owned.release();
     const uint32_t at = (uint32_t)c.variants.size();
     index[key] = at;
     long t = 0;
