@@ -277,7 +277,9 @@ public:
     // name is name and whose type is type (null: any), or null.
     const KOR_MapObject* findObject(const char* name, const char* type, int layer = -1) const;
 
-    // Every object, as findObject matches them, in order.
+    // Every object, as findObject matches them, in order; an empty list,
+    // with "*KOR_Map.findObjects: ERROR out of memory listing N objects",
+    // when there is no memory for the list (no exception leaves it).
     std::vector<const KOR_MapObject*> findObjects(const char* name, const char* type, int layer = -1) const;
 
     // Drawing (see map_draw.h).

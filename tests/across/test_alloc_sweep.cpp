@@ -276,6 +276,31 @@ TEST_F(AllocationSweep, MapLoad)
     }, 1);
 }
 
+TEST_F(AllocationSweep, MapQueries)
+{
+    // The questions a game asks of a loaded map; findObjects makes the one
+    // list it hands back: out of memory, an ERROR line and no objects,
+    // never an exception.
+    std::string objects;
+    for (int i = 0; i < 40; i++)
+        objects += "<object id=\"" + std::to_string(i + 1) + "\" name=\"e\" type=\"enemy\" x=\"" + std::to_string(i) +
+                   "\" y=\"2\"/>";
+    std::string map = "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" width=\"2\" height=\"2\" tilewidth=\"8\" "
+                      "tileheight=\"8\"><objectgroup id=\"1\" name=\"o\">" + objects + "</objectgroup></map>\n";
+    std::string path = dir.write("q.tmx", map);
+    KOR_Map m;
+    sweep([&] {
+        std::vector<const KOR_MapObject*> all = m.findObjects(NULL, "enemy");
+        const KOR_MapObject* first = m.findObject("e", NULL);
+        bool solid = m.solidAt(-1, "solid", 0, 0, 16, 16);
+        return all.size() == 40 && first == all[0] && !solid ? 0 : 1;
+    }, 1, [&] {
+        m.free();
+        m.LoadTMX(path.c_str());
+    });
+    m.free();
+}
+
 TEST_F(AllocationSweep, ReplayFileLoadAndSave)
 {
     // A record with flags and frames, read back and written again.
