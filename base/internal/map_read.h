@@ -60,6 +60,9 @@ public:
     // Writes "ERROR <file>:<line of n>: <what>" and ends the load.
     [[noreturn]] void fail(const KOR_MapXml& f, const pugi::xml_node& n, const char* fmt, ...)
         __attribute__((format(printf, 4, 5)));
+    // The same, then "*KOR_Map.LoadTMX: Reason: <reason>" on the next line.
+    [[noreturn]] void failWith(const KOR_MapXml& f, const pugi::xml_node& n, const char* reason, const char* fmt, ...)
+        __attribute__((format(printf, 5, 6)));
     // The same at a line counted by the caller.
     [[noreturn]] void failAt(const KOR_MapXml& f, int line, const char* what);
     // Writes "Warning <file>:<line of n>: <what>"; the first 50 of a load.

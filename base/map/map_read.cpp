@@ -44,6 +44,18 @@ void KOR_MapReader::fail(const KOR_MapXml& f, const pugi::xml_node& n, const cha
     failAt(f, n ? f.line_of(n) : 0, what);
 }
 
+void KOR_MapReader::failWith(const KOR_MapXml& f, const pugi::xml_node& n, const char* reason, const char* fmt, ...)
+{
+    char what[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(what, sizeof what, fmt, ap);
+    va_end(ap);
+    KOR_LogError("*KOR_Map.LoadTMX: ERROR %s:%d: %s\n", f.name.c_str(), n ? f.line_of(n) : 0, what);
+    KOR_LogError("*KOR_Map.LoadTMX: Reason: %s\n", reason);
+    throw KOR_MapLoadFailed();
+}
+
 void KOR_MapReader::failAt(const KOR_MapXml& f, int line, const char* what)
 {
     KOR_LogError("*KOR_Map.LoadTMX: ERROR %s:%d: %s\n", f.name.c_str(), line, what);

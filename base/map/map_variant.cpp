@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/engine_log.h"
+#include "internal/video_image_check.h"  // KOR_SurfaceLoadReason
 #include "internal/video_runs.h"
 #include "video/video_basic.h"
 #include "video/video_convert.h"
@@ -171,7 +172,7 @@ KOR_MapImage& KOR_MapVariants::decoded(const KOR_MapXml& f, const pugi::xml_node
     KOR_MapImage& plain = images[path + '\n'];
     if (plain.raw == NULL) {
         plain.raw = KOR_SurfaceLoad(path.c_str());
-        if (plain.raw == NULL) r.fail(f, n, "image '%.200s' cannot be loaded: %s", path.c_str(), SDL_GetError());
+        if (plain.raw == NULL) unloaded(f, n, path);
         r.spend((long long)plain.raw->w * plain.raw->h);
     }
     if (trans == NULL || trans[0] == '\0') return plain;
@@ -190,6 +191,18 @@ KOR_MapImage& KOR_MapVariants::decoded(const KOR_MapXml& f, const pugi::xml_node
     if (!key_colour(raw, (Uint8)(v >> 16), (Uint8)(v >> 8), (Uint8)v))
         r.fail(f, n, "image '%.200s' cannot be locked", path.c_str());
     return ri;
+}
+
+// An image that does not load: its ERROR line, with SDL's reason, and when
+// the file did not open the system's reason on a line of its own after it
+// ("*KOR_Map.LoadTMX: Reason: No such file or directory"), as the other
+// loaders give it.
+void KOR_MapVariants::unloaded(const KOR_MapXml& f, const pugi::xml_node& n, const std::string& path)
+{
+    const char* reason = KOR_SurfaceLoadReason();
+    if (strcmp(reason, KOR_SurfaceLoadError()) == 0)
+        r.fail(f, n, "image '%.200s' cannot be loaded: %s", path.c_str(), KOR_SurfaceLoadError());
+    r.failWith(f, n, reason, "image '%.200s' cannot be loaded: %s", path.c_str(), KOR_SurfaceLoadError());
 }
 
 SDL_Surface* KOR_MapVariants::converted(KOR_MapImage& image, const KOR_MapXml& f, const pugi::xml_node& img)
