@@ -49,6 +49,10 @@ std::string KOR_MapDirOf(const std::string& path);
 // when that cannot be done (a file that is not there: its read says why).
 std::string KOR_MapResolved(const std::string& path);
 
+// path with "." and "..", repeated and trailing slashes taken out as
+// written, without looking at the file system ("a/./b/../c" is "a/c",
+// "../x" stays, "" and "." are "").
+std::string KOR_MapLexical(const std::string& path);
 
 class KOR_MapReader {
 public:
@@ -101,6 +105,16 @@ public:
     // for the whole map (the frames of a tile's drawn copy).
     void count_frames(long n, const KOR_MapXml* f = NULL, const pugi::xml_node& at = pugi::xml_node());
 
+    // A confined load (KOR_Map::confined): the folder tree files must lie in,
+    // the one files are looked up under ("" the working directory).
+    void confine(const std::string& dir);
+    // Fails the load at n of f when the load is confined and path (a
+    // tileset file or image that f names as source) lies outside its tree:
+    // an absolute path, a ".." that climbs out of it, or a symbolic link
+    // that leads out.
+    void check_inside(const KOR_MapXml& f, const pugi::xml_node& n, const char* what, const std::string& path,
+                      const char* source);
+
 private:
     void count_tileset_bytes(const KOR_MapXml& from, const pugi::xml_node& n, const std::string& path, size_t bytes);
 
@@ -108,6 +122,8 @@ private:
     long long pixels = 0;  // of every image the load made (decoded, converted, copied)
     long long frames = 0;  // animation frames listed
     unsigned long long tileset_bytes = 0;  // of tileset files, counted at each reference
+    bool confined = false;
+    std::string root, root_real;  // a confined load's tree, as written and resolved
     std::vector<std::unique_ptr<KOR_MapXml>> files;
 };
 

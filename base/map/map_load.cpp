@@ -81,6 +81,7 @@ int Loader::layer_offset(const KOR_MapXml& f, const pugi::xml_node& n, const cha
 void Loader::load(KOR_MapXml& f)
 {
     r.map_name = f.name;
+    if (m.confined) r.confine(f.dir);
     r.parse(f);
     pugi::xml_node map = f.doc.child("map");
     if (!map) r.fail(f, f.doc.first_child(), "no <map> element: not a TMX map");

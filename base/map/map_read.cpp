@@ -159,6 +159,7 @@ void KOR_MapReader::parse(KOR_MapXml& f)
 
 KOR_MapXml& KOR_MapReader::open(const KOR_MapXml& from, const pugi::xml_node& n, const std::string& path)
 {
+    check_inside(from, n, "tileset file", path, n.attribute("source").value());
     // A file named again (by any path that leads to it) is the one read.
     std::string key = KOR_MapResolved(path);
     for (const std::unique_ptr<KOR_MapXml>& f : files)
@@ -234,4 +235,59 @@ std::string KOR_MapResolved(const std::string& path)
     }
     ::free(real);
     return out;
+}
+
+std::string KOR_MapLexical(const std::string& path)
+{
+    const bool absolute = !path.empty() && path[0] == '/';
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= path.size()) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == ".." && !parts.empty() && parts.back() != "..") parts.pop_back();
+        else if (part == ".." && absolute) continue;  // "/.." is "/"
+        else parts.push_back(part);
+    }
+    std::string out = absolute ? "/" : "";
+    for (size_t i = 0; i < parts.size(); i++) out += (i > 0 ? "/" : "") + parts[i];
+    return out;
+}
+
+// Whether path lies in the folder tree dir (both as KOR_MapLexical or
+// realpath give them: "" the working directory, "/" the root).
+static bool inside(const std::string& path, const std::string& dir)
+{
+    if (dir.empty()) return path != ".." && path.compare(0, 3, "../") != 0 && (path.empty() || path[0] != '/');
+    if (dir == "/") return !path.empty() && path[0] == '/';
+    return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/');
+}
+
+void KOR_MapReader::confine(const std::string& dir)
+{
+    confined = true;
+    root = KOR_MapLexical(dir);
+    root_real = KOR_MapResolved(dir);
+}
+
+void KOR_MapReader::check_inside(const KOR_MapXml& f, const pugi::xml_node& n, const char* what,
+                                 const std::string& path, const char* source)
+{
+    if (!confined) return;
+    const char* shown = root.empty() ? "." : root.c_str();
+    if (source[0] == '/')
+        fail(f, n, "%s '%.200s' is an absolute path; a confined map names its files from its folder, '%.200s': refused",
+             what, source, shown);
+    if (!inside(KOR_MapLexical(path), root))
+        fail(f, n, "%s '%.200s' lies outside the folder of a confined map, '%.200s': refused", what, path.c_str(),
+             shown);
+    // Links are followed as the read would follow them; a file that is not
+    // there is left to the read to name.
+    std::string real = KOR_MapResolved(path);
+    if (real != path && !inside(real, root_real))
+        fail(f, n, "%s '%.200s' leads to '%.200s', outside the folder of a confined map, '%.200s': refused", what,
+             path.c_str(), real.c_str(), shown);
 }

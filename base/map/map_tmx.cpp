@@ -85,10 +85,13 @@ void KOR_Map::free()
     delete cache;
     for (SDL_Surface* s : images) SDL_FreeSurface(s);
     // A new record's fields, their containers' memory given back; the time
-    // the game shows animated tiles at is the game's, and stays.
+    // the game shows animated tiles at and whether its loads are confined
+    // are the game's, and stay.
     const long time = anim_time;
+    const bool confine = confined;
     static_cast<KOR_MapFields&>(*this) = KOR_MapFields();
     anim_time = time;
+    confined = confine;
 }
 
 int KOR_Map::findLayer(const char* name) const

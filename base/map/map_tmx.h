@@ -217,6 +217,14 @@ public:
     // The time animated tiles are shown at, in milliseconds: -1 (the
     // default) for the tick clock (SDL_GetTicks), or a time of the game's.
     long anim_time = -1;
+    // Maps from a game's players (mods): true confines the loads to the map
+    // file's own folder tree. A tileset file or image named by an absolute
+    // path, by a ".." that climbs out of the folder (as written, from the
+    // file that names it), or through a symbolic link that leads out of it,
+    // is then refused with an ERROR line naming the path, and the load
+    // fails; LoadTMXMemory's tree is its dir. Kept by free() and by loads, as
+    // anim_time is; false (the default) reads files wherever a map names them.
+    bool confined = false;
     // Read only: every image the map owns (its tilesets', tiles' and image
     // layers', and the copies its draws blit), released by free().
     std::vector<SDL_Surface*> images;

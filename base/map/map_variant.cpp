@@ -160,8 +160,10 @@ KOR_MapVariants::~KOR_MapVariants()
 
 KOR_MapImage& KOR_MapVariants::image(const KOR_MapXml& f, const pugi::xml_node& img)
 {
-    return decoded(f, img, r.path_of(f, img.attribute("source").value()),
-                   img.attribute("trans") ? img.attribute("trans").value() : NULL);
+    const char* source = img.attribute("source").value();
+    std::string path = r.path_of(f, source);
+    r.check_inside(f, img, "image", path, source);
+    return decoded(f, img, path, img.attribute("trans") ? img.attribute("trans").value() : NULL);
 }
 
 KOR_MapImage& KOR_MapVariants::decoded(const KOR_MapXml& f, const pugi::xml_node& n, const std::string& path,
