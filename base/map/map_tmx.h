@@ -42,7 +42,8 @@
 //
 // Map files are data from anyone, so every file (the map, its tilesets and
 // their images) is opened without blocking, as a regular file only, and
-// held to the limits below before anything is allocated for it; tileset
+// held to the limits below before anything is allocated for it (a tileset
+// file that several tilesets name is read and parsed once); tileset
 // images go through the checked image loader (KOR_SurfaceLoad, with its
 // own limits, video_image.h) and are decoded once each, then converted to the
 // display's format (KOR_SurfaceConvert: alpha kept where the image has it,

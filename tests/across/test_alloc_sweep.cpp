@@ -1,6 +1,7 @@
 // Running out of memory anywhere in a load: the Nth allocation made during a
 // frame-set load, an image load, a font load and draw, a sound and a music
-// load, and kor-sprite's check and preview is made to fail, for every N the
+// load, a map's load (plain, and confined on a 16-bit display) and its
+// queries, and kor-sprite's check and preview is made to fail, for every N the
 // load makes (the libraries' own allocations included), each in a child
 // process with a time limit. Every one must end normally with the load's
 // status: success, or its failure status with an ERROR line. Music decoded
