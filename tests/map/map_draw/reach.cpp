@@ -76,6 +76,43 @@ TEST_F(MapDrawReach, AFarTilesetOffsetDrawsOnlyTheTilesInView)
 
 }  // namespace
 
+TEST_F(MapDrawReach, TilesetsOfManyOffsetsAllDraw)
+{
+    // 20 tilesets, each offset 48 pixels further left: more places tiles
+    // lie at than the draws keep apart (16), so the nearest are joined; each
+    // tile still shows where its cell and its tileset's offset put it.
+    const int count = 20, cols = 6 * count;
+    std::string text = map_head(cols, 3, T, T);
+    std::vector<uint32_t> g((size_t)cols * 3, 0);
+    for (int k = 0; k < count; k++) {
+        text += tileset(1 + 12 * k, "t" + std::to_string(k), "tiles.png", 64, 48, 16, 16, 0, 0, "",
+                        "  <tileoffset x=\"" + std::to_string(-48 * k) + "\" y=\"0\"/>\n");
+        g[(size_t)cols + 6 * k] = (uint32_t)(1 + 12 * k + k % 12);  // row 1, drawn at x = 96k - 48k
+    }
+    text += layer(1, "l", cols, 3, g) + "</map>\n";
+    KOR_Map map;
+    std::string out;
+    ASSERT_EQ(load(map, text, &out), 0) << out;
+    SDL_Surface* t = SDL_CreateRGBSurface(SDL_SWSURFACE, 48 * count, 48, 32, screen->format->Rmask,
+                                          screen->format->Gmask, screen->format->Bmask, 0);
+    for (int camera : {0, 7, -13}) {
+        SCOPED_TRACE(camera);
+        SDL_FillRect(t, NULL, 0);
+        map.draw(t, camera, 0);
+        int wrong = 0;
+        for (int y = 0; y < t->h; y++)
+            for (int x = 0; x < t->w; x++) {
+                const int wx = x + camera, k = wx / 48, tx = wx - 48 * k, ty = y - 16;
+                RGB want = {0, 0, 0};
+                if (wx >= 0 && k < count && tx < 16 && ty >= 0 && ty < 16) want = tile_pixel(k % 12, tx, ty);
+                if (kor_test::rgb_at(t, x, y) != kor_test::shown(t, want)) wrong++;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    SDL_FreeSurface(t);
+    map.free();
+}
+
 TEST_F(MapDrawReach, TheCameraHoldsItsConversionsAtTheIntLimits)
 {
     // Each conversion adds or takes away two ints: done wide and held at the
