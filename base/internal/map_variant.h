@@ -68,10 +68,12 @@ private:
     std::unordered_map<uint64_t, uint32_t> index;  // variant key -> index + 1
 
     static KOR_MapCache& cacheOf(KOR_Map& map);
+    [[noreturn]] void unloaded(const KOR_MapXml& f, const pugi::xml_node& n, const std::string& path);
     KOR_MapImage& decoded(const KOR_MapXml& f, const pugi::xml_node& n, const std::string& path, const char* trans);
     SDL_Surface* tileSurface(const KOR_MapTileset& ts, int id, uint32_t flags, int alpha, int* w, int* h);
     uint32_t animated(uint64_t key, const KOR_MapTileset& ts, const KOR_MapTile& info, uint32_t flags, int alpha,
                       KOR_MapVariant* v);
+    uint32_t still_animation(uint64_t key, uint32_t at);
     uint32_t placed(uint64_t key, const KOR_MapTileset& ts, KOR_MapVariant* v, int w, int h);
 };
 

@@ -36,6 +36,7 @@ private:
     KOR_MapVariants images;
     KOR_Map& m;
     long all_cells = 0;
+    long long chunk_cells = 0;  // of every chunk, as each is inflated: chunks may lie over each other
     long bad_gids = 0;     // tile ids beyond every tileset: each reported, the load fails at its end
     long objects = 0;
     int layer_count = 0;
@@ -53,11 +54,34 @@ private:
     void read_points(const KOR_MapXml& f, const pugi::xml_node& poly, KOR_MapObject& ob);
     void read_image_layer(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l);
     void check_gids(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l);
+    void count_chunk_cells(const KOR_MapXml& f, const pugi::xml_node& chunk, long long cells);
+    int layer_offset(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr, int group_offset);
 };
+
+// The chunks' cells in all, before any is inflated: the layers' bounds count
+// only their union, which chunks piled at one place do not grow.
+void Loader::count_chunk_cells(const KOR_MapXml& f, const pugi::xml_node& chunk, long long cells)
+{
+    chunk_cells += cells;
+    if (chunk_cells > KOR_MAP_MAX_CHUNK_CELLS)
+        r.fail(f, chunk, "the chunks of the map's layers hold more than %ld cells in all", KOR_MAP_MAX_CHUNK_CELLS);
+}
+
+// A layer's offset along one axis (attr) plus its groups', added wide: each
+// is within range, their sum may not be.
+int Loader::layer_offset(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr, int group_offset)
+{
+    long long sum = (long long)group_offset + r.get_offset(f, n, attr);
+    if (sum < INT32_MIN || sum > INT32_MAX)
+        r.fail(f, n, "%s of layer '%.60s' and its groups' come to %lld pixels, beyond the int range", attr,
+               n.attribute("name").value(), sum);
+    return (int)sum;
+}
 
 void Loader::load(KOR_MapXml& f)
 {
     r.map_name = f.name;
+    if (m.confined) r.confine(f.dir);
     r.parse(f);
     pugi::xml_node map = f.doc.child("map");
     if (!map) r.fail(f, f.doc.first_child(), "no <map> element: not a TMX map");
@@ -164,8 +188,8 @@ void Loader::read_layers(KOR_MapXml& f, const pugi::xml_node& parent, const std:
         double op = r.get_double(f, n, "opacity", 1.0);
         if (op < 0 || op > 1) r.fail(f, n, "opacity %g is not between 0 and 1", op);
         op *= opacity;
-        int lx = ox + r.get_offset(f, n, "offsetx");
-        int ly = oy + r.get_offset(f, n, "offsety");
+        int lx = layer_offset(f, n, "offsetx", ox);
+        int ly = layer_offset(f, n, "offsety", oy);
         if (n.attribute("tintcolor"))
             r.warn(f, n, "the tint colour of layer '%.60s' is not drawn", n.attribute("name").value());
         if ((n.attribute("parallaxx") && r.get_double(f, n, "parallaxx", 1) != 1) ||
@@ -268,6 +292,7 @@ void Loader::read_chunks(const KOR_MapXml& f, const pugi::xml_node& n, const pug
         long cw = r.get_int(f, c, "width", -1, 1, KOR_MAP_MAX_SIDE);
         long ch = r.get_int(f, c, "height", -1, 1, KOR_MAP_MAX_SIDE);
         if (cw < 0 || ch < 0) r.fail(f, c, "<chunk> without width or height");
+        count_chunk_cells(f, c, cw * ch);
         if (!any) { x0 = cx; y0 = cy; x1 = cx + cw; y1 = cy + ch; any = true; }
         x0 = std::min<long long>(x0, cx);
         y0 = std::min<long long>(y0, cy);
