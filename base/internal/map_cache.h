@@ -32,6 +32,7 @@ struct KOR_MapVariant {
     std::vector<int> frames;
     std::vector<long> ends;
     long period = 0;
+    int stop = -1;  // the first frame of no duration, where the animation stops; -1: none
 };
 
 // The whole record: the variants (owned, with their runs) and the reach.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/engine_clock.h"
 #include "internal/map_cache.h"
 #include "map_tmx.h"
 #include "internal/video_blit.h"
@@ -71,13 +72,24 @@ static bool clip_view(const SDL_Surface* target, const SDL_Rect& view, SDL_Rect&
     return true;
 }
 
-// The variant an animated cell shows at time now (v itself when still).
+// The variant an animated cell shows at time now (v itself when still), as
+// Tiled shows it: a frame lasts from just after the time its predecessor
+// ends up to and including its own end, so that on the boundary the frame
+// before is still shown (time 0 shows the first frame), and a frame of no
+// duration is where the animation stops for good.
 static const KOR_MapVariant* shown_at(const std::vector<KOR_MapVariant*>& variants, const KOR_MapVariant* v, long now)
 {
     if (v->period <= 0) return v;
-    long t = now % v->period;
-    size_t k = (size_t)(std::upper_bound(v->ends.begin(), v->ends.end(), t) - v->ends.begin());
-    if (k >= v->frames.size()) k = v->frames.size() - 1;
+    size_t k = 0;
+    if (now <= 0) {
+        k = 0;
+    } else if (v->stop >= 0 && now > v->ends[(size_t)v->stop]) {
+        k = (size_t)v->stop;
+    } else {
+        long t = (now - 1) % v->period + 1;
+        k = (size_t)(std::lower_bound(v->ends.begin(), v->ends.end(), t) - v->ends.begin());
+        if (k >= v->frames.size()) k = v->frames.size() - 1;
+    }
     return variants[(size_t)v->frames[k]];
 }
 
@@ -140,7 +152,7 @@ void KOR_Map::drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, in
     long long r1 = std::min<long long>(floor_div(bottom - 1 + drawn.reach_up, tileheight), (long long)l.y + l.height - 1);
     if (c0 > c1 || r0 > r1) return;
 
-    long now = anim_time >= 0 ? anim_time : (long)SDL_GetTicks();
+    long now = anim_time >= 0 ? anim_time : (long)KOR_Ticks();
     bool locked = false;
     const bool up = renderorder == 1 || renderorder == 3, leftward = renderorder == 2 || renderorder == 3;
     const long long rows = r1 - r0 + 1, cols = c1 - c0 + 1;

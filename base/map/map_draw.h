@@ -11,7 +11,11 @@
 // tile from its runs or by SDL's RLE colour-key blit, an alpha tile by SDL's
 // blend, as the frames of a frame set are; on a target of another format
 // SDL's blit converts. A draw allocates nothing. Animated tiles show the frame due at the map's
-// anim_time (the tick clock by default). Sprites are placed in world
+// anim_time (by default the toolkit's clock, KOR_Ticks(), which the frame
+// loop holds at each frame's time, so that a replay draws the recorded
+// frames at any pace), as Tiled shows it: a frame lasts up to and including
+// the millisecond its duration ends, and a frame of no duration is where
+// the animation stops. Sprites are placed in world
 // positions and drawn at world minus camera; a game that draws a sprite
 // between two layers draws the layers one by one.
 //

@@ -210,7 +210,10 @@ public:
     std::vector<KOR_MapLayer> layers;      // tile and object layers in drawing order
     KOR_MapProperties properties;
     // The time animated tiles are shown at, in milliseconds: -1 (the
-    // default) for the tick clock (SDL_GetTicks), or a time of the game's.
+    // default) for the toolkit's clock, KOR_Ticks() (engine/engine_clock.h:
+    // in a game of the frame loop the time of the frame being drawn, as a
+    // replay gives it back, SDL_GetTicks() otherwise), or a time of the
+    // game's own (a paused game, a test).
     long anim_time = -1;
     // Read only: every image the map owns (its tilesets', tiles' and image
     // layers', and the copies its draws blit), released by free().

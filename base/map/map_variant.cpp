@@ -307,6 +307,7 @@ uint32_t KOR_MapVariants::animated(uint64_t key, const KOR_MapTileset& ts, const
         uint32_t frame = variant(((uint32_t)ts.firstgid + (uint32_t)fr.tile) | flags, alpha, true);
         t += fr.duration;
         KOR_MapVariant* self = c.variants[at - 1];
+        if (fr.duration == 0 && self->stop < 0) self->stop = (int)self->frames.size();
         self->frames.push_back((int)frame - 1);
         self->ends.push_back(t);
     }
