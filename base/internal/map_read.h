@@ -75,8 +75,10 @@ public:
     // A file that f names, as a path from the working directory.
     std::string path_of(const KOR_MapXml& f, const char* source) const;
 
-    // Parses f's text as XML, refusing a DTD.
-    void parse(KOR_MapXml& f);
+    // Parses f's text as XML whose root element is named root ("map",
+    // "tileset"), refusing a document type declaration unless it only
+    // names an external DTD for that root (which is never read).
+    void parse(KOR_MapXml& f, const char* root);
 
     // Reads and parses the tileset file at path, which the element n of
     // from names; the file is kept to the end of the load.

@@ -58,7 +58,7 @@ private:
 void Loader::load(KOR_MapXml& f)
 {
     r.map_name = f.name;
-    r.parse(f);
+    r.parse(f, "map");
     pugi::xml_node map = f.doc.child("map");
     if (!map) r.fail(f, f.doc.first_child(), "no <map> element: not a TMX map");
     read_map(f, map);

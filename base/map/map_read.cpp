@@ -126,7 +126,52 @@ std::string KOR_MapReader::path_of(const KOR_MapXml& f, const char* source) cons
     return f.dir + "/" + source;
 }
 
-void KOR_MapReader::parse(KOR_MapXml& f)
+namespace {
+
+// Whether the text of a document type declaration (what pugixml keeps of
+// <!DOCTYPE ...>: the name and what follows it) only names an external DTD
+// for the root element root, as Tiled writes one: the name, then nothing,
+// or SYSTEM and a quoted system id, or PUBLIC and two quoted ids. An
+// internal subset ([ ... ]) is never accepted: it is where entities and
+// other declarations would be.
+bool only_names_a_dtd(const char* text, const char* root)
+{
+    const char* p = text;
+    auto spaces = [&p]() {
+        const char* from = p;
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') p++;
+        return p != from;
+    };
+    auto quoted = [&p]() {
+        if (*p != '"' && *p != '\'') return false;
+        const char q = *p++;
+        while (*p != '\0' && *p != q) p++;
+        if (*p != q) return false;
+        p++;
+        return true;
+    };
+    size_t n = strlen(root);
+    if (strncmp(p, root, n) != 0) return false;
+    p += n;
+    bool gap = spaces();
+    if (*p == '\0') return true;
+    if (!gap) return false;
+    if (strncmp(p, "SYSTEM", 6) == 0) {
+        p += 6;
+        if (!spaces() || !quoted()) return false;
+    } else if (strncmp(p, "PUBLIC", 6) == 0) {
+        p += 6;
+        if (!spaces() || !quoted() || !spaces() || !quoted()) return false;
+    } else {
+        return false;
+    }
+    spaces();
+    return *p == '\0';
+}
+
+}  // namespace
+
+void KOR_MapReader::parse(KOR_MapXml& f, const char* root)
 {
     pugi::xml_parse_result r = f.doc.load_buffer(f.text.data(), f.text.size(),
                                                  pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
@@ -137,12 +182,22 @@ void KOR_MapReader::parse(KOR_MapXml& f)
                      r.status == pugi::status_out_of_memory ? "out of memory" : r.description());
         throw KOR_MapLoadFailed();
     }
-    for (pugi::xml_node n : f.doc.children())
-        if (n.type() == pugi::node_doctype) {
-            KOR_LogError("*KOR_Map.LoadTMX: ERROR %s:%d: a DTD (<!DOCTYPE>) is refused: maps and tilesets have none\n",
-                         f.name.c_str(), f.line_of(n));
+    // pugixml keeps a document type declaration as a node of its own and
+    // never reads the DTD it names nor expands an entity it declares; one
+    // that only names Tiled's DTD (the "include DTD reference" setting) is
+    // let through, any other refused.
+    int doctypes = 0;
+    bool root_seen = false;
+    for (pugi::xml_node n : f.doc.children()) {
+        if (n.type() == pugi::node_element) root_seen = true;
+        if (n.type() != pugi::node_doctype) continue;
+        if (++doctypes > 1 || root_seen || !only_names_a_dtd(n.value(), root)) {
+            KOR_LogError("*KOR_Map.LoadTMX: ERROR %s:%d: a DTD (<!DOCTYPE>) is refused unless it only names an external "
+                         "DTD for <%s>, as Tiled writes one: no declaration or entity of a file is read\n",
+                         f.name.c_str(), f.line_of(n), root);
             throw KOR_MapLoadFailed();
         }
+    }
 }
 
 KOR_MapXml& KOR_MapReader::open(const KOR_MapXml& from, const pugi::xml_node& n, const std::string& path)
@@ -152,7 +207,7 @@ KOR_MapXml& KOR_MapReader::open(const KOR_MapXml& from, const pugi::xml_node& n,
     file->dir = KOR_MapDirOf(path);
     std::string why;
     if (!KOR_MapReadFile(*file, path, &why)) fail(from, n, "tileset file '%.200s' %s", path.c_str(), why.c_str());
-    parse(*file);
+    parse(*file, "tileset");
     files.push_back(std::move(file));
     return *files.back();
 }

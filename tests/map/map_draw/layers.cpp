@@ -45,6 +45,19 @@ std::vector<MapCase> cases()
                                   map_head(W, H, T, T) + " <tileset firstgid=\"1\" source=\"sets/tiles.tsx\"/>\n" +
                                       layer(1, "ground", W, H, gids(W, H, 1, 12, 2), "base64", "zlib") + "</map>\n");
                  }});
+    c.push_back({"dtd_reference", [](const TempDir& d) {
+                     // Tiled's "include DTD reference" setting: the map and its tileset file
+                     // begin with a reference to Tiled's DTD, which neither program reads.
+                     d.write("sets.tsx",
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<!DOCTYPE tileset SYSTEM \"http://mapeditor.org/dtd/1.0/map.dtd\">\n<tileset version=\"1.8\" "
+                             "name=\"tiles\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"12\" columns=\"4\">\n <image "
+                             "source=\"tiles.png\" width=\"64\" height=\"48\"/>\n</tileset>\n");
+                     std::string text = map_head(W, H, T, T) + " <tileset firstgid=\"1\" source=\"sets.tsx\"/>\n" +
+                                        layer(1, "ground", W, H, gids(W, H, 1, 12, 46, true)) + "</map>\n";
+                     text.insert(text.find('\n') + 1, "<!DOCTYPE map SYSTEM \"http://mapeditor.org/dtd/1.0/map.dtd\">\n");
+                     return write(d, "m.tmx", text);
+                 }});
     c.push_back({"margin_spacing", [](const TempDir& d) {
                      return write(d, "m.tmx", map_head(W, H, T, T) + tileset(1, "spaced", "spaced.png", 54, 37, 16, 16, 2, 1) +
                                                   layer(1, "ground", W, H, gids(W, H, 1, 6, 3)) + "</map>\n");
