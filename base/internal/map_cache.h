@@ -8,6 +8,8 @@
 // (map_variant.cpp), read by the draws (map_draw.cpp), released by
 // KOR_Map::free; not for games.
 
+#include <set>
+#include <string>
 #include <vector>
 
 #include <SDL.h>
@@ -39,6 +41,7 @@ struct KOR_MapVariant {
 struct KOR_MapCache {
     std::vector<KOR_MapVariant*> variants;
     int reach_left = 0, reach_right = 0, reach_up = 0, reach_down = 0;  // pixels past a tile's cell
+    std::set<std::string> unnamed;  // the layer names asked for that name no layer, each warned of once
 
     KOR_MapCache() = default;
     KOR_MapCache(const KOR_MapCache&) = delete;

@@ -123,6 +123,12 @@ static void draw_variant(SDL_Surface* target, const KOR_MapVariant* v, const KOR
     KOR_BlitBlock(v->image, target, b);
 }
 
+void KOR_Map::drawLayer(SDL_Surface* target, const SDL_Rect& view, const char* layer, int camera_x, int camera_y)
+{
+    int at = layerNamed(layer, "drawLayer");
+    if (at >= 0) drawLayer(target, view, at, camera_x, camera_y);
+}
+
 void KOR_Map::drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, int camera_x, int camera_y)
 {
     if (target == NULL || layer < 0 || (size_t)layer >= layers.size() || tilewidth <= 0 || tileheight <= 0) return;

@@ -61,6 +61,7 @@
 #include <SDL.h>
 
 #include "engine/engine_record.h"  // KOR_OwningRecord
+#include "video/video_rect.h"
 
 // Limits of a map's load.
 #define KOR_MAP_MAX_FILE (32u << 20)       // bytes of a .tmx or .tsx file
@@ -250,12 +251,23 @@ public:
     // Releases every image and empties the record; safe to repeat.
     void free();
 
-    // The index in `layers` of the first layer named name, or -1.
+    // The index in `layers` of the first layer named name, or -1 (no line
+    // is written: the calls below that take a layer's name say when it
+    // names no layer).
     int findLayer(const char* name) const;
+
+    // Every call that takes a layer takes it by index into `layers` or by
+    // its name (the first layer of that name). A name that names no layer
+    // (or none given) gets one Warning line, the first time it is asked
+    // for ("*KOR_Map.gidAt: Warning no layer is named 'grund'"), and the
+    // call answers nothing (0, null, false, no objects, nothing drawn):
+    // a name never stands for every layer. An index of -1 means every
+    // layer only where a call says so (solidAt, findObject, findObjects).
 
     // The gid (flip flags included) at world pixel (wx, wy) on layer, 0 when
     // there is none (also for an object layer or an index out of range).
     uint32_t gidAt(int layer, int wx, int wy) const;
+    uint32_t gidAt(const char* layer, int wx, int wy) const;
 
     // The tileset holding gid (flip flags ignored) and the tile's local id in
     // it, or null when no tileset holds it (gid 0 included).
@@ -264,19 +276,27 @@ public:
     // What the tileset says of the tile at world pixel (wx, wy) on layer, or
     // null when there is no tile or the tileset says nothing of it.
     const KOR_MapTile* tileAt(int layer, int wx, int wy) const;
+    const KOR_MapTile* tileAt(const char* layer, int wx, int wy) const;
 
     // Whether the w by h rectangle at world pixel (x, y) overlaps a tile on
     // layer (-1: every tile layer) whose property `property` reads as true
     // (KOR_MapProperties::flag). A rectangle of size 0 or less overlaps
     // nothing.
     bool solidAt(int layer, const char* property, int x, int y, int w, int h) const;
+    bool solidAt(const char* layer, const char* property, int x, int y, int w, int h) const;
+    // The same for a rectangle (video/video_rect.h). Collision shapes and
+    // layers that decide over the ones below them: map_collide.h.
+    bool solidAt(int layer, const char* property, const KOR_Rect& r) const;
+    bool solidAt(const char* layer, const char* property, const KOR_Rect& r) const;
 
     // The first object of layer (-1: every object layer, in order) whose
     // name is name and whose type is type (null: any), or null.
     const KOR_MapObject* findObject(const char* name, const char* type, int layer = -1) const;
+    const KOR_MapObject* findObject(const char* name, const char* type, const char* layer) const;
 
     // Every object, as findObject matches them, in order.
     std::vector<const KOR_MapObject*> findObjects(const char* name, const char* type, int layer = -1) const;
+    std::vector<const KOR_MapObject*> findObjects(const char* name, const char* type, const char* layer) const;
 
     // Drawing (see map_draw.h).
     // Draws every visible tile layer, in order, with world pixel
@@ -291,6 +311,12 @@ public:
     // its opacity and offset; an object layer or an index out of range draws
     // nothing.
     void drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, int camera_x, int camera_y);
+    void drawLayer(SDL_Surface* target, const SDL_Rect& view, const char* layer, int camera_x, int camera_y);
+
+private:
+    // The index of the layer named name for the call named call, or -1
+    // after the name's one Warning line.
+    int layerNamed(const char* name, const char* call) const;
 };
 
 #endif
