@@ -68,6 +68,10 @@ public:
     long get_int(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr, long fallback, long lo, long hi);
     double get_double(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr, double fallback);
     int get_offset(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr);
+    // Attribute attr of n as a colour, "#RRGGBB" or "#AARRGGBB" (the "#"
+    // may be left out), as 0xAARRGGBB (alpha 0xFF for six digits); fallback
+    // when it is absent; anything else fails the load.
+    Uint32 get_colour(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr, Uint32 fallback);
 
     // The <properties> of n into out.
     void read_properties(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapProperties& out);

@@ -1,6 +1,7 @@
 #include "map_draw.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/engine_clock.h"
@@ -129,28 +130,58 @@ void KOR_Map::drawLayer(SDL_Surface* target, const SDL_Rect& view, const char* l
     if (at >= 0) drawLayer(target, view, at, camera_x, camera_y);
 }
 
+// The camera a layer of parallax factor f is drawn with, one axis: the
+// map's parallax origin plus f times the camera's distance from it, to the
+// nearest pixel (a factor of 1 leaves the camera as it is).
+static long long parallax_camera(int camera, double origin, double f)
+{
+    if (f == 1) return camera;
+    double v = std::floor(origin + ((double)camera - origin) * f + 0.5);
+    const double far = 1e15;  // beyond any world pixel, and far inside long long's range
+    return (long long)std::max(-far, std::min(far, v));
+}
+
+// An image layer: its image with its top-left corner at (ox, oy) on the
+// target, repeated along the axes it repeats on over the whole clip.
+static void draw_image_layer(SDL_Surface* target, const KOR_MapLayer& l, const SDL_Rect& clip, long long ox, long long oy)
+{
+    SDL_Surface* img = l.image;
+    const int w = img->w, h = img->h;
+    long long x0 = ox, x1 = ox + 1, y0 = oy, y1 = oy + 1;
+    if (l.repeat_x) {
+        x0 = ox + floor_div(clip.x - ox, w) * w;
+        x1 = clip.x + clip.w;
+    }
+    if (l.repeat_y) {
+        y0 = oy + floor_div(clip.y - oy, h) * h;
+        y1 = clip.y + clip.h;
+    }
+    for (long long y = y0; y < y1; y += h)
+        for (long long x = x0; x < x1; x += w) {
+            KOR_Block b;
+            if (KOR_ClipBlock(x, y, w, h, 0, 0, w, h, clip, b)) KOR_BlitBlock(img, target, b);
+        }
+}
+
 void KOR_Map::drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, int camera_x, int camera_y)
 {
     if (target == NULL || layer < 0 || (size_t)layer >= layers.size() || tilewidth <= 0 || tileheight <= 0) return;
     const KOR_MapLayer& l = layers[(size_t)layer];
     SDL_Rect clip;
+    const long long cam_x = parallax_camera(camera_x, parallax_origin_x, l.parallax_x);
+    const long long cam_y = parallax_camera(camera_y, parallax_origin_y, l.parallax_y);
+    // Where the layer's world pixel (0, 0) lies on the target.
+    const long long ox = (long long)view.x - cam_x + l.offset_x;
+    const long long oy = (long long)view.y - cam_y + l.offset_y;
     if (l.kind == KOR_MAP_LAYER_IMAGE && l.image != NULL) {
-        // An image layer: its image with its top-left corner at the layer's offset.
-        if (!clip_view(target, view, clip)) return;
-        KOR_Block b;
-        if (KOR_ClipBlock((long long)view.x - camera_x + l.offset_x, (long long)view.y - camera_y + l.offset_y,
-                          l.image->w, l.image->h, 0, 0, l.image->w, l.image->h, clip, b))
-            KOR_BlitBlock(l.image, target, b);
+        if (clip_view(target, view, clip)) draw_image_layer(target, l, clip, ox, oy);
         return;
     }
     if (l.kind != KOR_MAP_LAYER_TILES || l.width <= 0 || l.height <= 0 || l.cells.empty() || cache == NULL) return;
     const KOR_MapCache& drawn = *cache;
     if (!clip_view(target, view, clip)) return;
 
-    // Where the layer's cell (0, 0) lies on the target, and the layer's
-    // pixels that the clipped view shows.
-    long long ox = (long long)view.x - camera_x + l.offset_x;
-    long long oy = (long long)view.y - camera_y + l.offset_y;
+    // The layer's pixels that the clipped view shows.
     long long left = clip.x - ox, top = clip.y - oy, right = clip.x + clip.w - ox, bottom = clip.y + clip.h - oy;
     long long c0 = std::max<long long>(floor_div(left - drawn.reach_right, tilewidth), l.x);
     long long c1 = std::min<long long>(floor_div(right - 1 + drawn.reach_left, tilewidth), (long long)l.x + l.width - 1);

@@ -43,8 +43,16 @@ private:
     void read_map(const KOR_MapXml& f, const pugi::xml_node& map);
     void read_tilesets(KOR_MapXml& f, const pugi::xml_node& map);
     void set_bounds(const KOR_MapXml& f, const pugi::xml_node& map);
-    void read_layers(KOR_MapXml& f, const pugi::xml_node& parent, const std::string& group, bool visible,
-                     double opacity, int ox, int oy, int depth);
+    // What a group layer passes to the layers it holds.
+    struct Inherited {
+        std::string group;  // its path, "a/b"
+        bool visible = true;
+        double opacity = 1;
+        int ox = 0, oy = 0;
+        Uint32 tint = KOR_MAP_NO_TINT;
+        double parallax_x = 1, parallax_y = 1;
+    };
+    void read_layers(KOR_MapXml& f, const pugi::xml_node& parent, const Inherited& from, int depth);
     void read_tile_layer(KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l);
     void read_chunks(const KOR_MapXml& f, const pugi::xml_node& n, const pugi::xml_node& data, KOR_MapLayer& l);
     void read_data(const KOR_MapXml& f, const pugi::xml_node& data, const pugi::xml_node& where,
@@ -63,7 +71,7 @@ void Loader::load(KOR_MapXml& f)
     if (!map) r.fail(f, f.doc.first_child(), "no <map> element: not a TMX map");
     read_map(f, map);
     read_tilesets(f, map);
-    read_layers(f, map, "", true, 1.0, 0, 0, 0);
+    read_layers(f, map, Inherited(), 0);
     r.warnRest(f);
     if (bad_gids > 20)
         KOR_LogError("*KOR_Map.LoadTMX: ERROR %s: %ld more tile ids beyond every tileset or flagged hexagonal\n",
@@ -100,8 +108,8 @@ void Loader::read_map(const KOR_MapXml& f, const pugi::xml_node& map)
         if ((n != 6 && n != 8) || *end != '\0') r.fail(f, map, "backgroundcolor \"%.20s\" is not a colour", bg.value());
         m.background = n == 6 ? (Uint32)(0xFF000000u | v) : (Uint32)v;
     }
-    if (map.attribute("parallaxoriginx") || map.attribute("parallaxoriginy"))
-        r.warn(f, map, "the parallax origin is not read");
+    m.parallax_origin_x = r.get_double(f, map, "parallaxoriginx", 0);
+    m.parallax_origin_y = r.get_double(f, map, "parallaxoriginy", 0);
     r.read_properties(f, map, m.properties);
 }
 
@@ -151,8 +159,19 @@ void Loader::set_bounds(const KOR_MapXml& f, const pugi::xml_node& map)
     m.bounds_h = (int)bh;
 }
 
-void Loader::read_layers(KOR_MapXml& f, const pugi::xml_node& parent, const std::string& group, bool visible,
-                         double opacity, int ox, int oy, int depth)
+// Two tint colours multiplied, channel by channel (alpha too), as a group's
+// tint carries to the layers it holds.
+static Uint32 multiply_tints(Uint32 a, Uint32 b)
+{
+    Uint32 out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        Uint32 x = ((a >> shift) & 0xFF) * ((b >> shift) & 0xFF);
+        out |= ((x + (x >> 8) + 0x80) >> 8) << shift;
+    }
+    return out;
+}
+
+void Loader::read_layers(KOR_MapXml& f, const pugi::xml_node& parent, const Inherited& from, int depth)
 {
     for (pugi::xml_node n : parent.children()) {
         const char* kind = n.name();
@@ -160,33 +179,39 @@ void Loader::read_layers(KOR_MapXml& f, const pugi::xml_node& parent, const std:
         bool grp = strcmp(kind, "group") == 0, imagelayer = strcmp(kind, "imagelayer") == 0;
         if (!tiles && !objs && !grp && !imagelayer) continue;
         if (++layer_count > KOR_MAP_MAX_LAYERS) r.fail(f, n, "more than %d layers", KOR_MAP_MAX_LAYERS);
-        bool vis = visible && r.get_int(f, n, "visible", 1, 0, 1) == 1;
+        Inherited in;
+        in.visible = from.visible && r.get_int(f, n, "visible", 1, 0, 1) == 1;
         double op = r.get_double(f, n, "opacity", 1.0);
         if (op < 0 || op > 1) r.fail(f, n, "opacity %g is not between 0 and 1", op);
-        op *= opacity;
-        int lx = ox + r.get_offset(f, n, "offsetx");
-        int ly = oy + r.get_offset(f, n, "offsety");
-        if (n.attribute("tintcolor"))
-            r.warn(f, n, "the tint colour of layer '%.60s' is not drawn", n.attribute("name").value());
-        if ((n.attribute("parallaxx") && r.get_double(f, n, "parallaxx", 1) != 1) ||
-            (n.attribute("parallaxy") && r.get_double(f, n, "parallaxy", 1) != 1))
-            r.warn(f, n, "the parallax factor of layer '%.60s' is not read: it scrolls with the map",
-                   n.attribute("name").value());
+        in.opacity = op * from.opacity;
+        in.ox = from.ox + r.get_offset(f, n, "offsetx");
+        in.oy = from.oy + r.get_offset(f, n, "offsety");
+        in.tint = multiply_tints(from.tint, r.get_colour(f, n, "tintcolor", KOR_MAP_NO_TINT));
+        double px = r.get_double(f, n, "parallaxx", 1), py = r.get_double(f, n, "parallaxy", 1);
+        if (std::fabs(px) > KOR_MAP_MAX_PARALLAX || std::fabs(py) > KOR_MAP_MAX_PARALLAX)
+            r.fail(f, n, "parallax factor %g, %g of layer '%.60s' beyond -%d to %d", px, py, n.attribute("name").value(),
+                   KOR_MAP_MAX_PARALLAX, KOR_MAP_MAX_PARALLAX);
+        in.parallax_x = px * from.parallax_x;
+        in.parallax_y = py * from.parallax_y;
         if (grp) {
             if (depth >= 32) r.fail(f, n, "group layers nested more than 32 deep");
             std::string name = n.attribute("name").value();
-            read_layers(f, n, group.empty() ? name : group + "/" + name, vis, op, lx, ly, depth + 1);
+            in.group = from.group.empty() ? name : from.group + "/" + name;
+            read_layers(f, n, in, depth + 1);
             continue;
         }
         KOR_MapLayer l;
         l.kind = tiles ? KOR_MAP_LAYER_TILES : objs ? KOR_MAP_LAYER_OBJECTS : KOR_MAP_LAYER_IMAGE;
         l.id = (int)r.get_int(f, n, "id", 0, INT32_MIN, INT32_MAX);
         l.name = n.attribute("name").value();
-        l.group = group;
-        l.visible = vis;
-        l.opacity = op;
-        l.offset_x = lx;
-        l.offset_y = ly;
+        l.group = from.group;
+        l.visible = in.visible;
+        l.opacity = in.opacity;
+        l.offset_x = in.ox;
+        l.offset_y = in.oy;
+        l.tint = in.tint;
+        l.parallax_x = in.parallax_x;
+        l.parallax_y = in.parallax_y;
         r.read_properties(f, n, l.properties);
         if (tiles) read_tile_layer(f, n, l);
         else if (objs) read_objects(f, n, l);
@@ -325,15 +350,15 @@ void Loader::check_gids(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLay
         if (alpha > 0) {
             // Neighbouring cells often hold the same gid.
             if (i > 0 && l.gids[i - 1] == g && l.cells[i - 1] != 0) l.cells[i] = l.cells[i - 1];
-            else l.cells[i] = images.variant(g, alpha, false);
+            else l.cells[i] = images.variant(g, alpha, false, l.tint);
         }
     }
 }
 
 void Loader::read_image_layer(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l)
 {
-    if (r.get_int(f, n, "repeatx", 0, 0, 1) == 1 || r.get_int(f, n, "repeaty", 0, 0, 1) == 1)
-        r.warn(f, n, "image layer '%.60s' is drawn once: repeating it is not read", l.name.c_str());
+    l.repeat_x = r.get_int(f, n, "repeatx", 0, 0, 1) == 1;
+    l.repeat_y = r.get_int(f, n, "repeaty", 0, 0, 1) == 1;
     pugi::xml_node img = n.child("image");
     if (!img) return;  // an image layer without an image shows nothing
     if (!img.attribute("source") || img.child("data"))
@@ -345,6 +370,14 @@ void Loader::read_image_layer(const KOR_MapXml& f, const pugi::xml_node& n, KOR_
     l.image = converted;
     if (alpha <= 0) {
         l.image = NULL;
+    } else if (l.tint != KOR_MAP_NO_TINT) {
+        r.spend(2LL * ri.raw->w * ri.raw->h);
+        SDL_Surface* looked = KOR_MapLookedCopy(ri.raw, alpha, l.tint);
+        if (looked == NULL)
+            r.fail(f, img, "a tinted copy of image '%.200s' cannot be made: %s", img.attribute("source").value(),
+                   SDL_GetError());
+        m.images.push_back(looked);
+        l.image = looked;
     } else if (alpha < 255) {
         r.spend((long long)ri.raw->w * ri.raw->h);
         SDL_Surface* faded = KOR_MapFadedCopy(converted, alpha);
@@ -353,6 +386,20 @@ void Loader::read_image_layer(const KOR_MapXml& f, const pugi::xml_node& n, KOR_
                    SDL_GetError());
         m.images.push_back(faded);
         l.image = faded;
+    }
+    // A small image repeated is drawn from a copy of it repeated to a
+    // reasonable size, so that the view is covered with a few blits.
+    const int kRepeatSide = 64;
+    if (l.image != NULL && ((l.repeat_x && l.image->w < kRepeatSide) || (l.repeat_y && l.image->h < kRepeatSide))) {
+        int nx = l.repeat_x ? (kRepeatSide + l.image->w - 1) / l.image->w : 1;
+        int ny = l.repeat_y ? (kRepeatSide + l.image->h - 1) / l.image->h : 1;
+        r.spend((long long)l.image->w * nx * l.image->h * ny);
+        SDL_Surface* wide = KOR_MapRepeatedCopy(l.image, nx, ny);
+        if (wide == NULL)
+            r.fail(f, img, "a repeated copy of image '%.200s' cannot be made: %s", img.attribute("source").value(),
+                   SDL_GetError());
+        m.images.push_back(wide);
+        l.image = wide;
     }
 }
 

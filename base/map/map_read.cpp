@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 
 #include <new>
@@ -102,6 +103,20 @@ int KOR_MapReader::get_offset(const KOR_MapXml& f, const pugi::xml_node& n, cons
     double r = std::round(v);
     if (r != v) warn(f, n, "%s=%g of <%s> is drawn at whole pixels (%g)", attr, v, n.name(), r);
     return (int)r;
+}
+
+Uint32 KOR_MapReader::get_colour(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr, Uint32 fallback)
+{
+    pugi::xml_attribute a = n.attribute(attr);
+    if (!a) return fallback;
+    const char* s = a.value();
+    if (*s == '#') s++;
+    size_t len = strlen(s);
+    char* end = NULL;
+    unsigned long v = strtoul(s, &end, 16);
+    if ((len != 6 && len != 8) || *end != '\0' || !isxdigit((unsigned char)s[0]))
+        fail(f, n, "%s=\"%.20s\" of <%s> is not a colour", attr, a.value(), n.name());
+    return len == 6 ? (Uint32)(0xFF000000u | v) : (Uint32)v;
 }
 
 void KOR_MapReader::read_properties(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapProperties& out)

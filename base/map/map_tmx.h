@@ -75,6 +75,7 @@
 #define KOR_MAP_MAX_OBJECTS (1L << 20)     // objects of all object layers
 #define KOR_MAP_MAX_VARIANTS (1L << 16)    // distinct flipped or faded tiles the map draws
 #define KOR_MAP_MAX_PIXELS (1L << 25)      // pixels of all the images a load decodes, converts and copies
+#define KOR_MAP_MAX_PARALLAX 1000          // a layer's parallax factor, either way (its own, and its groups' each)
 
 // The flip flags in the top bits of a gid, as Tiled writes them.
 #define KOR_MAP_FLIP_H 0x80000000u
@@ -82,6 +83,9 @@
 #define KOR_MAP_FLIP_D 0x20000000u  // diagonal: x and y swapped, before the other two
 #define KOR_MAP_FLIP_HEX 0x10000000u  // hexagonal maps only; refused on orthogonal ones
 #define KOR_MAP_GID_MASK 0x0FFFFFFFu
+
+// A layer's tint colour (0xAARRGGBB) when it has none: white, opaque.
+#define KOR_MAP_NO_TINT 0xFFFFFFFFu
 
 // A custom property: its name, its type as Tiled names it ("string", "int",
 // "float", "bool", "color", "file", "object") and its value as written.
@@ -179,6 +183,16 @@ struct KOR_MapLayer {
     std::string group;       // names of the group layers it lies in, "a/b"; "" at the top
     bool visible = true;     // its own visibility and its groups'
     double opacity = 1;      // its own opacity times its groups'
+    // Its tint colour (tintcolor, 0xAARRGGBB) multiplied with its groups':
+    // every pixel of its tiles, tile objects or image multiplied with it as
+    // Tiled multiplies them; KOR_MAP_NO_TINT for none.
+    Uint32 tint = KOR_MAP_NO_TINT;
+    // Its parallax factors (parallaxx, parallaxy) times its groups': the
+    // layer is drawn with the camera at the map's parallax origin plus
+    // factor times the camera's distance from it (map_draw.h); 1: with
+    // the map.
+    double parallax_x = 1, parallax_y = 1;
+    bool repeat_x = false, repeat_y = false;  // image layers: repeated across the view (repeatx, repeaty)
     int offset_x = 0, offset_y = 0;  // pixels, its own offset plus its groups'
     int x = 0, y = 0, width = 0, height = 0;  // bounds in cells
     std::vector<uint32_t> gids;      // width * height gids, row by row, flip flags included; 0: no tile
@@ -207,6 +221,9 @@ public:
     // its layers' chunks, which may start left of or above 0.
     int bounds_x = 0, bounds_y = 0, bounds_w = 0, bounds_h = 0;
     Uint32 background = 0;            // backgroundcolor as 0xAARRGGBB, 0 when none
+    // Where layers with parallax factors are drawn where they lie
+    // (parallaxoriginx, parallaxoriginy; world pixels, 0 by default).
+    double parallax_origin_x = 0, parallax_origin_y = 0;
     std::vector<KOR_MapTileset> tilesets;  // by firstgid
     std::vector<KOR_MapLayer> layers;      // tile and object layers in drawing order
     KOR_MapProperties properties;

@@ -232,6 +232,53 @@ TEST_F(MapDraw, AnimatedTilesFollowTheClockAFrameLoopHolds)
     map.free();
 }
 
+TEST_F(MapDraw, ParallaxLayersScrollByTheirFactorFromTheParallaxOrigin)
+{
+    // One tile (tile 6) at world x 32 on layers of several factors, the
+    // parallax origin at x 10: a layer of factor f is drawn with the
+    // camera at 10 + f * (camera - 10), to the nearest pixel.
+    struct Case {
+        const char* factor;
+        int camera;
+        int tile_x;  // where the tile's left edge lands on the target
+    } cases[] = {
+        {"1", 30, 2},      // with the map
+        {"0.5", 30, 12},   // camera 20
+        {"0.5", 31, 11},   // camera 20.5, to the nearest: 21
+        {"0.5", -7, 30},   // camera 1.5: 2
+        {"0", 30, 22},     // camera held at the origin
+        {"0", -300, 22},
+        {"-1", 30, 42},    // camera -10
+        {"2", 12, 18},     // camera 14
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> g(8, 0);
+        g[2] = 7;
+        std::string text = map_head(8, 1, T, T, " parallaxoriginx=\"10\" parallaxoriginy=\"4\"") +
+                           tileset(1, "tiles", "tiles.png", 64, 48, 16, 16) +
+                           layer(1, "l", 8, 1, g, "csv", "",
+                                 std::string(" parallaxx=\"") + c.factor + "\" parallaxy=\"" + c.factor + "\"");
+        text += "</map>\n";
+        KOR_Map map;
+        std::string out;
+        ASSERT_EQ(load(map, text, &out), 0) << out;
+        EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+        EXPECT_EQ(map.parallax_origin_x, 10);
+        SDL_Surface* t = new_target(80, 40);
+        SDL_FillRect(t, NULL, 0);
+        // The camera's y is the origin's: no vertical shift whatever the factor.
+        map.draw(t, c.camera, 4);
+        EXPECT_EQ(kor_test::rgb_at(t, c.tile_x + 3, 1), kor_test::shown(t, tile_pixel(6, 3, 5)))
+            << "factor " << c.factor << ", camera " << c.camera;
+        EXPECT_EQ(kor_test::rgb_at(t, c.tile_x, 1), kor_test::shown(t, tile_pixel(6, 0, 5))) << c.factor;
+        EXPECT_EQ(kor_test::rgb_at(t, c.tile_x - 1, 1), kor_test::shown(t, {0, 0, 0})) << c.factor;
+        // Queries stay in world pixels: parallax only moves the picture.
+        EXPECT_EQ(map.gidAt(0, 33, 0), 7u);
+        SDL_FreeSurface(t);
+        map.free();
+    }
+}
+
 TEST_F(MapDraw, SpritesOverAStillCameraPutTheMapBackUnderThem)
 {
     KOR_Map map;

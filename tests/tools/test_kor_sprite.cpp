@@ -559,7 +559,7 @@ TEST(KorSprite, MapCheckListsProblemsWithTheirLines)
     TempDir d;
     write_images(d);
     std::string clean = d.write("clean.tmx", tool_map("", "1,2,0,\n2,1,1"));
-    std::string warned = d.write("warned.tmx", tool_map(" tintcolor=\"#ff0000\"", "1,2,0,2,1,1"));
+    std::string warned = d.write("warned.tmx", tool_map(" offsetx=\"2.5\"", "1,2,0,2,1,1"));
     std::string broken = d.write("broken.tmx", tool_map("", "1,2,0,\n2,9,3"));
     RunResult r = kor_sprite({"map", "check", clean});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -567,7 +567,7 @@ TEST(KorSprite, MapCheckListsProblemsWithTheirLines)
                              "objects, 1 tilesets\n");
     r = kor_sprite({"map", "check", warned});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_EQ(lines(r.out).at(0), "*KOR_Map.LoadTMX: Warning " + warned + ":4: the tint colour of layer 'l' is not drawn");
+    EXPECT_EQ(lines(r.out).at(0), "*KOR_Map.LoadTMX: Warning " + warned + ":4: offsetx=2.5 of <layer> is drawn at whole pixels (3)");
     r = kor_sprite({"map", "check", broken});
     EXPECT_EQ(r.status, 2) << r.out << r.err;
     EXPECT_EQ(r.out, "*KOR_Map.LoadTMX: ERROR " + broken + ":5: tile id 9 of layer 'l' (cell 1, 1) lies beyond every tileset\n"
