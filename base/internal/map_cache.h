@@ -8,8 +8,11 @@
 // (map_variant.cpp), read by the draws (map_draw.cpp), released by
 // KOR_Map::free; not for games.
 
+#include <cstdint>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -37,11 +40,24 @@ struct KOR_MapVariant {
     int stop = -1;  // the first frame of no duration, where the animation stops; -1: none
 };
 
+// A tile object as its layer draws it: the variant (index + 1) at the
+// world position of its picture's top-left corner (the layer's offset not
+// added), drawn while its object (by index in the layer's objects) is visible.
+struct KOR_MapPiece {
+    uint32_t variant = 0;
+    int x = 0, y = 0;
+    uint32_t object = 0;
+};
+
 // The whole record: the variants (owned, with their runs) and the reach.
 struct KOR_MapCache {
     std::vector<KOR_MapVariant*> variants;
     int reach_left = 0, reach_right = 0, reach_up = 0, reach_down = 0;  // pixels past a tile's cell
     std::set<std::string> unnamed;  // the layer names asked for that name no layer, each warned of once
+    // The tile objects of each object layer (by the layer's index), in
+    // drawing order; none (and no entry) for layers without any.
+    std::vector<std::vector<KOR_MapPiece>> pieces;
+    std::map<uint32_t, std::pair<long long, long long>> object_places;  // where each object picture goes
 
     KOR_MapCache() = default;
     KOR_MapCache(const KOR_MapCache&) = delete;

@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <SDL.h>
 
@@ -55,6 +56,31 @@ public:
     // beyond every tileset.
     // tint: the layer's tint colour (0xAARRGGBB), KOR_MAP_NO_TINT for none.
     uint32_t variant(uint32_t gid, int alpha, bool still, Uint32 tint = KOR_MAP_NO_TINT);
+
+    // The tile of local id in ts as decoded, flipped by flags (only the
+    // diagonal flip, when given, or none), in 32-bit display format with
+    // alpha: a new surface the caller frees; null when ts has no such
+    // image. Counted against the pixel budget.
+    SDL_Surface* tilePixels(const KOR_MapTileset& ts, int id, uint32_t flags);
+
+    // Takes v (with its image, in the map's images, and its size set) into
+    // the map's variants: how it is drawn chosen, placed at its cell's
+    // top-left corner. Returns its index + 1.
+    uint32_t keep(KOR_MapVariant* v);
+
+    // An animation of the variants frames (indexes + 1), each shown as the
+    // tile's animation times its frames. Returns its index + 1.
+    uint32_t keepAnimation(const std::vector<uint32_t>& frames, const std::vector<KOR_MapFrame>& animation);
+
+    // The map's draw cache, which the variants go into.
+    KOR_MapCache& cache() { return c; }
+
+    // Counts n more pixels of images against the map's limit (the reader's).
+    void spend(long long n);
+
+    // Variants made for tile objects, by what makes them alike (the map's
+    // objects module keeps them here to share them between layers).
+    std::map<std::string, uint32_t> object_index;
 
 private:
     KOR_MapReader& r;

@@ -163,6 +163,23 @@ static void draw_image_layer(SDL_Surface* target, const KOR_MapLayer& l, const S
         }
 }
 
+// An object layer's tile objects (pieces) whose objects are visible, each
+// at (ox, oy) plus its place.
+static void draw_pieces(SDL_Surface* target, const KOR_MapCache& drawn, const std::vector<KOR_MapPiece>& pieces,
+                        const KOR_MapLayer& l, const SDL_Rect& clip, long long ox, long long oy, long now)
+{
+    bool locked = false;
+    for (const KOR_MapPiece& p : pieces) {
+        if (p.object < l.objects.size() && !l.objects[p.object].visible) continue;
+        const KOR_MapVariant* v = shown_at(drawn.variants, drawn.variants[p.variant - 1], now);
+        if (v->image == NULL) continue;
+        KOR_Block b;
+        if (KOR_ClipBlock(ox + p.x, oy + p.y, v->w, v->h, v->sx, v->sy, v->image->w, v->image->h, clip, b))
+            draw_variant(target, v, b, locked);
+    }
+    if (locked && SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+}
+
 void KOR_Map::drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, int camera_x, int camera_y)
 {
     if (target == NULL || layer < 0 || (size_t)layer >= layers.size() || tilewidth <= 0 || tileheight <= 0) return;
@@ -175,6 +192,13 @@ void KOR_Map::drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, in
     const long long oy = (long long)view.y - cam_y + l.offset_y;
     if (l.kind == KOR_MAP_LAYER_IMAGE && l.image != NULL) {
         if (clip_view(target, view, clip)) draw_image_layer(target, l, clip, ox, oy);
+        return;
+    }
+    if (l.kind == KOR_MAP_LAYER_OBJECTS) {
+        if (cache != NULL && (size_t)layer < cache->pieces.size() && !cache->pieces[(size_t)layer].empty() &&
+            clip_view(target, view, clip))
+            draw_pieces(target, *cache, cache->pieces[(size_t)layer], l, clip, ox, oy,
+                        anim_time >= 0 ? anim_time : (long)KOR_Ticks());
         return;
     }
     if (l.kind != KOR_MAP_LAYER_TILES || l.width <= 0 || l.height <= 0 || l.cells.empty() || cache == NULL) return;

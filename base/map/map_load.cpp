@@ -13,6 +13,7 @@
 
 #include "engine/engine_log.h"
 #include "internal/map_data.h"
+#include "internal/map_objects.h"
 #include "internal/map_read.h"
 #include "internal/map_tileset.h"
 #include "internal/map_variant.h"
@@ -457,6 +458,19 @@ void Loader::read_objects(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapL
             if (m.tilesetOf(ob.gid, NULL) == NULL)
                 r.fail(f, o, "tile object's id %u lies beyond every tileset", ob.gid & KOR_MAP_GID_MASK);
             ob.kind = KOR_MAP_OBJECT_TILE;
+            // Without a size of its own, a tile object is its tile's size.
+            if (ob.width <= 0 || ob.height <= 0) {
+                int id = 0;
+                const KOR_MapTileset* ts = m.tilesetOf(ob.gid, &id);
+                const KOR_MapTile* t = ts->tile(id);
+                if (ts->image != NULL) {
+                    ob.width = ts->tilewidth;
+                    ob.height = ts->tileheight;
+                } else if (t != NULL && t->image != NULL) {
+                    ob.width = t->image->w;
+                    ob.height = t->image->h;
+                }
+            }
         } else if (o.child("ellipse")) {
             ob.kind = KOR_MAP_OBJECT_ELLIPSE;
         } else if (o.child("point")) {
@@ -470,6 +484,7 @@ void Loader::read_objects(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapL
         r.read_properties(f, o, ob.properties);
         l.objects.push_back(std::move(ob));
     }
+    KOR_MapPlaceTileObjects(r, images, f, n, l, m.layers.size());
 }
 
 }  // namespace

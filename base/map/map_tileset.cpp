@@ -19,6 +19,13 @@ long read_header(KOR_MapReader& r, const KOR_MapXml& f, const pugi::xml_node& n,
     const char* render_size = n.attribute("tilerendersize").value();
     if (render_size[0] != '\0' && strcmp(render_size, "tile") != 0)
         r.warn(f, n, "tilerendersize \"%.20s\" is not read: tiles are drawn at their own size", render_size);
+    ts.object_alignment = n.attribute("objectalignment").value();
+    if (ts.object_alignment == "unspecified") ts.object_alignment.clear();
+    if (!ts.object_alignment.empty() && ts.object_alignment != "topleft" && ts.object_alignment != "top" &&
+        ts.object_alignment != "topright" && ts.object_alignment != "left" && ts.object_alignment != "center" &&
+        ts.object_alignment != "right" && ts.object_alignment != "bottomleft" && ts.object_alignment != "bottom" &&
+        ts.object_alignment != "bottomright")
+        r.fail(f, n, "objectalignment \"%.20s\" is not read", ts.object_alignment.c_str());
     if (pugi::xml_node off = n.child("tileoffset")) {
         ts.offset_x = (int)r.get_int(f, off, "x", 0, -KOR_MAP_MAX_TILE_SIDE * 16, KOR_MAP_MAX_TILE_SIDE * 16);
         ts.offset_y = (int)r.get_int(f, off, "y", 0, -KOR_MAP_MAX_TILE_SIDE * 16, KOR_MAP_MAX_TILE_SIDE * 16);

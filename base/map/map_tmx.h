@@ -76,6 +76,7 @@
 #define KOR_MAP_MAX_VARIANTS (1L << 16)    // distinct flipped or faded tiles the map draws
 #define KOR_MAP_MAX_PIXELS (1L << 25)      // pixels of all the images a load decodes, converts and copies
 #define KOR_MAP_MAX_PARALLAX 1000          // a layer's parallax factor, either way (its own, and its groups' each)
+#define KOR_MAP_MAX_OBJECT_SIDE 16384      // pixels along a drawn tile object's side (larger ones: a Warning, not drawn)
 
 // The flip flags in the top bits of a gid, as Tiled writes them.
 #define KOR_MAP_FLIP_H 0x80000000u
@@ -138,6 +139,9 @@ struct KOR_MapTileset {
     int tilewidth = 0, tileheight = 0;  // pixels (the largest image, for collections)
     int margin = 0, spacing = 0, columns = 0;
     int offset_x = 0, offset_y = 0;     // tileoffset: added to where each tile is drawn
+    // objectalignment: the point of a tile object's picture at its position
+    // ("topleft", "top", ... "bottomright"); "" (unspecified): bottom-left.
+    std::string object_alignment;
     SDL_Surface* image = NULL;          // the grid's image in display format, or null for a collection; owned by the map
     KOR_MapProperties properties;
     std::vector<KOR_MapTile> tiles;     // sorted by id

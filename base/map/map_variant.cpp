@@ -450,3 +450,63 @@ uint32_t KOR_MapVariants::placed(uint64_t key, const KOR_MapTileset& ts, KOR_Map
     index[key] = at;
     return at;
 }
+
+SDL_Surface* KOR_MapVariants::tilePixels(const KOR_MapTileset& ts, int id, uint32_t flags)
+{
+    SDL_Surface* raw = NULL;
+    int x = 0, y = 0, tw = ts.tilewidth, th = ts.tileheight;
+    if (ts.image != NULL) {
+        auto it = grid_raws.find(ts.firstgid);
+        if (it != grid_raws.end()) raw = it->second;
+        if (ts.columns <= 0) return NULL;
+        x = ts.margin + (id % ts.columns) * (ts.tilewidth + ts.spacing);
+        y = ts.margin + (id / ts.columns) * (ts.tileheight + ts.spacing);
+    } else {
+        auto it = tile_raws.find({ts.firstgid, id});
+        if (it == tile_raws.end()) return NULL;
+        raw = it->second;
+        tw = raw->w;
+        th = raw->h;
+    }
+    if (raw == NULL) return NULL;
+    r.spend(2LL * tw * th);
+    SDL_Surface* block = flipped_copy(raw, x, y, tw, th, flags & KOR_MAP_FLIP_D);
+    if (block == NULL) return NULL;
+    SDL_Surface* out = KOR_DisplayFormatAlpha(block);
+    SDL_FreeSurface(block);
+    return out;
+}
+
+uint32_t KOR_MapVariants::keep(KOR_MapVariant* v)
+{
+    std::unique_ptr<KOR_MapVariant> owned(v);
+    if ((long)c.variants.size() >= KOR_MAP_MAX_VARIANTS) {
+        KOR_LogError("*KOR_Map.LoadTMX: ERROR more than %ld distinct flipped, faded or animated tiles\n",
+                     KOR_MAP_MAX_VARIANTS);
+        throw KOR_MapLoadFailed();
+    }
+    if (v->image != NULL) choose_draw(*v);
+    c.variants.push_back(owned.release());
+    return (uint32_t)c.variants.size();
+}
+
+uint32_t KOR_MapVariants::keepAnimation(const std::vector<uint32_t>& frames, const std::vector<KOR_MapFrame>& animation)
+{
+    std::unique_ptr<KOR_MapVariant> v(new KOR_MapVariant());
+    long t = 0;
+    for (size_t i = 0; i < frames.size() && i < animation.size(); i++) {
+        t += animation[i].duration;
+        if (animation[i].duration == 0 && v->stop < 0) v->stop = (int)v->frames.size();
+        v->frames.push_back((int)frames[i] - 1);
+        v->ends.push_back(t);
+    }
+    v->period = t;
+    // An animation without time shows its first frame, as a tile's does.
+    if (t <= 0) return frames.empty() ? 0 : frames[0];
+    return keep(v.release());
+}
+
+void KOR_MapVariants::spend(long long n)
+{
+    r.spend(n);
+}

@@ -27,7 +27,9 @@ using kor_test::TempDir;
 struct MapCase {
     const char* name;
     // Writes the map (and any tileset file) into the directory; returns the
-    // map's file name there.
+    // map's file name there. A file ours.tmx written beside it is what the
+    // toolkit loads instead (the same map with shape objects, which
+    // tmxrasterizer outlines and a game's picture has not).
     std::function<std::string(const TempDir&)> write;
     // Half-transparent pixels (an alpha tile, a faded layer) may differ by
     // this much per channel: Tiled blends premultiplied colours and writes
