@@ -58,6 +58,7 @@ struct KOR_MapCache {
     // drawing order; none (and no entry) for layers without any.
     std::vector<std::vector<KOR_MapPiece>> pieces;
     std::map<uint32_t, std::pair<long long, long long>> object_places;  // where each object picture goes
+    std::map<uint32_t, SDL_Surface*> flipped;  // drawTile's flipped copies, by gid (in the map's images)
 
     KOR_MapCache() = default;
     KOR_MapCache(const KOR_MapCache&) = delete;

@@ -108,6 +108,12 @@ private:
 // out of 255, keyed pixels transparent; null when memory runs out.
 SDL_Surface* KOR_MapFadedCopy(SDL_Surface* img, int alpha);
 
+// A copy of the w by h block at (x, y) of img flipped by the flags (the
+// diagonal flip first, then the horizontal and the vertical, as Tiled
+// applies them), in img's format with its palette, colour key and alpha;
+// null when memory runs out.
+SDL_Surface* KOR_MapFlippedCopy(SDL_Surface* img, int x, int y, int w, int h, uint32_t flags);
+
 // img repeated nx times across and ny times down, in its format and with
 // its colour key and alpha flags; null when memory runs out.
 SDL_Surface* KOR_MapRepeatedCopy(SDL_Surface* img, int nx, int ny);

@@ -6,6 +6,7 @@
 
 #include "engine/engine_clock.h"
 #include "internal/map_cache.h"
+#include "internal/map_variant.h"
 #include "map_tmx.h"
 #include "internal/video_blit.h"
 #include "internal/video_runs.h"
@@ -73,25 +74,26 @@ static bool clip_view(const SDL_Surface* target, const SDL_Rect& view, SDL_Rect&
     return true;
 }
 
-// The variant an animated cell shows at time now (v itself when still), as
-// Tiled shows it: a frame lasts from just after the time its predecessor
-// ends up to and including its own end, so that on the boundary the frame
-// before is still shown (time 0 shows the first frame), and a frame of no
-// duration is where the animation stops for good.
+// The frame of an animation shown at time now, as Tiled shows it: a frame
+// lasts from just after the time its predecessor ends up to and including
+// its own end, so that on the boundary the frame before is still shown
+// (time 0 shows the first frame), and a frame of no duration (stop) is
+// where the animation stops for good. ends: when each frame ends, the last
+// at period (> 0).
+static size_t frame_at(const std::vector<long>& ends, long period, int stop, long now)
+{
+    if (now <= 0 || ends.empty()) return 0;
+    if (stop >= 0 && now > ends[(size_t)stop]) return (size_t)stop;
+    long t = (now - 1) % period + 1;
+    size_t k = (size_t)(std::lower_bound(ends.begin(), ends.end(), t) - ends.begin());
+    return std::min(k, ends.size() - 1);
+}
+
+// The variant an animated cell shows at time now (v itself when still).
 static const KOR_MapVariant* shown_at(const std::vector<KOR_MapVariant*>& variants, const KOR_MapVariant* v, long now)
 {
     if (v->period <= 0) return v;
-    size_t k = 0;
-    if (now <= 0) {
-        k = 0;
-    } else if (v->stop >= 0 && now > v->ends[(size_t)v->stop]) {
-        k = (size_t)v->stop;
-    } else {
-        long t = (now - 1) % v->period + 1;
-        k = (size_t)(std::lower_bound(v->ends.begin(), v->ends.end(), t) - v->ends.begin());
-        if (k >= v->frames.size()) k = v->frames.size() - 1;
-    }
-    return variants[(size_t)v->frames[k]];
+    return variants[(size_t)v->frames[frame_at(v->ends, v->period, v->stop, now)]];
 }
 
 // Draws the clipped block b of a variant: opaque tiles as row copies and
@@ -268,4 +270,57 @@ bool KOR_Camera::follow(const KOR_Map& map, int target_x, int target_y, int targ
     y = (int)std::max<long long>(INT32_MIN, std::min<long long>(INT32_MAX, ny));
     clamp(map);
     return x != ox || y != oy;
+}
+
+void KOR_Map::drawTile(uint32_t gid, SDL_Surface* target, int x, int y)
+{
+    int id = 0;
+    const KOR_MapTileset* ts = tilesetOf(gid, &id);
+    if (target == NULL || ts == NULL || cache == NULL) return;
+    // An animated tile: the frame due now.
+    const KOR_MapTile* info = ts->tile(id);
+    if (info != NULL && !info->animation.empty()) {
+        std::vector<long> ends;
+        long t = 0;
+        int stop = -1;
+        for (const KOR_MapFrame& fr : info->animation) {
+            if (fr.duration == 0 && stop < 0) stop = (int)ends.size();
+            t += fr.duration;
+            ends.push_back(t);
+        }
+        size_t k = t > 0 ? frame_at(ends, t, stop, anim_time >= 0 ? anim_time : (long)KOR_Ticks()) : 0;
+        id = info->animation[k].tile;
+        info = ts->tile(id);
+    }
+    SDL_Surface* img = ts->image;
+    int sx = 0, sy = 0, w = ts->tilewidth, h = ts->tileheight;
+    if (img != NULL) {
+        if (ts->columns <= 0) return;
+        sx = ts->margin + (id % ts->columns) * (ts->tilewidth + ts->spacing);
+        sy = ts->margin + (id / ts->columns) * (ts->tileheight + ts->spacing);
+    } else {
+        if (info == NULL || info->image == NULL) return;
+        img = info->image;
+        w = img->w;
+        h = img->h;
+    }
+    const uint32_t flags = gid & (KOR_MAP_FLIP_H | KOR_MAP_FLIP_V | KOR_MAP_FLIP_D);
+    if (flags != 0) {
+        // A flipped tile: copied once, on its first draw, and kept by the map.
+        const uint32_t key = ((uint32_t)ts->firstgid + (uint32_t)id) | flags;
+        auto it = cache->flipped.find(key);
+        SDL_Surface* copy = it != cache->flipped.end() ? it->second : NULL;
+        if (copy == NULL) {
+            copy = KOR_MapFlippedCopy(img, sx, sy, w, h, flags);
+            if (copy == NULL) return;
+            images.push_back(copy);
+            cache->flipped[key] = copy;
+        }
+        img = copy;
+        sx = sy = 0;
+        w = copy->w;
+        h = copy->h;
+    }
+    KOR_Block b;
+    if (KOR_ClipBlock(x, y, w, h, sx, sy, img->w, img->h, target->clip_rect, b)) KOR_BlitBlock(img, target, b);
 }

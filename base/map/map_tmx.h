@@ -333,6 +333,13 @@ public:
     // nothing.
     void drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, int camera_x, int camera_y);
     void drawLayer(SDL_Surface* target, const SDL_Rect& view, const char* layer, int camera_x, int camera_y);
+    // One tile of the map's tilesets, for a game's own use (a tile object
+    // it moves, an icon): gid with its flip flags, an animated tile at the
+    // frame due at anim_time, with its image's top-left corner at (x, y) of
+    // the target, clipped to the target's clip rectangle; gid 0 or one
+    // beyond every tileset draws nothing. A flipped tile is copied on its
+    // first draw (the copy is the map's, released by free()).
+    void drawTile(uint32_t gid, SDL_Surface* target, int x, int y);
 
 private:
     // The index of the layer named name for the call named call, or -1

@@ -181,6 +181,11 @@ SDL_Surface* KOR_MapLookedCopy(SDL_Surface* img, int alpha, Uint32 tint)
     return out;
 }
 
+SDL_Surface* KOR_MapFlippedCopy(SDL_Surface* img, int x, int y, int w, int h, uint32_t flags)
+{
+    return flipped_copy(img, x, y, w, h, flags);
+}
+
 SDL_Surface* KOR_MapRepeatedCopy(SDL_Surface* img, int nx, int ny)
 {
     SDL_PixelFormat* fmt = img->format;

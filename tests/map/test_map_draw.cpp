@@ -279,6 +279,61 @@ TEST_F(MapDraw, ParallaxLayersScrollByTheirFactorFromTheParallaxOrigin)
     }
 }
 
+TEST_F(MapDraw, DrawTileDrawsOneTileAsTheMapWouldAnywhere)
+{
+    // Each gid drawn on its own by drawTile equals the same gid in a cell of
+    // a tile layer drawn with the cell's top-left corner at the same place:
+    // flips (of tiles the map shows and of one it does not), an animation at
+    // two times, a tile of a collection.
+    std::string anim = "  <tile id=\"2\"><animation><frame tileid=\"5\" duration=\"100\"/>"
+                       "<frame tileid=\"7\" duration=\"100\"/></animation></tile>\n";
+    const uint32_t shown[] = {1, 2 | KOR_MAP_FLIP_H, 4 | KOR_MAP_FLIP_D, 3};
+    std::vector<uint32_t> g(shown, shown + 4);
+    KOR_Map map;
+    std::string out;
+    ASSERT_EQ(load(map, map_head(4, 1, T, T) + tileset(1, "tiles", "tiles.png", 64, 48, 16, 16, 0, 0, "ff00ff", anim) +
+                            layer(1, "l", 4, 1, g) + "</map>\n", &out), 0) << out;
+    const uint32_t asked[] = {1, 2 | KOR_MAP_FLIP_H, 4 | KOR_MAP_FLIP_D, 3, 6 | KOR_MAP_FLIP_V | KOR_MAP_FLIP_H, 12};
+    for (long time : {0L, 150L}) {
+        map.anim_time = time;
+        for (uint32_t gid : asked) {
+            KOR_Map one;
+            ASSERT_EQ(load(one, map_head(1, 1, T, T) + tileset(1, "tiles", "tiles.png", 64, 48, 16, 16, 0, 0, "ff00ff", anim) +
+                                    layer(1, "l", 1, 1, {gid}) + "</map>\n"), 0);
+            one.anim_time = time;
+            SDL_Surface* a = new_target(40, 30);
+            SDL_Surface* b = new_target(40, 30);
+            SDL_FillRect(a, NULL, 0x204060);
+            SDL_FillRect(b, NULL, 0x204060);
+            map.drawTile(gid, a, 9, 7);
+            one.draw(b, -9, -7);
+            EXPECT_SAME_PIXELS(kor_test::snapshot(a), kor_test::snapshot(b), a) << "gid " << gid << " at " << time;
+            SDL_FreeSurface(a);
+            SDL_FreeSurface(b);
+            one.free();
+        }
+    }
+    // Nothing for no tile, one beyond every tileset, and no target.
+    SDL_Surface* t = new_target(20, 20);
+    SDL_FillRect(t, NULL, 0x123456);
+    map.drawTile(0, t, 0, 0);
+    map.drawTile(13, t, 0, 0);
+    map.drawTile(1, NULL, 0, 0);
+    for (Uint32 p : kor_test::snapshot(t)) ASSERT_EQ(p, 0x123456u);
+    // Far off the target, and clipped by its clip rectangle.
+    map.drawTile(1, t, -70000, 5);
+    map.drawTile(1, t, 2147483000, 5);
+    SDL_Rect clip = {4, 4, 3, 3};
+    SDL_SetClipRect(t, &clip);
+    map.drawTile(1, t, 0, 0);
+    SDL_SetClipRect(t, NULL);
+    EXPECT_EQ(kor_test::rgb_at(t, 5, 6), kor_test::shown(t, tile_pixel(0, 5, 6)));
+    EXPECT_EQ(kor_test::pixel_at(t, 7, 6), 0x123456u);
+    EXPECT_EQ(kor_test::pixel_at(t, 3, 6), 0x123456u);
+    SDL_FreeSurface(t);
+    map.free();
+}
+
 TEST_F(MapDraw, SpritesOverAStillCameraPutTheMapBackUnderThem)
 {
     KOR_Map map;
