@@ -126,6 +126,7 @@
 #include "engine/machine_gp2x.h"
 #include "video/video.h"
 #include "audio/audio_sound.h"
+#include "map/map_collide.h"
 #include "map/map_draw.h"
 #include "map/map_tmx.h"
 #include "game/game_loop.h"

@@ -48,6 +48,7 @@ class KOR_MapReader {
 public:
     KOR_Map& map;          // what the load fills
     std::string map_name;  // the map as the log names it
+    long shapes = 0;       // tiles' collision shapes read (KOR_MAP_MAX_SHAPES)
 
     explicit KOR_MapReader(KOR_Map& m) : map(m) {}
 
@@ -73,6 +74,14 @@ public:
     // when it is absent; anything else fails the load.
     Uint32 get_colour(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr, Uint32 fallback);
 
+    // The points of a polygon or polyline (poly, a child of ob's element),
+    // which are relative to ob's position, into ob: ob.points, then ob's
+    // position and size made the bounds of the points, turned by rotation
+    // degrees clockwise about that position first, and the points made
+    // relative to the bounds' top-left corner. Held to KOR_MAP_MAX_POINTS
+    // for the whole load.
+    void read_points(const KOR_MapXml& f, const pugi::xml_node& poly, KOR_MapObject& ob, double rotation);
+
     // The <properties> of n into out.
     void read_properties(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapProperties& out);
 
@@ -93,6 +102,7 @@ public:
 
 private:
     long warnings = 0;     // Warning lines asked for (the first 50 are written)
+    long points = 0;       // of the polygons and polylines read
     long long pixels = 0;  // of every image the load made (decoded, converted, copied)
     std::vector<std::unique_ptr<KOR_MapXml>> files;
 };

@@ -59,7 +59,6 @@ private:
     void read_data(const KOR_MapXml& f, const pugi::xml_node& data, const pugi::xml_node& where,
                    const char* encoding, const char* compression, uint32_t* out, size_t count);
     void read_objects(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l);
-    void read_points(const KOR_MapXml& f, const pugi::xml_node& poly, KOR_MapObject& ob);
     void read_image_layer(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l);
     void check_gids(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l);
 };
@@ -404,33 +403,6 @@ void Loader::read_image_layer(const KOR_MapXml& f, const pugi::xml_node& n, KOR_
     }
 }
 
-// The bounds of a polygon's or polyline's points, which are relative to
-// the object's (x, y).
-void Loader::read_points(const KOR_MapXml& f, const pugi::xml_node& poly, KOR_MapObject& ob)
-{
-    const char* s = poly.attribute("points").value();
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool any = false;
-    while (*s != '\0') {
-        char* end = NULL;
-        double px = strtod(s, &end);
-        if (end == s || *end != ',') r.fail(f, poly, "points of a polygon or polyline are malformed");
-        s = end + 1;
-        double py = strtod(s, &end);
-        if (end == s || !std::isfinite(px) || !std::isfinite(py) || std::fabs(px) > 1e9 || std::fabs(py) > 1e9)
-            r.fail(f, poly, "points of a polygon or polyline are malformed");
-        s = end;
-        while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r') s++;
-        if (!any) { x0 = x1 = px; y0 = y1 = py; any = true; }
-        x0 = std::min(x0, px); x1 = std::max(x1, px);
-        y0 = std::min(y0, py); y1 = std::max(y1, py);
-    }
-    ob.x += x0;
-    ob.y += y0;
-    ob.width = x1 - x0;
-    ob.height = y1 - y0;
-}
-
 void Loader::read_objects(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l)
 {
     for (pugi::xml_node o : n.children("object")) {
@@ -479,7 +451,7 @@ void Loader::read_objects(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapL
             ob.kind = KOR_MAP_OBJECT_TEXT;
         } else if (pugi::xml_node poly = o.child("polygon") ? o.child("polygon") : o.child("polyline")) {
             ob.kind = o.child("polygon") ? KOR_MAP_OBJECT_POLYGON : KOR_MAP_OBJECT_POLYLINE;
-            read_points(f, poly, ob);
+            r.read_points(f, poly, ob, 0);
         }
         r.read_properties(f, o, ob.properties);
         l.objects.push_back(std::move(ob));

@@ -119,6 +119,47 @@ Uint32 KOR_MapReader::get_colour(const KOR_MapXml& f, const pugi::xml_node& n, c
     return len == 6 ? (Uint32)(0xFF000000u | v) : (Uint32)v;
 }
 
+void KOR_MapReader::read_points(const KOR_MapXml& f, const pugi::xml_node& poly, KOR_MapObject& ob, double rotation)
+{
+    const char* s = poly.attribute("points").value();
+    const double turn = rotation * 3.14159265358979323846 / 180;
+    const double c = std::cos(turn), sn = std::sin(turn);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    std::vector<KOR_MapPoint> pts;
+    while (*s != '\0') {
+        char* end = NULL;
+        double px = strtod(s, &end);
+        if (end == s || *end != ',') fail(f, poly, "points of a polygon or polyline are malformed");
+        s = end + 1;
+        double py = strtod(s, &end);
+        if (end == s || !std::isfinite(px) || !std::isfinite(py) || std::fabs(px) > 1e9 || std::fabs(py) > 1e9)
+            fail(f, poly, "points of a polygon or polyline are malformed");
+        s = end;
+        while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r') s++;
+        if (++points > KOR_MAP_MAX_POINTS)
+            fail(f, poly, "more than %ld points of polygons and polylines", KOR_MAP_MAX_POINTS);
+        if (rotation != 0) {
+            double tx = px * c - py * sn, ty = px * sn + py * c;
+            px = tx;
+            py = ty;
+        }
+        pts.push_back({px, py});
+        if (!any) { x0 = x1 = px; y0 = y1 = py; any = true; }
+        x0 = std::min(x0, px); x1 = std::max(x1, px);
+        y0 = std::min(y0, py); y1 = std::max(y1, py);
+    }
+    for (KOR_MapPoint& p : pts) {
+        p.x -= x0;
+        p.y -= y0;
+    }
+    ob.points.swap(pts);
+    ob.x += x0;
+    ob.y += y0;
+    ob.width = x1 - x0;
+    ob.height = y1 - y0;
+}
+
 void KOR_MapReader::read_properties(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapProperties& out)
 {
     for (pugi::xml_node p : n.child("properties").children("property")) {

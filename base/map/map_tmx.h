@@ -77,6 +77,9 @@
 #define KOR_MAP_MAX_PIXELS (1L << 25)      // pixels of all the images a load decodes, converts and copies
 #define KOR_MAP_MAX_PARALLAX 1000          // a layer's parallax factor, either way (its own, and its groups' each)
 #define KOR_MAP_MAX_OBJECT_SIDE 16384      // pixels along a drawn tile object's side (larger ones: a Warning, not drawn)
+#define KOR_MAP_MAX_TILE_SHAPES 256        // collision shapes of one tile
+#define KOR_MAP_MAX_SHAPES (1L << 16)      // collision shapes of all the tiles of a map's tilesets
+#define KOR_MAP_MAX_POINTS (1L << 22)      // points of all polygons and polylines (objects and shapes)
 
 // The flip flags in the top bits of a gid, as Tiled writes them.
 #define KOR_MAP_FLIP_H 0x80000000u
@@ -114,6 +117,37 @@ struct KOR_MapProperties {
     bool flag(const char* name, bool fallback) const;
 };
 
+// Kinds of object.
+#define KOR_MAP_OBJECT_RECT 0
+#define KOR_MAP_OBJECT_ELLIPSE 1
+#define KOR_MAP_OBJECT_POINT 2
+#define KOR_MAP_OBJECT_POLYGON 3   // x, y, width, height: the bounds of its points
+#define KOR_MAP_OBJECT_POLYLINE 4  // the same
+#define KOR_MAP_OBJECT_TILE 5      // a tile object (gid set); Tiled puts x, y at its bottom-left
+#define KOR_MAP_OBJECT_TEXT 6
+
+// A point of a polygon or polyline.
+struct KOR_MapPoint {
+    double x, y;
+};
+
+// An object of an object layer, in world pixels (layer offsets not added),
+// or a tile's collision shape (KOR_MapTile::shapes), in its tile's pixels.
+struct KOR_MapObject {
+    int id = 0;
+    int kind = KOR_MAP_OBJECT_RECT;
+    std::string name;
+    std::string type;        // type (class in newer files)
+    double x = 0, y = 0, width = 0, height = 0;
+    double rotation = 0;
+    uint32_t gid = 0;        // tile objects: the gid, flip flags included
+    bool visible = true;
+    KOR_MapProperties properties;
+    // A polygon's or polyline's points, relative to (x, y), the top-left
+    // corner of their bounds.
+    std::vector<KOR_MapPoint> points;
+};
+
 // One frame of an animated tile.
 struct KOR_MapFrame {
     int tile;      // local id of the tile shown, in the same tileset
@@ -128,6 +162,12 @@ struct KOR_MapTile {
     KOR_MapProperties properties;
     std::vector<KOR_MapFrame> animation;  // empty: not animated
     SDL_Surface* image = NULL;          // image-collection tiles: the tile's image in display format, owned by the map
+    // Its collision shapes, drawn in Tiled's tile collision editor (the
+    // tile's <objectgroup>): rectangles, ellipses, polygons, polylines and
+    // points in the tile's own pixels (its image's top-left corner 0, 0),
+    // each turned by its rotation already (x, y, width and height are the
+    // bounds of the turned shape). map_collide.h asks them.
+    std::vector<KOR_MapObject> shapes;
 };
 
 // A tileset: a grid of tiles cut from one image, or a collection of images.
@@ -148,28 +188,6 @@ struct KOR_MapTileset {
 
     // The tile record of local id, or null when the tileset says nothing of it.
     const KOR_MapTile* tile(int id) const;
-};
-
-// Kinds of object.
-#define KOR_MAP_OBJECT_RECT 0
-#define KOR_MAP_OBJECT_ELLIPSE 1
-#define KOR_MAP_OBJECT_POINT 2
-#define KOR_MAP_OBJECT_POLYGON 3   // x, y, width, height: the bounds of its points
-#define KOR_MAP_OBJECT_POLYLINE 4  // the same
-#define KOR_MAP_OBJECT_TILE 5      // a tile object (gid set); Tiled puts x, y at its bottom-left
-#define KOR_MAP_OBJECT_TEXT 6
-
-// An object of an object layer, in world pixels (layer offsets not added).
-struct KOR_MapObject {
-    int id = 0;
-    int kind = KOR_MAP_OBJECT_RECT;
-    std::string name;
-    std::string type;        // type (class in newer files)
-    double x = 0, y = 0, width = 0, height = 0;
-    double rotation = 0;
-    uint32_t gid = 0;        // tile objects: the gid, flip flags included
-    bool visible = true;
-    KOR_MapProperties properties;
 };
 
 // Kinds of layer.
