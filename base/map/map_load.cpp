@@ -28,9 +28,14 @@ namespace {
 
 class Loader {
 public:
-    explicit Loader(KOR_Map& map) : r(map), images(r), m(map) {}
+    // checking: go on past a refused tileset, layer or object (each named
+    // in its ERROR line) to list every problem of the file.
+    Loader(KOR_Map& map, bool checking) : r(map), images(r), m(map), check(checking) {}
 
     void load(KOR_MapXml& f);
+
+    // In checking, the problems found (ERROR lines written).
+    long problems = 0;
 
 private:
     KOR_MapReader r;
@@ -40,6 +45,12 @@ private:
     long bad_gids = 0;     // tile ids beyond every tileset: each reported, the load fails at its end
     long objects = 0;
     int layer_count = 0;
+    const bool check;
+    long refused_gids = 0x7FFFFFFFL;  // in checking, the first gid of the first tileset refused
+
+    // Runs part (reading one element) and, in checking, goes on after it
+    // was refused; true when it was read.
+    template <class Part> bool attempt(Part&& part);
 
     void read_map(const KOR_MapXml& f, const pugi::xml_node& map);
     void read_tilesets(KOR_MapXml& f, const pugi::xml_node& map);
@@ -54,14 +65,33 @@ private:
         double parallax_x = 1, parallax_y = 1;
     };
     void read_layers(KOR_MapXml& f, const pugi::xml_node& parent, const Inherited& from, int depth);
+    void read_layer(KOR_MapXml& f, const pugi::xml_node& n, const Inherited& from, int depth, bool tiles, bool objs,
+                    bool grp);
     void read_tile_layer(KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l);
     void read_chunks(const KOR_MapXml& f, const pugi::xml_node& n, const pugi::xml_node& data, KOR_MapLayer& l);
     void read_data(const KOR_MapXml& f, const pugi::xml_node& data, const pugi::xml_node& where,
                    const char* encoding, const char* compression, uint32_t* out, size_t count);
     void read_objects(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l);
+    void read_object(const KOR_MapXml& f, const pugi::xml_node& o, KOR_MapLayer& l);
     void read_image_layer(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l);
     void check_gids(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l);
 };
+
+template <class Part>
+bool Loader::attempt(Part&& part)
+{
+    if (!check) {
+        part();
+        return true;
+    }
+    try {
+        part();
+        return true;
+    } catch (const KOR_MapLoadFailed&) {
+        problems++;
+        return false;
+    }
+}
 
 void Loader::load(KOR_MapXml& f)
 {
@@ -76,8 +106,9 @@ void Loader::load(KOR_MapXml& f)
     if (bad_gids > 20)
         KOR_LogError("*KOR_Map.LoadTMX: ERROR %s: %ld more tile ids beyond every tileset or flagged hexagonal\n",
                      f.name.c_str(), bad_gids - 20);
-    if (bad_gids > 0) throw KOR_MapLoadFailed();
-    set_bounds(f, map);
+    problems += bad_gids;
+    if (bad_gids > 0 && !check) throw KOR_MapLoadFailed();
+    attempt([&] { set_bounds(f, map); });
 }
 
 // The <map> element's own attributes and properties.
@@ -116,14 +147,21 @@ void Loader::read_map(const KOR_MapXml& f, const pugi::xml_node& map)
 // The tilesets, sorted by firstgid; overlapping ones are refused.
 void Loader::read_tilesets(KOR_MapXml& f, const pugi::xml_node& map)
 {
-    for (pugi::xml_node n : map.children("tileset")) KOR_MapReadTileset(r, images, f, n);
+    for (pugi::xml_node n : map.children("tileset"))
+        if (!attempt([&] { KOR_MapReadTileset(r, images, f, n); })) {
+            // The tile ids of a tileset refused are no problems of their own.
+            long first = strtol(n.attribute("firstgid").value(), NULL, 10);
+            refused_gids = std::min(refused_gids, first > 0 ? first : 1L);
+        }
     std::sort(m.tilesets.begin(), m.tilesets.end(),
               [](const KOR_MapTileset& a, const KOR_MapTileset& b) { return a.firstgid < b.firstgid; });
     for (size_t i = 1; i < m.tilesets.size(); i++)
         if ((long)m.tilesets[i - 1].firstgid + m.tilesets[i - 1].tilecount > m.tilesets[i].firstgid)
-            r.fail(f, map, "tilesets '%.60s' and '%.60s' overlap (firstgid %d and %d)",
-                   m.tilesets[i - 1].name.c_str(), m.tilesets[i].name.c_str(), m.tilesets[i - 1].firstgid,
-                   m.tilesets[i].firstgid);
+            attempt([&] {
+                r.fail(f, map, "tilesets '%.60s' and '%.60s' overlap (firstgid %d and %d)",
+                       m.tilesets[i - 1].name.c_str(), m.tilesets[i].name.c_str(), m.tilesets[i - 1].firstgid,
+                       m.tilesets[i].firstgid);
+            });
 }
 
 // The world bounds: the map's size, or the chunks' union.
@@ -178,7 +216,16 @@ void Loader::read_layers(KOR_MapXml& f, const pugi::xml_node& parent, const Inhe
         bool tiles = strcmp(kind, "layer") == 0, objs = strcmp(kind, "objectgroup") == 0;
         bool grp = strcmp(kind, "group") == 0, imagelayer = strcmp(kind, "imagelayer") == 0;
         if (!tiles && !objs && !grp && !imagelayer) continue;
+        // Past the limit of layers nothing more is read, checking or not.
         if (++layer_count > KOR_MAP_MAX_LAYERS) r.fail(f, n, "more than %d layers", KOR_MAP_MAX_LAYERS);
+        attempt([&] { read_layer(f, n, from, depth, tiles, objs, grp); });
+    }
+}
+
+void Loader::read_layer(KOR_MapXml& f, const pugi::xml_node& n, const Inherited& from, int depth, bool tiles,
+                        bool objs, bool grp)
+{
+    {
         Inherited in;
         in.visible = from.visible && r.get_int(f, n, "visible", 1, 0, 1) == 1;
         double op = r.get_double(f, n, "opacity", 1.0);
@@ -198,7 +245,7 @@ void Loader::read_layers(KOR_MapXml& f, const pugi::xml_node& parent, const Inhe
             std::string name = n.attribute("name").value();
             in.group = from.group.empty() ? name : from.group + "/" + name;
             read_layers(f, n, in, depth + 1);
-            continue;
+            return;
         }
         KOR_MapLayer l;
         l.kind = tiles ? KOR_MAP_LAYER_TILES : objs ? KOR_MAP_LAYER_OBJECTS : KOR_MAP_LAYER_IMAGE;
@@ -331,6 +378,7 @@ void Loader::check_gids(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLay
         uint32_t g = l.gids[i];
         if (g == 0) continue;
         bool hex = (g & KOR_MAP_FLIP_HEX) != 0, beyond = m.tilesetOf(g, NULL) == NULL;
+        if (!hex && beyond && (long)(g & KOR_MAP_GID_MASK) >= refused_gids) continue;
         if (hex || beyond) {
             // Every such cell is a problem of its own: the first 20 are named,
             // and the load goes on to find those of other layers before it fails.
@@ -407,6 +455,14 @@ void Loader::read_objects(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapL
 {
     for (pugi::xml_node o : n.children("object")) {
         if (++objects > KOR_MAP_MAX_OBJECTS) r.fail(f, o, "more than %ld objects", KOR_MAP_MAX_OBJECTS);
+        attempt([&] { read_object(f, o, l); });
+    }
+    KOR_MapPlaceTileObjects(r, images, f, n, l, m.layers.size());
+}
+
+void Loader::read_object(const KOR_MapXml& f, const pugi::xml_node& o, KOR_MapLayer& l)
+{
+    {
         KOR_MapObject ob;
         if (o.attribute("template")) r.warn(f, o, "object template '%.100s' is not read", o.attribute("template").value());
         ob.id = (int)r.get_int(f, o, "id", 0, INT32_MIN, INT32_MAX);
@@ -456,7 +512,6 @@ void Loader::read_objects(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapL
         r.read_properties(f, o, ob.properties);
         l.objects.push_back(std::move(ob));
     }
-    KOR_MapPlaceTileObjects(r, images, f, n, l, m.layers.size());
 }
 
 }  // namespace
@@ -479,7 +534,7 @@ int KOR_Map::LoadTMXMemory(const char* data, size_t size, const char* dir, const
         f.name = shown;
         f.dir = dir != NULL ? dir : "";
         f.text.assign(data, data + size);
-        Loader loader(*this);
+        Loader loader(*this, false);
         loader.load(f);
         status = 0;
     } catch (const KOR_MapLoadFailed&) {
@@ -516,4 +571,41 @@ int KOR_Map::LoadTMX(const char* path)
         return 1;
     }
     return LoadTMXMemory(text.data(), text.size(), dir.c_str(), path);
+}
+
+long KOR_Map::CheckTMX(const char* path)
+{
+    free();
+    if (path == NULL) {
+        KOR_LogError("*KOR_Map.LoadTMX: ERROR no map file given\n");
+        return 1;
+    }
+    long problems = 0;
+    try {
+        KOR_MapXml f;
+        std::string why;
+        if (!KOR_MapReadFile(f, path, &why)) {
+            KOR_LogError("*KOR_Map.LoadTMX: ERROR map file '%s' %s\n", path, why.c_str());
+            return 1;
+        }
+        f.name = path;
+        f.dir = KOR_MapDirOf(path);
+        Loader loader(*this, true);
+        try {
+            loader.load(f);
+        } catch (const KOR_MapLoadFailed&) {
+            problems++;  // one the load cannot go on past (the map's own size, the XML)
+        }
+        problems += loader.problems;
+    } catch (const std::bad_alloc&) {
+        KOR_LogError("*KOR_Map.LoadTMX: ERROR %s: out of memory\n", path);
+        problems++;
+    }
+    if (problems > 0) {
+        free();
+        return problems;
+    }
+    KOR_Log("*KOR_Map.LoadTMX: Loaded map '%s': %dx%d cells of %dx%d pixels, %zu layers, %zu tilesets\n", path, width,
+            height, tilewidth, tileheight, layers.size(), tilesets.size());
+    return 0;
 }

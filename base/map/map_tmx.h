@@ -287,6 +287,18 @@ public:
     // null: the working directory), and name is what the log lines call it.
     int LoadTMXMemory(const char* data, size_t size, const char* dir, const char* name);
 
+    // Loads the TMX file at path as LoadTMX does, except that a tileset, a
+    // layer or an object that is refused is left out (its ERROR line
+    // written as LoadTMX writes it) and the load goes on with the rest, so
+    // that every problem of the file is listed (kor-sprite map check):
+    // only what the load cannot go on past (the XML, the <map> element's
+    // own attributes, the limits of layers and objects) ends it. The tile
+    // ids of a refused tileset are not named again. Returns the number of
+    // problems (ERROR lines; a line naming how many more tile ids there are
+    // counts as many); 0: the map is loaded as LoadTMX loads it; else the
+    // record is left empty.
+    long CheckTMX(const char* path);
+
     // Releases every image and empties the record; safe to repeat.
     void free();
 
