@@ -279,7 +279,9 @@ std::vector<MapCase> cases()
                      return std::string("level.tmx");
                  },
                  2,
-                 {"--hide-layer", "objects"}});
+                 // Its start and goal are shapes, which Tiled outlines; its scaled
+                 // clouds are tile objects, which Tiled would smooth.
+                 {"--hide-layer", "objects", "--no-smoothing"}});
     return c;
 }
 
