@@ -220,9 +220,11 @@ uint32_t object_picture(KOR_MapReader& r, KOR_MapVariants& images, const KOR_Map
 {
     std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> src(images.tilePixels(ts, tile_id, flags), SDL_FreeSurface);
     if (src == nullptr) return 0;
-    // The picture's pixels come to at most its bounds: counted before they are made.
-    const double side = std::fabs(p.w) + std::fabs(p.h) + 2;
-    images.spend((long long)std::min(side * side, (double)(1LL << 40)));
+    // The picture's pixels come to at most its bounds (a turned one's: the
+    // square of its sides' sum): counted before they are made.
+    const double area = p.rotation == 0 ? (std::ceil(p.w) + 1) * (std::ceil(p.h) + 1)
+                                        : (p.w + p.h + 2) * (p.w + p.h + 2);
+    images.spend((long long)std::min(area, (double)(1LL << 40)));
     if (SDL_MUSTLOCK(src.get()) && SDL_LockSurface(src.get()) < 0) return 0;
     SDL_Surface* raw = p.rotation == 0 && !p.hflip && !p.vflip ? scaled(src.get(), p, x, y) : rotated(src.get(), p, x, y);
     if (SDL_MUSTLOCK(src.get())) SDL_UnlockSurface(src.get());

@@ -120,6 +120,13 @@ void read_shapes(KOR_MapReader& r, const KOR_MapXml& f, const pugi::xml_node& gr
             ob.width = x1 - x0;
             ob.height = y1 - y0;
         }
+        // A shape far from its tile would make every collision question
+        // look far around each cell: shapes lie within a tile's largest
+        // size of it.
+        const double far = KOR_MAP_MAX_TILE_SIDE;
+        if (ob.x < -far || ob.y < -far || ob.x + ob.width > 2 * far || ob.y + ob.height > 2 * far)
+            r.fail(f, o, "collision shape %d of tile %d lies more than %d pixels outside the tile", ob.id, tile.id,
+                   KOR_MAP_MAX_TILE_SIDE);
         r.read_properties(f, o, ob.properties);
         tile.shapes.push_back(std::move(ob));
     }

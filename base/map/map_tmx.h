@@ -79,7 +79,7 @@
 #define KOR_MAP_MAX_OBJECT_SIDE 16384      // pixels along a drawn tile object's side (larger ones: a Warning, not drawn)
 #define KOR_MAP_MAX_TILE_SHAPES 256        // collision shapes of one tile
 #define KOR_MAP_MAX_SHAPES (1L << 16)      // collision shapes of all the tiles of a map's tilesets
-#define KOR_MAP_MAX_POINTS (1L << 22)      // points of all polygons and polylines (objects and shapes)
+#define KOR_MAP_MAX_POINTS (1L << 20)      // points of all polygons and polylines (objects and shapes)
 
 // The flip flags in the top bits of a gid, as Tiled writes them.
 #define KOR_MAP_FLIP_H 0x80000000u
