@@ -23,22 +23,30 @@
 // several per map (firstgid), and image-collection tilesets (one image a
 // tile); tiles larger or smaller than the map's grid, placed at their
 // cell's bottom-left corner; the three flip flags of a gid (horizontal,
-// vertical, diagonal); layer visibility, opacity and offsets, group layers
-// (their visibility, opacity and offset carry to the layers they hold, which
-// are listed in `layers` in drawing order, the groups themselves not);
-// image layers (one image at the layer's offset); animated tiles; object layers (rectangles, ellipses, points, polygons and
-// polylines as their bounds, tile objects) with name, type or class and
-// properties; map, tileset, tile, layer and object properties (string, int,
-// float, bool, color, file, object).
+// vertical, diagonal); layer visibility, opacity, offsets, tint colours and
+// parallax factors (the map's parallax origin), group layers (their
+// visibility, opacity, offset, tint and parallax carry to the layers they
+// hold, which are listed in `layers` in drawing order, the groups
+// themselves not); image layers (an image at the layer's offset, repeated
+// across the view when it repeats); animated tiles (as Tiled times them);
+// object layers (rectangles, ellipses, points, polygons and polylines with
+// their points, tile objects, text) with name, type or class and
+// properties; tile objects are drawn with their layer (map_draw.h), shapes
+// are the game's data; tiles' collision shapes (map_collide.h); map,
+// tileset, tile, layer and object properties (string, int, float, bool,
+// color, file, object). A document type declaration that only names
+// Tiled's DTD (its "include DTD reference" setting) is read past; the DTD
+// is never read.
 //
 // What is refused with an ERROR line (the load fails): isometric, staggered
-// and hexagonal maps; an unknown encoding or compression; a DTD (<!DOCTYPE>)
-// anywhere; a tileset whose image is embedded data; a tileset file that
-// names another tileset file. What is not drawn is named in a Warning line
-// and the rest loads: repeated image layers (drawn once), layer tint colours, parallax factors,
-// object templates, tilesets' render size and fill mode, tiles' collision
-// shapes (one line a tileset); objects are never
-// drawn by the map (a game draws its own).
+// and hexagonal maps; an unknown encoding or compression; any other
+// document type declaration (one with declarations of its own, so no
+// entity is ever declared or expanded); a tileset whose image is embedded
+// data; a tileset file that names another tileset file; a colour, factor or
+// size out of range. What is not drawn is named in a Warning line and the
+// rest loads: object templates, tilesets' render size and fill mode, a
+// tile's image cut from part of its file, fractional layer offsets (drawn
+// at whole pixels), a tile object larger than KOR_MAP_MAX_OBJECT_SIDE.
 //
 // Map files are data from anyone, so every file (the map, its tilesets and
 // their images) is opened without blocking, as a regular file only, and
@@ -350,17 +358,19 @@ public:
     std::vector<const KOR_MapObject*> findObjects(const char* name, const char* type, const char* layer) const;
 
     // Drawing (see map_draw.h).
-    // Draws every visible tile layer, in order, with world pixel
-    // (camera_x, camera_y) at the target's top-left corner, clipped to the
-    // target's clip rectangle; only the tiles in view are drawn.
+    // Draws every visible layer, in order (tile layers, image layers and
+    // object layers' tile objects), with world pixel (camera_x, camera_y)
+    // at the target's top-left corner, clipped to the target's clip
+    // rectangle; only the tiles in view are drawn.
     void draw(SDL_Surface* target, int camera_x, int camera_y);
     // The same into the view rectangle (x, y, w, h) of the target (clipped to
     // it and to the target): world pixel (camera_x, camera_y) lies at the
     // view's top-left corner.
     void drawView(SDL_Surface* target, const SDL_Rect& view, int camera_x, int camera_y);
-    // One tile or image layer (by index) into the view, visible or not, with
-    // its opacity and offset; an object layer or an index out of range draws
-    // nothing.
+    // One layer (by index) into the view, visible or not, with its
+    // opacity, tint, offset and parallax: a tile layer's tiles, an image
+    // layer's image, an object layer's tile objects; an index out of range
+    // draws nothing.
     void drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, int camera_x, int camera_y);
     void drawLayer(SDL_Surface* target, const SDL_Rect& view, const char* layer, int camera_x, int camera_y);
     // One tile of the map's tilesets, for a game's own use (a tile object
