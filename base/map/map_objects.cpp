@@ -334,12 +334,14 @@ void KOR_MapPlaceTileObjects(KOR_MapReader& r, KOR_MapVariants& images, const KO
                 // Every frame drawn at the object's place and size.
                 std::vector<uint32_t> frames;
                 for (const KOR_MapFrame& fr : info->animation) {
-                    Place q = p;
                     const KOR_MapTile* t = ts->tile(fr.tile);
                     if (ts->image == NULL && (t == NULL || t->image == NULL)) continue;
-                    frames.push_back(object_picture(r, images, *ts, fr.tile, flags, alpha, l.tint, q, &x, &y));
+                    frames.push_back(object_picture(r, images, *ts, fr.tile, flags, alpha, l.tint, p, &x, &y));
                 }
-                piece.variant = frames.size() == info->animation.size() ? images.keepAnimation(frames, info->animation) : 0;
+                // Drawn only when every frame has a picture.
+                const bool whole = frames.size() == info->animation.size() &&
+                                   std::find(frames.begin(), frames.end(), 0u) == frames.end();
+                piece.variant = whole ? images.keepAnimation(frames, info->animation) : 0;
             }
             if (piece.variant != 0 && it == images.object_index.end()) {
                 images.object_index[key] = piece.variant;

@@ -366,7 +366,7 @@ uint32_t KOR_MapVariants::tintNumber(Uint32 tint)
 
 uint32_t KOR_MapVariants::variant(uint32_t gid, int alpha, bool still, Uint32 tint)
 {
-    uint64_t key = variant_key(gid, alpha, still, tintNumber(tint));
+    uint64_t key = variant_key(gid, alpha, still, tint == KOR_MAP_NO_TINT ? 0 : tintNumber(tint));
     auto found = index.find(key);
     if (found != index.end()) return found->second;
     int id = 0;

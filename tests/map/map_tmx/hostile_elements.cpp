@@ -91,6 +91,16 @@ std::vector<Element> elements()
                           "<object x=\"3\" y=\"3\" width=\"2\" height=\"2\" rotation=\"1e9\"/><object x=\"4\" y=\"4\"><point/>"
                           "</object></objectgroup></tile>"),
                  "", true});
+    e.push_back({"degenerate_tile_objects",
+                 one_tile("<tile id=\"0\"><animation><frame tileid=\"1\" duration=\"10\"/><frame tileid=\"2\" "
+                          "duration=\"10\"/></animation></tile>",
+                          layer(1, "l", 4, 4, std::vector<uint32_t>(16, 1)) +
+                              " <objectgroup id=\"2\" name=\"o\"><object id=\"1\" gid=\"1\" x=\"3\" y=\"3\" width=\"0.3\" "
+                              "height=\"0.3\"/><object id=\"2\" gid=\"1\" x=\"3\" y=\"3\" width=\"0.2\" height=\"9\" "
+                              "rotation=\"33\"/><object id=\"3\" gid=\"2\" x=\"-1e9\" y=\"1e9\" width=\"-5\" height=\"4\"/>"
+                              "<object id=\"4\" gid=\"3\" x=\"1\" y=\"1\" width=\"16\" height=\"16\" rotation=\"1e9\"/>"
+                              "</objectgroup>\n"),
+                 "", true});
     e.push_back({"shape_far_from_its_tile",
                  one_tile("<tile id=\"0\"><objectgroup><object x=\"1e8\" y=\"0\" width=\"1\" height=\"1\"/></objectgroup></tile>"),
                  "lies more than 4096 pixels outside the tile", false});
