@@ -4,7 +4,7 @@
 // What a map's draws read (KOR_Map's one private member, made by its load):
 // for each kind of cell what is blitted, a tile as one layer shows it (its
 // flips and the layer's opacity applied once, at load) or an animated tile's
-// frames, and how far a tile reaches past its cell. Made by the load
+// frames, and where tiles lie about their cells. Made by the load
 // (map_variant.cpp), read by the draws (map_draw.cpp), released by
 // KOR_Map::free; not for games.
 
@@ -49,10 +49,33 @@ struct KOR_MapPiece {
     uint32_t object = 0;
 };
 
-// The whole record: the variants (owned, with their runs) and the reach.
+// Where tiles lie about their cells along one axis: pixels from..to - 1
+// from a cell's left (top) edge hold some tile's pixels. A draw visits, for
+// each span, only the cells whose tiles it could bring into the view, so
+// that a tileset's offset moves the cells a draw visits instead of widening
+// them.
+struct KOR_MapSpan {
+    int from = 0, to = 0;
+};
+
+// The spans an axis keeps apart (a map has one a tileset offset, in most
+// cases one in all); beyond them the two nearest are joined, a draw then
+// visiting the cells between them too.
+#define KOR_MAP_MAX_SPANS 16
+
+// The spans of one axis, in order and apart.
+struct KOR_MapSpans {
+    KOR_MapSpan span[KOR_MAP_MAX_SPANS];
+    int count = 0;
+
+    // Takes in the pixels from..to - 1.
+    void add(int from, int to);
+};
+
+// The whole record: the variants (owned, with their runs) and the spans.
 struct KOR_MapCache {
     std::vector<KOR_MapVariant*> variants;
-    int reach_left = 0, reach_right = 0, reach_up = 0, reach_down = 0;  // pixels past a tile's cell
+    KOR_MapSpans spans_x, spans_y;  // of every tile a variant draws
     std::set<std::string> unnamed;  // the layer names asked for that name no layer, each warned of once
     // The tile objects of each object layer (by the layer's index), in
     // drawing order; none (and no entry) for layers without any.

@@ -28,6 +28,7 @@ struct KOR_MapLoadFailed {};
 struct KOR_MapXml {
     std::string name;  // as the log names it
     std::string dir;   // where the files it names are looked up
+    std::string key;   // a tileset file's resolved path: named again, it is this one
     std::string text;
     pugi::xml_document doc;
 
@@ -44,6 +45,15 @@ private:
 // The directory part of path ("" for none, "/" for the root).
 std::string KOR_MapDirOf(const std::string& path);
 
+// path with its links, "." and ".." resolved (realpath), or path itself
+// when that cannot be done (a file that is not there: its read says why).
+std::string KOR_MapResolved(const std::string& path);
+
+// path with "." and "..", repeated and trailing slashes taken out as
+// written, without looking at the file system ("a/./b/../c" is "a/c",
+// "../x" stays, "" and "." are "").
+std::string KOR_MapLexical(const std::string& path);
+
 class KOR_MapReader {
 public:
     KOR_Map& map;          // what the load fills
@@ -55,6 +65,9 @@ public:
     // Writes "ERROR <file>:<line of n>: <what>" and ends the load.
     [[noreturn]] void fail(const KOR_MapXml& f, const pugi::xml_node& n, const char* fmt, ...)
         __attribute__((format(printf, 4, 5)));
+    // The same, then "*KOR_Map.LoadTMX: Reason: <reason>" on the next line.
+    [[noreturn]] void failWith(const KOR_MapXml& f, const pugi::xml_node& n, const char* reason, const char* fmt, ...)
+        __attribute__((format(printf, 5, 6)));
     // The same at a line counted by the caller.
     [[noreturn]] void failAt(const KOR_MapXml& f, int line, const char* what);
     // Writes "Warning <file>:<line of n>: <what>"; the first 50 of a load.
@@ -94,16 +107,39 @@ public:
     void parse(KOR_MapXml& f, const char* root);
 
     // Reads and parses the tileset file at path, which the element n of
-    // from names; the file is kept to the end of the load.
+    // from names; the file is kept to the end of the load, and read and
+    // parsed once however many tilesets name it (by its resolved path), its
+    // bytes counted against KOR_MAP_MAX_TILESET_BYTES each time it is named.
     KOR_MapXml& open(const KOR_MapXml& from, const pugi::xml_node& n, const std::string& path);
 
     // Counts n more pixels of images against the map's limit.
     void spend(long long n);
 
+    // Counts n more animation frames listed against KOR_MAP_MAX_FRAMES: at
+    // the line of node at of f when f is given (a tileset's <frame>), else
+    // for the whole map (the frames of a tile's drawn copy).
+    void count_frames(long n, const KOR_MapXml* f = NULL, const pugi::xml_node& at = pugi::xml_node());
+
+    // A confined load (KOR_Map::confined): the folder tree files must lie in,
+    // the one files are looked up under ("" the working directory).
+    void confine(const std::string& dir);
+    // Fails the load at n of f when the load is confined and path (a
+    // tileset file or image that f names as source) lies outside its tree:
+    // an absolute path, a ".." that climbs out of it, or a symbolic link
+    // that leads out.
+    void check_inside(const KOR_MapXml& f, const pugi::xml_node& n, const char* what, const std::string& path,
+                      const char* source);
+
 private:
+    void count_tileset_bytes(const KOR_MapXml& from, const pugi::xml_node& n, const std::string& path, size_t bytes);
+
     long warnings = 0;     // Warning lines asked for (the first 50 are written)
     long points = 0;       // of the polygons and polylines read
     long long pixels = 0;  // of every image the load made (decoded, converted, copied)
+    long long frames = 0;  // animation frames listed
+    unsigned long long tileset_bytes = 0;  // of tileset files, counted at each reference
+    bool confined = false;
+    std::string root, root_real;  // a confined load's tree, as written and resolved
     std::vector<std::unique_ptr<KOR_MapXml>> files;
 };
 

@@ -96,11 +96,13 @@ private:
     std::map<Uint32, uint32_t> tint_numbers;       // the map's tints, numbered from 1 as they are met
 
     static KOR_MapCache& cacheOf(KOR_Map& map);
+    [[noreturn]] void unloaded(const KOR_MapXml& f, const pugi::xml_node& n, const std::string& path);
     KOR_MapImage& decoded(const KOR_MapXml& f, const pugi::xml_node& n, const std::string& path, const char* trans);
     uint32_t tintNumber(Uint32 tint);
     SDL_Surface* tileSurface(const KOR_MapTileset& ts, int id, uint32_t flags, int alpha, Uint32 tint, int* w, int* h);
     uint32_t animated(uint64_t key, const KOR_MapTileset& ts, const KOR_MapTile& info, uint32_t flags, int alpha,
                       Uint32 tint, KOR_MapVariant* v);
+    uint32_t still_animation(uint64_t key, uint32_t at);
     uint32_t placed(uint64_t key, const KOR_MapTileset& ts, KOR_MapVariant* v, int w, int h);
 };
 

@@ -96,6 +96,46 @@ static const KOR_MapVariant* shown_at(const std::vector<KOR_MapVariant*>& varian
     return variants[(size_t)v->frames[frame_at(v->ends, v->period, v->stop, now)]];
 }
 
+// The cells along one axis whose tiles may reach into the layer's pixels
+// lo..hi - 1 (cell 0 at pixel 0, a cell every side pixels), within the
+// layer's cells first..first + count - 1: for each span of the axis the
+// cells c with c * side + from < hi and c * side + to > lo, in order and
+// apart. Only those are visited: a tileset's offset, however far, moves
+// them instead of widening them.
+struct CellRanges {
+    long long first[KOR_MAP_MAX_SPANS], last[KOR_MAP_MAX_SPANS];
+    long long before[KOR_MAP_MAX_SPANS + 1] = {0};  // cells in the ranges before each
+    int count = 0;
+
+    long long cells() const { return before[count]; }
+    // The k-th cell of the ranges (0 <= k < cells()).
+    long long at(long long k) const
+    {
+        int i = 0;
+        while (k >= before[i + 1]) i++;
+        return first[i] + (k - before[i]);
+    }
+};
+
+static void cell_ranges(const KOR_MapSpans& spans, long long lo, long long hi, int side, long long first,
+                        long long count, CellRanges& out)
+{
+    // Spans in order give their ranges in the reverse order.
+    for (int i = spans.count - 1; i >= 0; i--) {
+        long long a = std::max(floor_div(lo - spans.span[i].to, side) + 1, first);
+        long long b = std::min(floor_div(hi - 1 - spans.span[i].from, side), first + count - 1);
+        if (a > b) continue;
+        if (out.count > 0 && a <= out.last[out.count - 1] + 1) {
+            out.last[out.count - 1] = std::max(out.last[out.count - 1], b);
+        } else {
+            out.first[out.count] = a;
+            out.last[out.count] = b;
+            out.count++;
+        }
+    }
+    for (int i = 0; i < out.count; i++) out.before[i + 1] = out.before[i] + out.last[i] - out.first[i] + 1;
+}
+
 // Draws the clipped block b of a variant: opaque tiles as row copies and
 // keyed ones from their runs when the target has the format they were made
 // for, SDL's blit else. Copies go straight into the target's pixels while it
@@ -209,30 +249,32 @@ void KOR_Map::drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, in
 
     // The layer's pixels that the clipped view shows.
     long long left = clip.x - ox, top = clip.y - oy, right = clip.x + clip.w - ox, bottom = clip.y + clip.h - oy;
-    long long c0 = std::max<long long>(floor_div(left - drawn.reach_right, tilewidth), l.x);
-    long long c1 = std::min<long long>(floor_div(right - 1 + drawn.reach_left, tilewidth), (long long)l.x + l.width - 1);
-    long long r0 = std::max<long long>(floor_div(top - drawn.reach_down, tileheight), l.y);
-    long long r1 = std::min<long long>(floor_div(bottom - 1 + drawn.reach_up, tileheight), (long long)l.y + l.height - 1);
-    if (c0 > c1 || r0 > r1) return;
+    CellRanges cols, rows;
+    cell_ranges(drawn.spans_x, left, right, tilewidth, l.x, l.width, cols);
+    cell_ranges(drawn.spans_y, top, bottom, tileheight, l.y, l.height, rows);
+    if (cols.count == 0 || rows.count == 0) return;
 
     long now = anim_time >= 0 ? anim_time : (long)KOR_Ticks();
     bool locked = false;
     const bool up = renderorder == 1 || renderorder == 3, leftward = renderorder == 2 || renderorder == 3;
-    const long long rows = r1 - r0 + 1, cols = c1 - c0 + 1;
-    for (long long ri = 0; ri < rows; ri++) {
-        long long r = up ? r1 - ri : r0 + ri;
+    for (long long ri = 0; ri < rows.cells(); ri++) {
+        long long r = rows.at(up ? rows.cells() - 1 - ri : ri);
         const uint32_t* row = l.cells.data() + (size_t)(r - l.y) * (size_t)l.width;
         long long y = oy + r * tileheight;
-        for (long long ci = 0; ci < cols; ci++) {
-            long long c = leftward ? c1 - ci : c0 + ci;
-            uint32_t cell = row[c - l.x];
-            if (cell == 0) continue;
-            const KOR_MapVariant* v = shown_at(drawn.variants, drawn.variants[cell - 1], now);
-            if (v->image == NULL) continue;
-            KOR_Block b;
-            if (KOR_ClipBlock(ox + c * tilewidth + v->dx, y + v->dy, v->w, v->h, v->sx, v->sy, v->image->w,
-                              v->image->h, clip, b))
-                draw_variant(target, v, b, locked);
+        for (int k = 0; k < cols.count; k++) {
+            const int range = leftward ? cols.count - 1 - k : k;
+            const long long c0 = cols.first[range], n = cols.last[range] - c0 + 1;
+            for (long long ci = 0; ci < n; ci++) {
+                long long c = leftward ? c0 + n - 1 - ci : c0 + ci;
+                uint32_t cell = row[c - l.x];
+                if (cell == 0) continue;
+                const KOR_MapVariant* v = shown_at(drawn.variants, drawn.variants[cell - 1], now);
+                if (v->image == NULL) continue;
+                KOR_Block b;
+                if (KOR_ClipBlock(ox + c * tilewidth + v->dx, y + v->dy, v->w, v->h, v->sx, v->sy, v->image->w,
+                                  v->image->h, clip, b))
+                    draw_variant(target, v, b, locked);
+            }
         }
     }
     if (locked && SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);

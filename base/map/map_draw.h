@@ -53,6 +53,8 @@
 // KOR_SpritePresent) can go on doing so; after the camera moved (follow()
 // returns true) the whole view is drawn again.
 
+#include <climits>
+
 #include <SDL.h>
 
 class KOR_Map;
@@ -78,11 +80,15 @@ struct KOR_Camera {
     // the view's. Returns true when the camera moved.
     bool clamp(const KOR_Map& map);
 
-    // World to view pixels and back.
-    int screenX(int world_x) const { return world_x - x; }
-    int screenY(int world_y) const { return world_y - y; }
-    int worldX(int screen_x) const { return screen_x + x; }
-    int worldY(int screen_y) const { return screen_y + y; }
+    // World to view pixels and back; a position beyond the int range is
+    // held at its limit (INT_MIN or INT_MAX).
+    int screenX(int world_x) const { return held((long long)world_x - x); }
+    int screenY(int world_y) const { return held((long long)world_y - y); }
+    int worldX(int screen_x) const { return held((long long)screen_x + x); }
+    int worldY(int screen_y) const { return held((long long)screen_y + y); }
+
+private:
+    static int held(long long v) { return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : (int)v; }
 };
 
 #endif

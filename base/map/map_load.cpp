@@ -42,6 +42,7 @@ private:
     KOR_MapVariants images;
     KOR_Map& m;
     long all_cells = 0;
+    long long chunk_cells = 0;  // of every chunk, as each is inflated: chunks may lie over each other
     long bad_gids = 0;     // tile ids beyond every tileset: each reported, the load fails at its end
     long objects = 0;
     int layer_count = 0;
@@ -75,6 +76,8 @@ private:
     void read_object(const KOR_MapXml& f, const pugi::xml_node& o, KOR_MapLayer& l);
     void read_image_layer(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l);
     void check_gids(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l);
+    void count_chunk_cells(const KOR_MapXml& f, const pugi::xml_node& chunk, long long cells);
+    int layer_offset(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr, int group_offset);
 };
 
 template <class Part>
@@ -93,9 +96,30 @@ bool Loader::attempt(Part&& part)
     }
 }
 
+// The chunks' cells in all, before any is inflated: the layers' bounds count
+// only their union, which chunks piled at one place do not grow.
+void Loader::count_chunk_cells(const KOR_MapXml& f, const pugi::xml_node& chunk, long long cells)
+{
+    chunk_cells += cells;
+    if (chunk_cells > KOR_MAP_MAX_CHUNK_CELLS)
+        r.fail(f, chunk, "the chunks of the map's layers hold more than %ld cells in all", KOR_MAP_MAX_CHUNK_CELLS);
+}
+
+// A layer's offset along one axis (attr) plus its groups', added wide: each
+// is within range, their sum may not be.
+int Loader::layer_offset(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr, int group_offset)
+{
+    long long sum = (long long)group_offset + r.get_offset(f, n, attr);
+    if (sum < INT32_MIN || sum > INT32_MAX)
+        r.fail(f, n, "%s of layer '%.60s' and its groups' come to %lld pixels, beyond the int range", attr,
+               n.attribute("name").value(), sum);
+    return (int)sum;
+}
+
 void Loader::load(KOR_MapXml& f)
 {
     r.map_name = f.name;
+    if (m.confined) r.confine(f.dir);
     r.parse(f, "map");
     pugi::xml_node map = f.doc.child("map");
     if (!map) r.fail(f, f.doc.first_child(), "no <map> element: not a TMX map");
@@ -231,8 +255,8 @@ void Loader::read_layer(KOR_MapXml& f, const pugi::xml_node& n, const Inherited&
         double op = r.get_double(f, n, "opacity", 1.0);
         if (op < 0 || op > 1) r.fail(f, n, "opacity %g is not between 0 and 1", op);
         in.opacity = op * from.opacity;
-        in.ox = from.ox + r.get_offset(f, n, "offsetx");
-        in.oy = from.oy + r.get_offset(f, n, "offsety");
+        in.ox = layer_offset(f, n, "offsetx", from.ox);
+        in.oy = layer_offset(f, n, "offsety", from.oy);
         in.tint = multiply_tints(from.tint, r.get_colour(f, n, "tintcolor", KOR_MAP_NO_TINT));
         double px = r.get_double(f, n, "parallaxx", 1), py = r.get_double(f, n, "parallaxy", 1);
         if (std::fabs(px) > KOR_MAP_MAX_PARALLAX || std::fabs(py) > KOR_MAP_MAX_PARALLAX)
@@ -340,6 +364,7 @@ void Loader::read_chunks(const KOR_MapXml& f, const pugi::xml_node& n, const pug
         long cw = r.get_int(f, c, "width", -1, 1, KOR_MAP_MAX_SIDE);
         long ch = r.get_int(f, c, "height", -1, 1, KOR_MAP_MAX_SIDE);
         if (cw < 0 || ch < 0) r.fail(f, c, "<chunk> without width or height");
+        count_chunk_cells(f, c, cw * ch);
         if (!any) { x0 = cx; y0 = cy; x1 = cx + cw; y1 = cy + ch; any = true; }
         x0 = std::min<long long>(x0, cx);
         y0 = std::min<long long>(y0, cy);

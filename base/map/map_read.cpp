@@ -45,6 +45,18 @@ void KOR_MapReader::fail(const KOR_MapXml& f, const pugi::xml_node& n, const cha
     failAt(f, n ? f.line_of(n) : 0, what);
 }
 
+void KOR_MapReader::failWith(const KOR_MapXml& f, const pugi::xml_node& n, const char* reason, const char* fmt, ...)
+{
+    char what[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(what, sizeof what, fmt, ap);
+    va_end(ap);
+    KOR_LogError("*KOR_Map.LoadTMX: ERROR %s:%d: %s\n", f.name.c_str(), n ? f.line_of(n) : 0, what);
+    KOR_LogError("*KOR_Map.LoadTMX: Reason: %s\n", reason);
+    throw KOR_MapLoadFailed();
+}
+
 void KOR_MapReader::failAt(const KOR_MapXml& f, int line, const char* what)
 {
     KOR_LogError("*KOR_Map.LoadTMX: ERROR %s:%d: %s\n", f.name.c_str(), line, what);
@@ -258,14 +270,43 @@ void KOR_MapReader::parse(KOR_MapXml& f, const char* root)
 
 KOR_MapXml& KOR_MapReader::open(const KOR_MapXml& from, const pugi::xml_node& n, const std::string& path)
 {
+    check_inside(from, n, "tileset file", path, n.attribute("source").value());
+    // A file named again (by any path that leads to it) is the one read.
+    std::string key = KOR_MapResolved(path);
+    for (const std::unique_ptr<KOR_MapXml>& f : files)
+        if (f->key == key) {
+            count_tileset_bytes(from, n, path, f->text.size());
+            return *f;
+        }
     std::unique_ptr<KOR_MapXml> file(new KOR_MapXml());
     file->name = path;
     file->dir = KOR_MapDirOf(path);
+    file->key = std::move(key);
     std::string why;
     if (!KOR_MapReadFile(*file, path, &why)) fail(from, n, "tileset file '%.200s' %s", path.c_str(), why.c_str());
+    count_tileset_bytes(from, n, path, file->text.size());
     parse(*file, "tileset");
     files.push_back(std::move(file));
     return *files.back();
+}
+
+void KOR_MapReader::count_tileset_bytes(const KOR_MapXml& from, const pugi::xml_node& n, const std::string& path,
+                                        size_t bytes)
+{
+    tileset_bytes += bytes;
+    if (tileset_bytes > KOR_MAP_MAX_TILESET_BYTES)
+        fail(from, n, "tileset file '%.200s' brings the tileset files to more than %u bytes (a file counted each "
+             "time it is named)", path.c_str(), KOR_MAP_MAX_TILESET_BYTES);
+}
+
+void KOR_MapReader::count_frames(long n, const KOR_MapXml* f, const pugi::xml_node& at)
+{
+    frames += n;
+    if (frames <= KOR_MAP_MAX_FRAMES) return;
+    if (f != NULL) fail(*f, at, "more than %ld animation frames in all", KOR_MAP_MAX_FRAMES);
+    KOR_LogError("*KOR_Map.LoadTMX: ERROR %s: its animated tiles, as drawn, list more than %ld animation frames\n",
+                 map_name.c_str(), KOR_MAP_MAX_FRAMES);
+    throw KOR_MapLoadFailed();
 }
 
 void KOR_MapReader::spend(long long n)
@@ -290,4 +331,74 @@ bool KOR_MapReadFile(KOR_MapXml& f, const std::string& path, std::string* why)
     char reason[160];
     *why = KOR_FileErrorText(e, KOR_FILE_MAP, reason, sizeof reason);
     return false;
+}
+
+std::string KOR_MapResolved(const std::string& path)
+{
+    char* real = realpath(path.empty() ? "." : path.c_str(), NULL);
+    if (real == NULL) return path;
+    std::string out;
+    try {
+        out = real;
+    } catch (...) {
+        ::free(real);
+        throw;
+    }
+    ::free(real);
+    return out;
+}
+
+std::string KOR_MapLexical(const std::string& path)
+{
+    const bool absolute = !path.empty() && path[0] == '/';
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= path.size()) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == ".." && !parts.empty() && parts.back() != "..") parts.pop_back();
+        else if (part == ".." && absolute) continue;  // "/.." is "/"
+        else parts.push_back(part);
+    }
+    std::string out = absolute ? "/" : "";
+    for (size_t i = 0; i < parts.size(); i++) out += (i > 0 ? "/" : "") + parts[i];
+    return out;
+}
+
+// Whether path lies in the folder tree dir (both as KOR_MapLexical or
+// realpath give them: "" the working directory, "/" the root).
+static bool inside(const std::string& path, const std::string& dir)
+{
+    if (dir.empty()) return path != ".." && path.compare(0, 3, "../") != 0 && (path.empty() || path[0] != '/');
+    if (dir == "/") return !path.empty() && path[0] == '/';
+    return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/');
+}
+
+void KOR_MapReader::confine(const std::string& dir)
+{
+    confined = true;
+    root = KOR_MapLexical(dir);
+    root_real = KOR_MapResolved(dir);
+}
+
+void KOR_MapReader::check_inside(const KOR_MapXml& f, const pugi::xml_node& n, const char* what,
+                                 const std::string& path, const char* source)
+{
+    if (!confined) return;
+    const char* shown = root.empty() ? "." : root.c_str();
+    if (source[0] == '/')
+        fail(f, n, "%s '%.200s' is an absolute path; a confined map names its files from its folder, '%.200s': refused",
+             what, source, shown);
+    if (!inside(KOR_MapLexical(path), root))
+        fail(f, n, "%s '%.200s' lies outside the folder of a confined map, '%.200s': refused", what, path.c_str(),
+             shown);
+    // Links are followed as the read would follow them; a file that is not
+    // there is left to the read to name.
+    std::string real = KOR_MapResolved(path);
+    if (real != path && !inside(real, root_real))
+        fail(f, n, "%s '%.200s' leads to '%.200s', outside the folder of a confined map, '%.200s': refused", what,
+             path.c_str(), real.c_str(), shown);
 }

@@ -149,12 +149,18 @@ long read_tiles(KOR_MapReader& r, KOR_MapVariants& images, const KOR_MapXml& f, 
         tile.type = t.attribute("class") ? t.attribute("class").value() : t.attribute("type").value();
         r.read_properties(f, t, tile.properties);
         if (pugi::xml_node anim = t.child("animation")) {
+            long long lasts = 0;
             for (pugi::xml_node fr : anim.children("frame")) {
-                if (tile.animation.size() >= 4096) r.fail(f, fr, "more than 4096 frames in an animation");
+                if (tile.animation.size() >= KOR_MAP_MAX_ANIMATION_FRAMES)
+                    r.fail(f, fr, "more than %d frames in an animation", KOR_MAP_MAX_ANIMATION_FRAMES);
+                r.count_frames(1, &f, fr);
                 KOR_MapFrame frame;
                 frame.tile = (int)r.get_int(f, fr, "tileid", -1, 0, KOR_MAP_MAX_TILES - 1);
                 frame.duration = (int)r.get_int(f, fr, "duration", 0, 0, 1 << 30);
                 if (frame.tile < 0) r.fail(f, fr, "<frame> without tileid");
+                lasts += frame.duration;
+                if (lasts > KOR_MAP_MAX_ANIMATION_MS)
+                    r.fail(f, fr, "tile %d's animation lasts more than %ld ms", tile.id, KOR_MAP_MAX_ANIMATION_MS);
                 tile.animation.push_back(frame);
             }
         }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <utility>
 
 #include "engine/engine_log.h"
@@ -83,10 +84,13 @@ void KOR_Map::free()
     delete cache;
     for (SDL_Surface* s : images) SDL_FreeSurface(s);
     // A new record's fields, their containers' memory given back; the time
-    // the game shows animated tiles at is the game's, and stays.
+    // the game shows animated tiles at and whether its loads are confined
+    // are the game's, and stay.
     const long time = anim_time;
+    const bool confine = confined;
     static_cast<KOR_MapFields&>(*this) = KOR_MapFields();
     anim_time = time;
+    confined = confine;
 }
 
 int KOR_Map::findLayer(const char* name) const
@@ -204,17 +208,30 @@ bool KOR_Map::solidAt(int layer, const char* property, int x, int y, int w, int 
     return false;
 }
 
+// Whether object o of layer i is one findObject and findObjects look for.
+static bool wanted(const KOR_MapObject& o, size_t i, const char* name, const char* type, int layer)
+{
+    return (layer < 0 || (size_t)layer == i) && (name == NULL || o.name == name) && (type == NULL || o.type == type);
+}
+
 std::vector<const KOR_MapObject*> KOR_Map::findObjects(const char* name, const char* type, int layer) const
 {
+    // Counted first, then listed into a list made once: running out of
+    // memory is that one allocation, which gives an ERROR line and no
+    // objects instead of an exception.
     std::vector<const KOR_MapObject*> out;
-    for (size_t i = 0; i < layers.size(); i++) {
-        if (layer >= 0 && (size_t)layer != i) continue;
-        for (const KOR_MapObject& o : layers[i].objects) {
-            if (name != NULL && o.name != name) continue;
-            if (type != NULL && o.type != type) continue;
-            out.push_back(&o);
-        }
+    size_t found = 0;
+    for (size_t i = 0; i < layers.size(); i++)
+        for (const KOR_MapObject& o : layers[i].objects) found += wanted(o, i, name, type, layer);
+    try {
+        out.reserve(found);
+    } catch (const std::bad_alloc&) {
+        KOR_LogError("*KOR_Map.findObjects: ERROR out of memory listing %zu objects\n", found);
+        return out;
     }
+    for (size_t i = 0; i < layers.size(); i++)
+        for (const KOR_MapObject& o : layers[i].objects)
+            if (wanted(o, i, name, type, layer)) out.push_back(&o);
     return out;
 }
 

@@ -50,7 +50,8 @@
 //
 // Map files are data from anyone, so every file (the map, its tilesets and
 // their images) is opened without blocking, as a regular file only, and
-// held to the limits below before anything is allocated for it; tileset
+// held to the limits below before anything is allocated for it (a tileset
+// file that several tilesets name is read and parsed once); tileset
 // images go through the checked image loader (KOR_SurfaceLoad, with its
 // own limits, video_image.h) and are decoded once each, then converted to the
 // display's format (KOR_SurfaceConvert: alpha kept where the image has it,
@@ -83,6 +84,11 @@
 #define KOR_MAP_MAX_OBJECTS (1L << 20)     // objects of all object layers
 #define KOR_MAP_MAX_VARIANTS (1L << 16)    // distinct flipped or faded tiles the map draws
 #define KOR_MAP_MAX_PIXELS (1L << 25)      // pixels of all the images a load decodes, converts and copies
+#define KOR_MAP_MAX_CHUNK_CELLS (1L << 24) // cells of all the chunks of an infinite map's layers, as inflated
+#define KOR_MAP_MAX_TILESET_BYTES (32u << 20)  // bytes of tileset files in all, a file counted each time it is named
+#define KOR_MAP_MAX_FRAMES (1L << 20)      // animation frames listed in all: the tilesets' and every drawn copy's
+#define KOR_MAP_MAX_ANIMATION_FRAMES 4096  // frames of one animation
+#define KOR_MAP_MAX_ANIMATION_MS 0x7FFFFFFFL  // milliseconds one animation lasts, its frames' durations added
 #define KOR_MAP_MAX_PARALLAX 1000          // a layer's parallax factor, either way (its own, and its groups' each)
 #define KOR_MAP_MAX_OBJECT_SIDE 16384      // pixels along a drawn tile object's side (larger ones: a Warning, not drawn)
 #define KOR_MAP_MAX_TILE_SHAPES 256        // collision shapes of one tile
@@ -263,6 +269,14 @@ public:
     // replay gives it back, SDL_GetTicks() otherwise), or a time of the
     // game's own (a paused game, a test).
     long anim_time = -1;
+    // Maps from a game's players (mods): true confines the loads to the map
+    // file's own folder tree. A tileset file or image named by an absolute
+    // path, by a ".." that climbs out of the folder (as written, from the
+    // file that names it), or through a symbolic link that leads out of it,
+    // is then refused with an ERROR line naming the path, and the load
+    // fails; LoadTMXMemory's tree is its dir. Kept by free() and by loads, as
+    // anim_time is; false (the default) reads files wherever a map names them.
+    bool confined = false;
     // Read only: every image the map owns (its tilesets', tiles' and image
     // layers', and the copies its draws blit), released by free().
     std::vector<SDL_Surface*> images;
@@ -353,7 +367,9 @@ public:
     const KOR_MapObject* findObject(const char* name, const char* type, int layer = -1) const;
     const KOR_MapObject* findObject(const char* name, const char* type, const char* layer) const;
 
-    // Every object, as findObject matches them, in order.
+    // Every object, as findObject matches them, in order; an empty list,
+    // with "*KOR_Map.findObjects: ERROR out of memory listing N objects",
+    // when there is no memory for the list (no exception leaves it).
     std::vector<const KOR_MapObject*> findObjects(const char* name, const char* type, int layer = -1) const;
     std::vector<const KOR_MapObject*> findObjects(const char* name, const char* type, const char* layer) const;
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/engine_log.h"
+#include "internal/video_image_check.h"  // KOR_SurfaceLoadReason
 #include "internal/video_runs.h"
 #include "video/video_basic.h"
 #include "video/video_convert.h"
@@ -253,8 +254,10 @@ KOR_MapVariants::~KOR_MapVariants()
 
 KOR_MapImage& KOR_MapVariants::image(const KOR_MapXml& f, const pugi::xml_node& img)
 {
-    return decoded(f, img, r.path_of(f, img.attribute("source").value()),
-                   img.attribute("trans") ? img.attribute("trans").value() : NULL);
+    const char* source = img.attribute("source").value();
+    std::string path = r.path_of(f, source);
+    r.check_inside(f, img, "image", path, source);
+    return decoded(f, img, path, img.attribute("trans") ? img.attribute("trans").value() : NULL);
 }
 
 KOR_MapImage& KOR_MapVariants::decoded(const KOR_MapXml& f, const pugi::xml_node& n, const std::string& path,
@@ -265,7 +268,7 @@ KOR_MapImage& KOR_MapVariants::decoded(const KOR_MapXml& f, const pugi::xml_node
     KOR_MapImage& plain = images[path + '\n'];
     if (plain.raw == NULL) {
         plain.raw = KOR_SurfaceLoad(path.c_str());
-        if (plain.raw == NULL) r.fail(f, n, "image '%.200s' cannot be loaded: %s", path.c_str(), SDL_GetError());
+        if (plain.raw == NULL) unloaded(f, n, path);
         r.spend((long long)plain.raw->w * plain.raw->h);
     }
     if (trans == NULL || trans[0] == '\0') return plain;
@@ -284,6 +287,18 @@ KOR_MapImage& KOR_MapVariants::decoded(const KOR_MapXml& f, const pugi::xml_node
     if (!key_colour(raw, (Uint8)(v >> 16), (Uint8)(v >> 8), (Uint8)v))
         r.fail(f, n, "image '%.200s' cannot be locked", path.c_str());
     return ri;
+}
+
+// An image that does not load: its ERROR line, with SDL's reason, and when
+// the file did not open the system's reason on a line of its own after it
+// ("*KOR_Map.LoadTMX: Reason: No such file or directory"), as the other
+// loaders give it.
+void KOR_MapVariants::unloaded(const KOR_MapXml& f, const pugi::xml_node& n, const std::string& path)
+{
+    const char* reason = KOR_SurfaceLoadReason();
+    if (strcmp(reason, KOR_SurfaceLoadError()) == 0)
+        r.fail(f, n, "image '%.200s' cannot be loaded: %s", path.c_str(), KOR_SurfaceLoadError());
+    r.failWith(f, n, reason, "image '%.200s' cannot be loaded: %s", path.c_str(), KOR_SurfaceLoadError());
 }
 
 SDL_Surface* KOR_MapVariants::converted(KOR_MapImage& image, const KOR_MapXml& f, const pugi::xml_node& img)
@@ -411,7 +426,10 @@ uint32_t KOR_MapVariants::variant(uint32_t gid, int alpha, bool still, Uint32 ti
 uint32_t KOR_MapVariants::animated(uint64_t key, const KOR_MapTileset& ts, const KOR_MapTile& info, uint32_t flags,
                                    int alpha, Uint32 tint, KOR_MapVariant* v)
 {
-    c.variants.push_back(v);
+    std::unique_ptr<KOR_MapVariant> owned(v);
+    r.count_frames((long)info.animation.size());
+    c.variants.push_back(owned.get());  // taken once it is in: a failed push_back leaves it owned here
+    owned.release();
     const uint32_t at = (uint32_t)c.variants.size();
     index[key] = at;
     long t = 0;
@@ -425,19 +443,29 @@ uint32_t KOR_MapVariants::animated(uint64_t key, const KOR_MapTileset& ts, const
     }
     KOR_MapVariant* self = c.variants[at - 1];
     self->period = t;
-    if (t <= 0 || self->frames.empty()) {
-        // An animation without time shows its first frame.
-        *self = *c.variants[self->frames.empty() ? at - 1 : (size_t)self->frames[0]];
-        self->frames.clear();
-        self->ends.clear();
-        self->period = 0;
-    }
+    if (t <= 0) return still_animation(key, at);
     return at;
 }
 
+// An animation without time (every frame of 0 ms: a duration missing or
+// misspelt) shows its first frame: the cell kind is that frame's variant,
+// which owns its image's runs alone, and the animation's own place, at,
+// is left empty (it draws nothing and nothing names it). A copy of the
+// frame's variant would own its runs twice.
+uint32_t KOR_MapVariants::still_animation(uint64_t key, uint32_t at)
+{
+    KOR_MapVariant* self = c.variants[at - 1];
+    const uint32_t first = (uint32_t)self->frames[0] + 1;
+    self->frames.clear();
+    self->ends.clear();
+    self->period = 0;
+    index[key] = first;
+    return first;
+}
+
 // A still variant of w by h pixels: how it is drawn, where it lies in its
-// cell (its bottom-left corner, moved by the tileset's offset) and so how
-// far tiles reach past their cells.
+// cell (its bottom-left corner, moved by the tileset's offset) and so where
+// tiles lie about their cells (the cache's spans).
 uint32_t KOR_MapVariants::placed(uint64_t key, const KOR_MapTileset& ts, KOR_MapVariant* v, int w, int h)
 {
     std::unique_ptr<KOR_MapVariant> owned(v);
@@ -446,11 +474,12 @@ uint32_t KOR_MapVariants::placed(uint64_t key, const KOR_MapTileset& ts, KOR_Map
     if (v->image != NULL) choose_draw(*v);
     v->dx = ts.offset_x;
     v->dy = m.tileheight - h + ts.offset_y;
-    c.reach_left = std::max(c.reach_left, -v->dx);
-    c.reach_right = std::max(c.reach_right, v->dx + w - m.tilewidth);
-    c.reach_up = std::max(c.reach_up, -v->dy);
-    c.reach_down = std::max(c.reach_down, v->dy + h - m.tileheight);
-    c.variants.push_back(owned.release());
+    if (v->image != NULL && w > 0 && h > 0) {
+        c.spans_x.add(v->dx, v->dx + w);
+        c.spans_y.add(v->dy, v->dy + h);
+    }
+    c.variants.push_back(owned.get());  // taken once it is in: a failed push_back leaves it owned here
+    owned.release();
     const uint32_t at = (uint32_t)c.variants.size();
     index[key] = at;
     return at;
@@ -498,6 +527,7 @@ uint32_t KOR_MapVariants::keep(KOR_MapVariant* v)
 uint32_t KOR_MapVariants::keepAnimation(const std::vector<uint32_t>& frames, const std::vector<KOR_MapFrame>& animation)
 {
     std::unique_ptr<KOR_MapVariant> v(new KOR_MapVariant());
+    r.count_frames((long)frames.size());
     long t = 0;
     for (size_t i = 0; i < frames.size() && i < animation.size(); i++) {
         t += animation[i].duration;

@@ -1,6 +1,7 @@
 // Running out of memory anywhere in a load: the Nth allocation made during a
 // frame-set load, an image load, a font load and draw, a sound and a music
-// load, and kor-sprite's check and preview is made to fail, for every N the
+// load, a map's load (plain, and confined on a 16-bit display) and its
+// queries, and kor-sprite's check and preview is made to fail, for every N the
 // load makes (the libraries' own allocations included), each in a child
 // process with a time limit. Every one must end normally with the load's
 // status: success, or its failure status with an ERROR line. Music decoded
@@ -274,6 +275,71 @@ TEST_F(AllocationSweep, MapLoad)
         m.free();
         return status;
     }, 1);
+}
+
+TEST_F(AllocationSweep, ConfinedInfiniteMapOnASixteenBitDisplay)
+{
+    // What the load's limits count on their way: an infinite map's chunks,
+    // one tileset file named twice (read once), a keyed tileset whose
+    // animated tile's frames last no time (its first frame shown from runs
+    // of its own, at 16 bits), animation frames, group offsets added wide,
+    // every file checked against the confined map's folder; drawn once.
+    ASSERT_NE(kor_test::open_display(320, 240, 16), nullptr);
+    dir.mkdir("mod");
+    ASSERT_TRUE(pattern(32, 16).save_png(dir.file("mod/tiles.png")));
+    dir.write("mod/ext.tsx", "<?xml version=\"1.0\"?>\n<tileset name=\"ext\" tilewidth=\"8\" tileheight=\"8\">"
+                             "<image source=\"tiles.png\" trans=\"ff00ff\"/>"
+                             "<tile id=\"1\"><animation><frame tileid=\"2\"/><frame tileid=\"3\"/></animation></tile>"
+                             "<tile id=\"4\"><animation><frame tileid=\"5\" duration=\"40\"/><frame tileid=\"6\" "
+                             "duration=\"40\"/></animation></tile></tileset>\n");
+    std::vector<uint32_t> g = {1, 2, 5, 2 | KOR_MAP_FLIP_H, 17, 18, 21, 5 | KOR_MAP_FLIP_V};
+    std::string chunk = kor_support::tmx_data_text(g, 4, "base64", "zstd");
+    std::string map = "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" width=\"0\" height=\"0\" tilewidth=\"8\" "
+                      "tileheight=\"8\" infinite=\"1\">\n<tileset firstgid=\"1\" source=\"ext.tsx\"/>\n"
+                      "<tileset firstgid=\"17\" source=\"./ext.tsx\"/>\n<group id=\"9\" name=\"g\" offsetx=\"5\">"
+                      "<layer id=\"1\" name=\"a\" width=\"4\" height=\"2\" offsetx=\"-3\"><data encoding=\"base64\" "
+                      "compression=\"zstd\"><chunk x=\"-4\" y=\"0\" width=\"4\" height=\"2\">" + chunk +
+                      "</chunk><chunk x=\"0\" y=\"0\" width=\"4\" height=\"2\">" + chunk + "</chunk></data></layer>"
+                      "<layer id=\"2\" name=\"b\" width=\"4\" height=\"2\" opacity=\"0.5\"><data encoding=\"base64\" "
+                      "compression=\"zstd\"><chunk x=\"0\" y=\"-2\" width=\"4\" height=\"2\">" + chunk +
+                      "</chunk></data></layer></group></map>\n";
+    std::string path = dir.write("mod/m.tmx", map);
+    SDL_Surface* target = SDL_GetVideoSurface();
+    sweep([&] {
+        KOR_Map m;
+        m.confined = true;
+        int status = m.LoadTMX(path.c_str());
+        m.anim_time = 50;
+        m.draw(target, -40, -20);
+        m.free();
+        return status;
+    }, 1);
+    ASSERT_NE(kor_test::open_display(), nullptr);
+}
+
+TEST_F(AllocationSweep, MapQueries)
+{
+    // The questions a game asks of a loaded map; findObjects makes the one
+    // list it hands back: out of memory, an ERROR line and no objects,
+    // never an exception.
+    std::string objects;
+    for (int i = 0; i < 40; i++)
+        objects += "<object id=\"" + std::to_string(i + 1) + "\" name=\"e\" type=\"enemy\" x=\"" + std::to_string(i) +
+                   "\" y=\"2\"/>";
+    std::string map = "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" width=\"2\" height=\"2\" tilewidth=\"8\" "
+                      "tileheight=\"8\"><objectgroup id=\"1\" name=\"o\">" + objects + "</objectgroup></map>\n";
+    std::string path = dir.write("q.tmx", map);
+    KOR_Map m;
+    sweep([&] {
+        std::vector<const KOR_MapObject*> all = m.findObjects(NULL, "enemy");
+        const KOR_MapObject* first = m.findObject("e", NULL);
+        bool solid = m.solidAt(-1, "solid", 0, 0, 16, 16);
+        return all.size() == 40 && first == all[0] && !solid ? 0 : 1;
+    }, 1, [&] {
+        m.free();
+        m.LoadTMX(path.c_str());
+    });
+    m.free();
 }
 
 TEST_F(AllocationSweep, ReplayFileLoadAndSave)

@@ -325,7 +325,7 @@ TEST_F(Records, EachRecordMovesEveryFieldAndLeavesItsSourceAsANewRecord)
     Mix_CloseAudio();
 
     // KOR_Map: its grid, bounds, colour, tilesets, layers, properties, the
-    // game's animation time, its images and what its draws read.
+    // game's animation time and confinement, its images and what its draws read.
     using namespace map_fixture;
     ASSERT_TRUE(tileset_image(4, 3, 16, 16, 0, 0).save_png(dir.file("tiles.png")));
     const std::string text = map_head(4, 3, 16, 16, " backgroundcolor=\"#102030\"") +
@@ -334,6 +334,7 @@ TEST_F(Records, EachRecordMovesEveryFieldAndLeavesItsSourceAsANewRecord)
     KOR_Map map;
     ASSERT_EQ(map.LoadTMXMemory(text.data(), text.size(), dir.path().c_str(), "m.tmx"), 0);
     map.anim_time = 500;
+    map.confined = true;
     SDL_FillRect(screen, NULL, 0);
     map.draw(screen, 0, 0);
     const std::vector<Uint32> map_drawn = kor_test::snapshot(screen);
@@ -348,6 +349,7 @@ TEST_F(Records, EachRecordMovesEveryFieldAndLeavesItsSourceAsANewRecord)
     EXPECT_EQ(map2.tilesets.size(), 1u);
     EXPECT_EQ(map2.layers.size(), 1u);
     EXPECT_EQ(map2.anim_time, 500);
+    EXPECT_TRUE(map2.confined);
     EXPECT_EQ(map2.images.size(), images);
     EXPECT_EQ(map.width, 0);
     EXPECT_EQ(map.tilewidth, 0);
@@ -357,6 +359,7 @@ TEST_F(Records, EachRecordMovesEveryFieldAndLeavesItsSourceAsANewRecord)
     EXPECT_TRUE(map.layers.empty());
     EXPECT_TRUE(map.images.empty());
     EXPECT_EQ(map.anim_time, -1);
+    EXPECT_FALSE(map.confined);
     KOR_Map map3;
     ASSERT_EQ(map3.LoadTMXMemory(text.data(), text.size(), dir.path().c_str(), "m.tmx"), 0);
     map3 = std::move(map2);

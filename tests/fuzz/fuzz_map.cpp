@@ -4,7 +4,8 @@
 // .tsx file), then, when it loads, drawn through a view at a few camera
 // positions, layer by layer, with tiles of its own, and asked for tiles,
 // solid rectangles, objects and collision (its collision layers, their
-// shapes, moves through them).
+// shapes, moves through them). Every other input is loaded confined to
+// that directory.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,11 @@ static SDL_Surface* g_screen = NULL;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_screen = kor_test::open_display(64, 48, 32);  // dummy drivers
+    // The display's depth from KOR_FUZZ_BPP (the fuzz stage's variants), 32
+    // bits by default: keyed tiles are drawn from runs of their own at 16 and
+    // 24 bits, and at 32 on sdl12-compat only.
+    const char* bpp = getenv("KOR_FUZZ_BPP");
+    g_screen = kor_test::open_display(64, 48, bpp != NULL ? atoi(bpp) : 32);  // dummy drivers
     if (g_screen == NULL) abort();
     g_dir = new kor_test::TempDir();
     atexit([] { delete g_dir; });
@@ -43,6 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     KOR_Map map;
+    map.confined = (size & 1) != 0;
     if (map.LoadTMXMemory((const char*)data, size, g_dir->path().c_str(), "fuzz.tmx") == 0) {
         SDL_Rect view = {3, 2, 50, 40};
         const int cams[][2] = {{0, 0}, {-7, 13}, {map.bounds_x + map.bounds_w - 20, map.bounds_y + map.bounds_h - 9}};

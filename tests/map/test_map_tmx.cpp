@@ -453,6 +453,45 @@ TEST_F(Map, FilesThatAreNotMapFilesAreRefusedWithoutBlocking)
     EXPECT_EQ(log.finish(), "*KOR_Map.LoadTMX: ERROR no map file given\n*KOR_Map.LoadTMX: ERROR (memory): no map data\n");
 }
 
+TEST_F(Map, EveryFileThatDoesNotLoadSaysWhy)
+{
+    // The map, a tileset file and an image: missing, a directory, a pipe,
+    // too large. Each ERROR line as it was; an image that did not open gets
+    // the system's reason on the line after it, as the other loaders do.
+    dir.mkdir("folder.png");
+    dir.mkdir("folder.tsx");
+    ASSERT_EQ(mkfifo(dir.file("pipe.png").c_str(), 0600), 0);
+    struct Case {
+        std::string tilesets;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {" <tileset firstgid=\"1\" source=\"none.tsx\"/>\n",
+         {":3: tileset file '" + dir.file("none.tsx") + "' cannot be opened: No such file or directory"}},
+        {" <tileset firstgid=\"1\" source=\"folder.tsx\"/>\n",
+         {":3: tileset file '" + dir.file("folder.tsx") + "' is a directory"}},
+        {tileset(1, "t", "none.png", 64, 48, 16, 16),
+         {":4: image '" + dir.file("none.png") + "' cannot be loaded: Couldn't open " + dir.file("none.png"),
+          "Reason: No such file or directory"}},
+        {tileset(1, "t", "folder.png", 64, 48, 16, 16),
+         {":4: image '" + dir.file("folder.png") + "' cannot be loaded: " + dir.file("folder.png") +
+          " is not a regular file"}},
+        {tileset(1, "t", "pipe.png", 64, 48, 16, 16),
+         {":4: image '" + dir.file("pipe.png") + "' cannot be loaded: " + dir.file("pipe.png") +
+          " is not a regular file"}},
+    };
+    const std::string path = dir.file("m.tmx");
+    for (const Case& c : cases) {
+        KOR_Map map;
+        std::string out;
+        EXPECT_EQ(load(map, map_head(4, 4, 16, 16) + c.tilesets + "</map>\n", &out), 1);
+        std::vector<std::string> want;
+        for (const std::string& l : c.lines)
+            want.push_back(l.compare(0, 7, "Reason:") == 0 ? "*KOR_Map.LoadTMX: " + l
+                                                            : "*KOR_Map.LoadTMX: ERROR " + path + l);
+        EXPECT_EQ(kor_test::lines(out), want);
+    }
+}
+
 TEST_F(Map, ErrorLinesNameTheLineOfTheFault)
 {
     std::string text = map_head(4, 4, 16, 16) + tileset(1, "tiles", "tiles.png", 64, 48, 16, 16) +

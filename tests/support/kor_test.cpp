@@ -254,6 +254,9 @@ Limited run_limited(const std::function<int()>& body, unsigned seconds)
         close(pipefd[0]);
         dup2(pipefd[1], 1);
         close(pipefd[1]);
+        // Classic SDL 1.2 leaves SIGALRM ignored once its display is open:
+        // the time limit must end the child whatever the body opened before.
+        signal(SIGALRM, SIG_DFL);
         alarm(seconds);
         struct rusage before;
         getrusage(RUSAGE_SELF, &before);

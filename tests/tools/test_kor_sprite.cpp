@@ -625,6 +625,33 @@ TEST(KorSprite, MapRenderDrawsTheWholeMapOverItsBackground)
     EXPECT_NE(r.err.find("does not load"), std::string::npos) << r.err;
 }
 
+TEST(KorSprite, MapCommandsTakeAKeyedTileAnimatedInNoTime)
+{
+    // A keyed tileset whose animated tile has no duration: on sdl12-compat
+    // at 32 bits (and at 16 and 24 bits on both) its tiles are drawn from
+    // runs, which were freed twice; check and render crashed on it.
+    TempDir d;
+    write_images(d);
+    std::string map = d.write("m.tmx", tool_map("", "1,2,0,\n2,1,1"));
+    const std::string keyed = "<image source=\"sheet.png\" trans=\"ff00ff\"/><tile id=\"0\"><animation>"
+                              "<frame tileid=\"1\"/><frame tileid=\"0\" durration=\"10\"/></animation></tile>";
+    std::string text = kor_test::read_file(map);
+    text.replace(text.find("<image source=\"sheet.png\"/>"), 26, keyed);
+    d.write("m.tmx", text);
+    RunResult r = kor_sprite({"map", "check", map});
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string png = d.file("m.png");
+    r = kor_sprite({"map", "render", map, png});
+    EXPECT_EQ(r.signal, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    SDL_Surface* img = IMG_Load(png.c_str());
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(rgb_at(img, 0, 0), kYellow) << "the animated tile (red, magenta corner) shows its first frame";
+    EXPECT_EQ(rgb_at(img, 1, 5), kYellow);
+    SDL_FreeSurface(img);
+}
+
 TEST(KorSprite, PreviewSizesItsWorkBeforeLoadingAndWritesSafely)
 {
     TempDir d;

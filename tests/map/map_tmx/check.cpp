@@ -30,9 +30,12 @@ TEST_F(MapCheck, EveryProblemIsNamedAndCounted)
     kor_test::StdoutCapture all;
     EXPECT_EQ(map.CheckTMX(path.c_str()), 4);
     const std::string listed = all.finish();
-    std::vector<std::string> lines = kor_test::lines(listed);
+    // The ERROR lines (a line giving a reason may follow one).
+    std::vector<std::string> lines;
+    for (const std::string& line : kor_test::lines(listed))
+        if (line.find("ERROR") != std::string::npos) lines.push_back(line);
     ASSERT_EQ(lines.size(), 4u) << listed;
-    EXPECT_EQ(lines[0] + "\n", stopped) << "the first problem, as LoadTMX names it";
+    EXPECT_EQ(lines[0], kor_test::lines(stopped).at(0)) << "the first problem, as LoadTMX names it";
     EXPECT_NE(lines[1].find("opacity 2 is not between 0 and 1"), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find("tile id 15 of layer 'b' (cell 2, 1) lies beyond every tileset"), std::string::npos)
         << lines[2] << ": gids 20 and 21 of the refused tileset are not named again";
