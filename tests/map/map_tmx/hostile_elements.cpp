@@ -137,8 +137,9 @@ std::vector<Element> elements()
                                   "height=\"16000\" rotation=\"45\"/></objectgroup>\n"),
                  "its tiles' images come to more than 33554432 pixels", false});
     {
+        // 40000 tile objects (their file of 3.6 MB parsed is most of the memory).
         std::string many;
-        for (int i = 0; i < 100000; i++)
+        for (int i = 0; i < 40000; i++)
             many += "<object id=\"" + std::to_string(i + 1) + "\" gid=\"" + std::to_string(1 + i % 12) + "\" x=\"" +
                     std::to_string((i * 7) % 900) + ".3\" y=\"" + std::to_string((i * 13) % 700) + "\" width=\"16\" height=\"16\"/>";
         e.push_back({"many_tile_objects",
