@@ -13,7 +13,7 @@
 //           engine/machine_gp2x.h)
 //   video   images, text, frame sets and sprites (video/video.h)
 //   audio   sounds and music (audio/audio_sound.h)
-//   map     levels made in Tiled (map/map_tmx.h, map/map_draw.h)
+//   map     levels made in Tiled (map/map_tmx.h, map/map_draw.h, map/map_collide.h)
 //   game    the frame loop and its records (game/game_loop.h, game/game_replay.h)
 //
 // The parts:
@@ -38,6 +38,7 @@
 //   KOR_Profile      the Dingux and Miyoo handhelds' displays and keys (KOR_PROFILE)
 //   KOR_Map          a level made in Tiled (TMX): tilesets, layers, objects, collision
 //   KOR_Camera       follows a sprite over a map with a dead zone, stops at its edges
+//   KOR_MapCollision a map's painted collision: solid rectangles, moves that slide along walls
 //
 // Conventions: records start empty (zero, null) and do no SDL work in their
 // constructors or destructors. Resources are taken by an explicit load or
@@ -127,6 +128,7 @@
 #include "engine/machine_gp2x.h"
 #include "video/video.h"
 #include "audio/audio_sound.h"
+#include "map/map_collide.h"
 #include "map/map_draw.h"
 #include "map/map_tmx.h"
 #include "game/game_loop.h"

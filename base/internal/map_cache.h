@@ -8,6 +8,11 @@
 // (map_variant.cpp), read by the draws (map_draw.cpp), released by
 // KOR_Map::free; not for games.
 
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -32,6 +37,16 @@ struct KOR_MapVariant {
     std::vector<int> frames;
     std::vector<long> ends;
     long period = 0;
+    int stop = -1;  // the first frame of no duration, where the animation stops; -1: none
+};
+
+// A tile object as its layer draws it: the variant (index + 1) at the
+// world position of its picture's top-left corner (the layer's offset not
+// added), drawn while its object (by index in the layer's objects) is visible.
+struct KOR_MapPiece {
+    uint32_t variant = 0;
+    int x = 0, y = 0;
+    uint32_t object = 0;
 };
 
 // Where tiles lie about their cells along one axis: pixels from..to - 1
@@ -61,6 +76,12 @@ struct KOR_MapSpans {
 struct KOR_MapCache {
     std::vector<KOR_MapVariant*> variants;
     KOR_MapSpans spans_x, spans_y;  // of every tile a variant draws
+    std::set<std::string> unnamed;  // the layer names asked for that name no layer, each warned of once
+    // The tile objects of each object layer (by the layer's index), in
+    // drawing order; none (and no entry) for layers without any.
+    std::vector<std::vector<KOR_MapPiece>> pieces;
+    std::map<uint32_t, std::pair<long long, long long>> object_places;  // where each object picture goes
+    std::map<uint32_t, SDL_Surface*> flipped;  // drawTile's flipped copies, by gid (in the map's images)
 
     KOR_MapCache() = default;
     KOR_MapCache(const KOR_MapCache&) = delete;

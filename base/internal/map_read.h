@@ -58,6 +58,7 @@ class KOR_MapReader {
 public:
     KOR_Map& map;          // what the load fills
     std::string map_name;  // the map as the log names it
+    long shapes = 0;       // tiles' collision shapes read (KOR_MAP_MAX_SHAPES)
 
     explicit KOR_MapReader(KOR_Map& m) : map(m) {}
 
@@ -81,6 +82,18 @@ public:
     long get_int(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr, long fallback, long lo, long hi);
     double get_double(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr, double fallback);
     int get_offset(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr);
+    // Attribute attr of n as a colour, "#RRGGBB" or "#AARRGGBB" (the "#"
+    // may be left out), as 0xAARRGGBB (alpha 0xFF for six digits); fallback
+    // when it is absent; anything else fails the load.
+    Uint32 get_colour(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr, Uint32 fallback);
+
+    // The points of a polygon or polyline (poly, a child of ob's element),
+    // which are relative to ob's position, into ob: ob.points, then ob's
+    // position and size made the bounds of the points, turned by rotation
+    // degrees clockwise about that position first, and the points made
+    // relative to the bounds' top-left corner. Held to KOR_MAP_MAX_POINTS
+    // for the whole load.
+    void read_points(const KOR_MapXml& f, const pugi::xml_node& poly, KOR_MapObject& ob, double rotation);
 
     // The <properties> of n into out.
     void read_properties(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapProperties& out);
@@ -88,8 +101,10 @@ public:
     // A file that f names, as a path from the working directory.
     std::string path_of(const KOR_MapXml& f, const char* source) const;
 
-    // Parses f's text as XML, refusing a DTD.
-    void parse(KOR_MapXml& f);
+    // Parses f's text as XML whose root element is named root ("map",
+    // "tileset"), refusing a document type declaration unless it only
+    // names an external DTD for that root (which is never read).
+    void parse(KOR_MapXml& f, const char* root);
 
     // Reads and parses the tileset file at path, which the element n of
     // from names; the file is kept to the end of the load, and read and
@@ -119,6 +134,7 @@ private:
     void count_tileset_bytes(const KOR_MapXml& from, const pugi::xml_node& n, const std::string& path, size_t bytes);
 
     long warnings = 0;     // Warning lines asked for (the first 50 are written)
+    long points = 0;       // of the polygons and polylines read
     long long pixels = 0;  // of every image the load made (decoded, converted, copied)
     long long frames = 0;  // animation frames listed
     unsigned long long tileset_bytes = 0;  // of tileset files, counted at each reference

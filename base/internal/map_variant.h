@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <SDL.h>
 
@@ -53,7 +54,33 @@ public:
     // flags included) shows on a layer of opacity alpha (1 to 255), made on
     // first use; still: an animation's frame, shown as it is. 0 for a gid
     // beyond every tileset.
-    uint32_t variant(uint32_t gid, int alpha, bool still);
+    // tint: the layer's tint colour (0xAARRGGBB), KOR_MAP_NO_TINT for none.
+    uint32_t variant(uint32_t gid, int alpha, bool still, Uint32 tint = KOR_MAP_NO_TINT);
+
+    // The tile of local id in ts as decoded, flipped by flags (only the
+    // diagonal flip, when given, or none), in 32-bit display format with
+    // alpha: a new surface the caller frees; null when ts has no such
+    // image. Counted against the pixel budget.
+    SDL_Surface* tilePixels(const KOR_MapTileset& ts, int id, uint32_t flags);
+
+    // Takes v (with its image, in the map's images, and its size set) into
+    // the map's variants: how it is drawn chosen, placed at its cell's
+    // top-left corner. Returns its index + 1.
+    uint32_t keep(KOR_MapVariant* v);
+
+    // An animation of the variants frames (indexes + 1), each shown as the
+    // tile's animation times its frames. Returns its index + 1.
+    uint32_t keepAnimation(const std::vector<uint32_t>& frames, const std::vector<KOR_MapFrame>& animation);
+
+    // The map's draw cache, which the variants go into.
+    KOR_MapCache& cache() { return c; }
+
+    // Counts n more pixels of images against the map's limit (the reader's).
+    void spend(long long n);
+
+    // Variants made for tile objects, by what makes them alike (the map's
+    // objects module keeps them here to share them between layers).
+    std::map<std::string, uint32_t> object_index;
 
 private:
     KOR_MapReader& r;
@@ -66,13 +93,15 @@ private:
     std::map<std::pair<int, int>, SDL_Surface*> tile_raws;
     std::map<int, SDL_Surface*> grid_raws;
     std::unordered_map<uint64_t, uint32_t> index;  // variant key -> index + 1
+    std::map<Uint32, uint32_t> tint_numbers;       // the map's tints, numbered from 1 as they are met
 
     static KOR_MapCache& cacheOf(KOR_Map& map);
     [[noreturn]] void unloaded(const KOR_MapXml& f, const pugi::xml_node& n, const std::string& path);
     KOR_MapImage& decoded(const KOR_MapXml& f, const pugi::xml_node& n, const std::string& path, const char* trans);
-    SDL_Surface* tileSurface(const KOR_MapTileset& ts, int id, uint32_t flags, int alpha, int* w, int* h);
+    uint32_t tintNumber(Uint32 tint);
+    SDL_Surface* tileSurface(const KOR_MapTileset& ts, int id, uint32_t flags, int alpha, Uint32 tint, int* w, int* h);
     uint32_t animated(uint64_t key, const KOR_MapTileset& ts, const KOR_MapTile& info, uint32_t flags, int alpha,
-                      KOR_MapVariant* v);
+                      Uint32 tint, KOR_MapVariant* v);
     uint32_t still_animation(uint64_t key, uint32_t at);
     uint32_t placed(uint64_t key, const KOR_MapTileset& ts, KOR_MapVariant* v, int w, int h);
 };
@@ -80,5 +109,25 @@ private:
 // A copy of img (display format) with every pixel's alpha scaled by alpha
 // out of 255, keyed pixels transparent; null when memory runs out.
 SDL_Surface* KOR_MapFadedCopy(SDL_Surface* img, int alpha);
+
+// A copy of the w by h block at (x, y) of img flipped by the flags (the
+// diagonal flip first, then the horizontal and the vertical, as Tiled
+// applies them), in img's format with its palette, colour key and alpha;
+// null when memory runs out.
+SDL_Surface* KOR_MapFlippedCopy(SDL_Surface* img, int x, int y, int w, int h, uint32_t flags);
+
+// img repeated nx times across and ny times down, in its format and with
+// its colour key and alpha flags; null when memory runs out.
+SDL_Surface* KOR_MapRepeatedCopy(SDL_Surface* img, int nx, int ny);
+
+// A copy of img (any format) in 32-bit display format with alpha, its
+// colours multiplied by tint (0xAARRGGBB) as Tiled multiplies them; keyed
+// pixels transparent; null when memory runs out.
+SDL_Surface* KOR_MapTintedCopy(SDL_Surface* img, Uint32 tint);
+
+// img as a layer of opacity alpha (1 to 255) and tint colour tint shows it,
+// in display format: tinted (when tint is not KOR_MAP_NO_TINT), kept opaque
+// when it stays opaque, then faded (when alpha < 255). Null when memory runs out.
+SDL_Surface* KOR_MapLookedCopy(SDL_Surface* img, int alpha, Uint32 tint);
 
 #endif

@@ -1,9 +1,12 @@
 #include "map_draw.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "engine/engine_clock.h"
 #include "internal/map_cache.h"
+#include "internal/map_variant.h"
 #include "map_tmx.h"
 #include "internal/video_blit.h"
 #include "internal/video_runs.h"
@@ -71,14 +74,26 @@ static bool clip_view(const SDL_Surface* target, const SDL_Rect& view, SDL_Rect&
     return true;
 }
 
+// The frame of an animation shown at time now, as Tiled shows it: a frame
+// lasts from just after the time its predecessor ends up to and including
+// its own end, so that on the boundary the frame before is still shown
+// (time 0 shows the first frame), and a frame of no duration (stop) is
+// where the animation stops for good. ends: when each frame ends, the last
+// at period (> 0).
+static size_t frame_at(const std::vector<long>& ends, long period, int stop, long now)
+{
+    if (now <= 0 || ends.empty()) return 0;
+    if (stop >= 0 && now > ends[(size_t)stop]) return (size_t)stop;
+    long t = (now - 1) % period + 1;
+    size_t k = (size_t)(std::lower_bound(ends.begin(), ends.end(), t) - ends.begin());
+    return std::min(k, ends.size() - 1);
+}
+
 // The variant an animated cell shows at time now (v itself when still).
 static const KOR_MapVariant* shown_at(const std::vector<KOR_MapVariant*>& variants, const KOR_MapVariant* v, long now)
 {
     if (v->period <= 0) return v;
-    long t = now % v->period;
-    size_t k = (size_t)(std::upper_bound(v->ends.begin(), v->ends.end(), t) - v->ends.begin());
-    if (k >= v->frames.size()) k = v->frames.size() - 1;
-    return variants[(size_t)v->frames[k]];
+    return variants[(size_t)v->frames[frame_at(v->ends, v->period, v->stop, now)]];
 }
 
 // The cells along one axis whose tiles may reach into the layer's pixels
@@ -151,35 +166,95 @@ static void draw_variant(SDL_Surface* target, const KOR_MapVariant* v, const KOR
     KOR_BlitBlock(v->image, target, b);
 }
 
+void KOR_Map::drawLayer(SDL_Surface* target, const SDL_Rect& view, const char* layer, int camera_x, int camera_y)
+{
+    int at = layerNamed(layer, "drawLayer");
+    if (at >= 0) drawLayer(target, view, at, camera_x, camera_y);
+}
+
+// The camera a layer of parallax factor f is drawn with, one axis: the
+// map's parallax origin plus f times the camera's distance from it, to the
+// nearest pixel (a factor of 1 leaves the camera as it is).
+static long long parallax_camera(int camera, double origin, double f)
+{
+    if (f == 1) return camera;
+    double v = std::floor(origin + ((double)camera - origin) * f + 0.5);
+    const double far = 1e15;  // beyond any world pixel, and far inside long long's range
+    return (long long)std::max(-far, std::min(far, v));
+}
+
+// An image layer: its image with its top-left corner at (ox, oy) on the
+// target, repeated along the axes it repeats on over the whole clip.
+static void draw_image_layer(SDL_Surface* target, const KOR_MapLayer& l, const SDL_Rect& clip, long long ox, long long oy)
+{
+    SDL_Surface* img = l.image;
+    const int w = img->w, h = img->h;
+    long long x0 = ox, x1 = ox + 1, y0 = oy, y1 = oy + 1;
+    if (l.repeat_x) {
+        x0 = ox + floor_div(clip.x - ox, w) * w;
+        x1 = clip.x + clip.w;
+    }
+    if (l.repeat_y) {
+        y0 = oy + floor_div(clip.y - oy, h) * h;
+        y1 = clip.y + clip.h;
+    }
+    for (long long y = y0; y < y1; y += h)
+        for (long long x = x0; x < x1; x += w) {
+            KOR_Block b;
+            if (KOR_ClipBlock(x, y, w, h, 0, 0, w, h, clip, b)) KOR_BlitBlock(img, target, b);
+        }
+}
+
+// An object layer's tile objects (pieces) whose objects are visible, each
+// at (ox, oy) plus its place.
+static void draw_pieces(SDL_Surface* target, const KOR_MapCache& drawn, const std::vector<KOR_MapPiece>& pieces,
+                        const KOR_MapLayer& l, const SDL_Rect& clip, long long ox, long long oy, long now)
+{
+    bool locked = false;
+    for (const KOR_MapPiece& p : pieces) {
+        if (p.object < l.objects.size() && !l.objects[p.object].visible) continue;
+        const KOR_MapVariant* v = shown_at(drawn.variants, drawn.variants[p.variant - 1], now);
+        if (v->image == NULL) continue;
+        KOR_Block b;
+        if (KOR_ClipBlock(ox + p.x, oy + p.y, v->w, v->h, v->sx, v->sy, v->image->w, v->image->h, clip, b))
+            draw_variant(target, v, b, locked);
+    }
+    if (locked && SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+}
+
 void KOR_Map::drawLayer(SDL_Surface* target, const SDL_Rect& view, int layer, int camera_x, int camera_y)
 {
     if (target == NULL || layer < 0 || (size_t)layer >= layers.size() || tilewidth <= 0 || tileheight <= 0) return;
     const KOR_MapLayer& l = layers[(size_t)layer];
     SDL_Rect clip;
+    const long long cam_x = parallax_camera(camera_x, parallax_origin_x, l.parallax_x);
+    const long long cam_y = parallax_camera(camera_y, parallax_origin_y, l.parallax_y);
+    // Where the layer's world pixel (0, 0) lies on the target.
+    const long long ox = (long long)view.x - cam_x + l.offset_x;
+    const long long oy = (long long)view.y - cam_y + l.offset_y;
     if (l.kind == KOR_MAP_LAYER_IMAGE && l.image != NULL) {
-        // An image layer: its image with its top-left corner at the layer's offset.
-        if (!clip_view(target, view, clip)) return;
-        KOR_Block b;
-        if (KOR_ClipBlock((long long)view.x - camera_x + l.offset_x, (long long)view.y - camera_y + l.offset_y,
-                          l.image->w, l.image->h, 0, 0, l.image->w, l.image->h, clip, b))
-            KOR_BlitBlock(l.image, target, b);
+        if (clip_view(target, view, clip)) draw_image_layer(target, l, clip, ox, oy);
+        return;
+    }
+    if (l.kind == KOR_MAP_LAYER_OBJECTS) {
+        if (cache != NULL && (size_t)layer < cache->pieces.size() && !cache->pieces[(size_t)layer].empty() &&
+            clip_view(target, view, clip))
+            draw_pieces(target, *cache, cache->pieces[(size_t)layer], l, clip, ox, oy,
+                        anim_time >= 0 ? anim_time : (long)KOR_Ticks());
         return;
     }
     if (l.kind != KOR_MAP_LAYER_TILES || l.width <= 0 || l.height <= 0 || l.cells.empty() || cache == NULL) return;
     const KOR_MapCache& drawn = *cache;
     if (!clip_view(target, view, clip)) return;
 
-    // Where the layer's cell (0, 0) lies on the target, and the layer's
-    // pixels that the clipped view shows.
-    long long ox = (long long)view.x - camera_x + l.offset_x;
-    long long oy = (long long)view.y - camera_y + l.offset_y;
+    // The layer's pixels that the clipped view shows.
     long long left = clip.x - ox, top = clip.y - oy, right = clip.x + clip.w - ox, bottom = clip.y + clip.h - oy;
     CellRanges cols, rows;
     cell_ranges(drawn.spans_x, left, right, tilewidth, l.x, l.width, cols);
     cell_ranges(drawn.spans_y, top, bottom, tileheight, l.y, l.height, rows);
     if (cols.count == 0 || rows.count == 0) return;
 
-    long now = anim_time >= 0 ? anim_time : (long)SDL_GetTicks();
+    long now = anim_time >= 0 ? anim_time : (long)KOR_Ticks();
     bool locked = false;
     const bool up = renderorder == 1 || renderorder == 3, leftward = renderorder == 2 || renderorder == 3;
     for (long long ri = 0; ri < rows.cells(); ri++) {
@@ -237,4 +312,57 @@ bool KOR_Camera::follow(const KOR_Map& map, int target_x, int target_y, int targ
     y = (int)std::max<long long>(INT32_MIN, std::min<long long>(INT32_MAX, ny));
     clamp(map);
     return x != ox || y != oy;
+}
+
+void KOR_Map::drawTile(uint32_t gid, SDL_Surface* target, int x, int y)
+{
+    int id = 0;
+    const KOR_MapTileset* ts = tilesetOf(gid, &id);
+    if (target == NULL || ts == NULL || cache == NULL) return;
+    // An animated tile: the frame due now.
+    const KOR_MapTile* info = ts->tile(id);
+    if (info != NULL && !info->animation.empty()) {
+        std::vector<long> ends;
+        long t = 0;
+        int stop = -1;
+        for (const KOR_MapFrame& fr : info->animation) {
+            if (fr.duration == 0 && stop < 0) stop = (int)ends.size();
+            t += fr.duration;
+            ends.push_back(t);
+        }
+        size_t k = t > 0 ? frame_at(ends, t, stop, anim_time >= 0 ? anim_time : (long)KOR_Ticks()) : 0;
+        id = info->animation[k].tile;
+        info = ts->tile(id);
+    }
+    SDL_Surface* img = ts->image;
+    int sx = 0, sy = 0, w = ts->tilewidth, h = ts->tileheight;
+    if (img != NULL) {
+        if (ts->columns <= 0) return;
+        sx = ts->margin + (id % ts->columns) * (ts->tilewidth + ts->spacing);
+        sy = ts->margin + (id / ts->columns) * (ts->tileheight + ts->spacing);
+    } else {
+        if (info == NULL || info->image == NULL) return;
+        img = info->image;
+        w = img->w;
+        h = img->h;
+    }
+    const uint32_t flags = gid & (KOR_MAP_FLIP_H | KOR_MAP_FLIP_V | KOR_MAP_FLIP_D);
+    if (flags != 0) {
+        // A flipped tile: copied once, on its first draw, and kept by the map.
+        const uint32_t key = ((uint32_t)ts->firstgid + (uint32_t)id) | flags;
+        auto it = cache->flipped.find(key);
+        SDL_Surface* copy = it != cache->flipped.end() ? it->second : NULL;
+        if (copy == NULL) {
+            copy = KOR_MapFlippedCopy(img, sx, sy, w, h, flags);
+            if (copy == NULL) return;
+            images.push_back(copy);
+            cache->flipped[key] = copy;
+        }
+        img = copy;
+        sx = sy = 0;
+        w = copy->w;
+        h = copy->h;
+    }
+    KOR_Block b;
+    if (KOR_ClipBlock(x, y, w, h, sx, sy, img->w, img->h, target->clip_rect, b)) KOR_BlitBlock(img, target, b);
 }

@@ -4,14 +4,32 @@
 // Drawing a map (map_tmx.h) through a camera, and the camera itself.
 // KOR_Map's draws put world pixel (camera_x, camera_y) at the top-left
 // corner of the target or of a view rectangle on it, and draw only the tiles
-// in view, clipped to the view and to the target's clip rectangle. Every
-// tile a map shows was copied at load into an image of its own in the
-// display's format, its flips and its layer's opacity (as alpha) applied:
+// in view, clipped to the view and to the target's clip rectangle. A layer
+// with parallax factors is drawn with its own camera: the map's parallax
+// origin plus factor times the camera's distance from it, to the nearest
+// pixel (a camera on the origin draws every layer where it lies, as
+// tmxrasterizer's whole-map picture does; Tiled's editor measures from the
+// view's centre instead, so its picture is KOR's with the origin moved up
+// and left by half the view). An object layer draws its tile objects (in
+// its draw order, "topdown" by y or "index", while each is visible), each
+// prepared at load where Tiled puts it: the tileset's object alignment
+// (bottom-left by default) and tile offset, scaled to the object's size,
+// flipped and turned about its position, sampled nearest-neighbour as
+// tmxrasterizer --no-smoothing samples it; an object layer's shapes are
+// the game's to draw. An image layer that repeats covers the view along the
+// axes it repeats on. Every tile a map shows was copied at load into an
+// image of its own in the display's format, its flips, its layer's tint
+// (multiplied as Tiled multiplies it) and its layer's opacity (as alpha)
+// applied:
 // on a target of that format an opaque tile is drawn as row copies, a keyed
 // tile from its runs or by SDL's RLE colour-key blit, an alpha tile by SDL's
 // blend, as the frames of a frame set are; on a target of another format
 // SDL's blit converts. A draw allocates nothing. Animated tiles show the frame due at the map's
-// anim_time (the tick clock by default). Sprites are placed in world
+// anim_time (by default the toolkit's clock, KOR_Ticks(), which the frame
+// loop holds at each frame's time, so that a replay draws the recorded
+// frames at any pace), as Tiled shows it: a frame lasts up to and including
+// the millisecond its duration ends, and a frame of no duration is where
+// the animation stops. Sprites are placed in world
 // positions and drawn at world minus camera; a game that draws a sprite
 // between two layers draws the layers one by one.
 //

@@ -13,6 +13,7 @@
 
 #include "engine/engine_log.h"
 #include "internal/map_data.h"
+#include "internal/map_objects.h"
 #include "internal/map_read.h"
 #include "internal/map_tileset.h"
 #include "internal/map_variant.h"
@@ -27,9 +28,14 @@ namespace {
 
 class Loader {
 public:
-    explicit Loader(KOR_Map& map) : r(map), images(r), m(map) {}
+    // checking: go on past a refused tileset, layer or object (each named
+    // in its ERROR line) to list every problem of the file.
+    Loader(KOR_Map& map, bool checking) : r(map), images(r), m(map), check(checking) {}
 
     void load(KOR_MapXml& f);
+
+    // In checking, the problems found (ERROR lines written).
+    long problems = 0;
 
 private:
     KOR_MapReader r;
@@ -40,23 +46,55 @@ private:
     long bad_gids = 0;     // tile ids beyond every tileset: each reported, the load fails at its end
     long objects = 0;
     int layer_count = 0;
+    const bool check;
+    long refused_gids = 0x7FFFFFFFL;  // in checking, the first gid of the first tileset refused
+
+    // Runs part (reading one element) and, in checking, goes on after it
+    // was refused; true when it was read.
+    template <class Part> bool attempt(Part&& part);
 
     void read_map(const KOR_MapXml& f, const pugi::xml_node& map);
     void read_tilesets(KOR_MapXml& f, const pugi::xml_node& map);
     void set_bounds(const KOR_MapXml& f, const pugi::xml_node& map);
-    void read_layers(KOR_MapXml& f, const pugi::xml_node& parent, const std::string& group, bool visible,
-                     double opacity, int ox, int oy, int depth);
+    // What a group layer passes to the layers it holds.
+    struct Inherited {
+        std::string group;  // its path, "a/b"
+        bool visible = true;
+        double opacity = 1;
+        int ox = 0, oy = 0;
+        Uint32 tint = KOR_MAP_NO_TINT;
+        double parallax_x = 1, parallax_y = 1;
+    };
+    void read_layers(KOR_MapXml& f, const pugi::xml_node& parent, const Inherited& from, int depth);
+    void read_layer(KOR_MapXml& f, const pugi::xml_node& n, const Inherited& from, int depth, bool tiles, bool objs,
+                    bool grp);
     void read_tile_layer(KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l);
     void read_chunks(const KOR_MapXml& f, const pugi::xml_node& n, const pugi::xml_node& data, KOR_MapLayer& l);
     void read_data(const KOR_MapXml& f, const pugi::xml_node& data, const pugi::xml_node& where,
                    const char* encoding, const char* compression, uint32_t* out, size_t count);
     void read_objects(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l);
-    void read_points(const KOR_MapXml& f, const pugi::xml_node& poly, KOR_MapObject& ob);
+    void read_object(const KOR_MapXml& f, const pugi::xml_node& o, KOR_MapLayer& l);
     void read_image_layer(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l);
     void check_gids(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l);
     void count_chunk_cells(const KOR_MapXml& f, const pugi::xml_node& chunk, long long cells);
     int layer_offset(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr, int group_offset);
 };
+
+template <class Part>
+bool Loader::attempt(Part&& part)
+{
+    if (!check) {
+        part();
+        return true;
+    }
+    try {
+        part();
+        return true;
+    } catch (const KOR_MapLoadFailed&) {
+        problems++;
+        return false;
+    }
+}
 
 // The chunks' cells in all, before any is inflated: the layers' bounds count
 // only their union, which chunks piled at one place do not grow.
@@ -82,18 +120,19 @@ void Loader::load(KOR_MapXml& f)
 {
     r.map_name = f.name;
     if (m.confined) r.confine(f.dir);
-    r.parse(f);
+    r.parse(f, "map");
     pugi::xml_node map = f.doc.child("map");
     if (!map) r.fail(f, f.doc.first_child(), "no <map> element: not a TMX map");
     read_map(f, map);
     read_tilesets(f, map);
-    read_layers(f, map, "", true, 1.0, 0, 0, 0);
+    read_layers(f, map, Inherited(), 0);
     r.warnRest(f);
     if (bad_gids > 20)
         KOR_LogError("*KOR_Map.LoadTMX: ERROR %s: %ld more tile ids beyond every tileset or flagged hexagonal\n",
                      f.name.c_str(), bad_gids - 20);
-    if (bad_gids > 0) throw KOR_MapLoadFailed();
-    set_bounds(f, map);
+    problems += bad_gids;
+    if (bad_gids > 0 && !check) throw KOR_MapLoadFailed();
+    attempt([&] { set_bounds(f, map); });
 }
 
 // The <map> element's own attributes and properties.
@@ -124,22 +163,29 @@ void Loader::read_map(const KOR_MapXml& f, const pugi::xml_node& map)
         if ((n != 6 && n != 8) || *end != '\0') r.fail(f, map, "backgroundcolor \"%.20s\" is not a colour", bg.value());
         m.background = n == 6 ? (Uint32)(0xFF000000u | v) : (Uint32)v;
     }
-    if (map.attribute("parallaxoriginx") || map.attribute("parallaxoriginy"))
-        r.warn(f, map, "the parallax origin is not read");
+    m.parallax_origin_x = r.get_double(f, map, "parallaxoriginx", 0);
+    m.parallax_origin_y = r.get_double(f, map, "parallaxoriginy", 0);
     r.read_properties(f, map, m.properties);
 }
 
 // The tilesets, sorted by firstgid; overlapping ones are refused.
 void Loader::read_tilesets(KOR_MapXml& f, const pugi::xml_node& map)
 {
-    for (pugi::xml_node n : map.children("tileset")) KOR_MapReadTileset(r, images, f, n);
+    for (pugi::xml_node n : map.children("tileset"))
+        if (!attempt([&] { KOR_MapReadTileset(r, images, f, n); })) {
+            // The tile ids of a tileset refused are no problems of their own.
+            long first = strtol(n.attribute("firstgid").value(), NULL, 10);
+            refused_gids = std::min(refused_gids, first > 0 ? first : 1L);
+        }
     std::sort(m.tilesets.begin(), m.tilesets.end(),
               [](const KOR_MapTileset& a, const KOR_MapTileset& b) { return a.firstgid < b.firstgid; });
     for (size_t i = 1; i < m.tilesets.size(); i++)
         if ((long)m.tilesets[i - 1].firstgid + m.tilesets[i - 1].tilecount > m.tilesets[i].firstgid)
-            r.fail(f, map, "tilesets '%.60s' and '%.60s' overlap (firstgid %d and %d)",
-                   m.tilesets[i - 1].name.c_str(), m.tilesets[i].name.c_str(), m.tilesets[i - 1].firstgid,
-                   m.tilesets[i].firstgid);
+            attempt([&] {
+                r.fail(f, map, "tilesets '%.60s' and '%.60s' overlap (firstgid %d and %d)",
+                       m.tilesets[i - 1].name.c_str(), m.tilesets[i].name.c_str(), m.tilesets[i - 1].firstgid,
+                       m.tilesets[i].firstgid);
+            });
 }
 
 // The world bounds: the map's size, or the chunks' union.
@@ -175,42 +221,68 @@ void Loader::set_bounds(const KOR_MapXml& f, const pugi::xml_node& map)
     m.bounds_h = (int)bh;
 }
 
-void Loader::read_layers(KOR_MapXml& f, const pugi::xml_node& parent, const std::string& group, bool visible,
-                         double opacity, int ox, int oy, int depth)
+// Two tint colours multiplied, channel by channel (alpha too), as a group's
+// tint carries to the layers it holds.
+static Uint32 multiply_tints(Uint32 a, Uint32 b)
+{
+    Uint32 out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        Uint32 x = ((a >> shift) & 0xFF) * ((b >> shift) & 0xFF);
+        out |= ((x + (x >> 8) + 0x80) >> 8) << shift;
+    }
+    return out;
+}
+
+void Loader::read_layers(KOR_MapXml& f, const pugi::xml_node& parent, const Inherited& from, int depth)
 {
     for (pugi::xml_node n : parent.children()) {
         const char* kind = n.name();
         bool tiles = strcmp(kind, "layer") == 0, objs = strcmp(kind, "objectgroup") == 0;
         bool grp = strcmp(kind, "group") == 0, imagelayer = strcmp(kind, "imagelayer") == 0;
         if (!tiles && !objs && !grp && !imagelayer) continue;
+        // Past the limit of layers nothing more is read, checking or not.
         if (++layer_count > KOR_MAP_MAX_LAYERS) r.fail(f, n, "more than %d layers", KOR_MAP_MAX_LAYERS);
-        bool vis = visible && r.get_int(f, n, "visible", 1, 0, 1) == 1;
+        attempt([&] { read_layer(f, n, from, depth, tiles, objs, grp); });
+    }
+}
+
+void Loader::read_layer(KOR_MapXml& f, const pugi::xml_node& n, const Inherited& from, int depth, bool tiles,
+                        bool objs, bool grp)
+{
+    {
+        Inherited in;
+        in.visible = from.visible && r.get_int(f, n, "visible", 1, 0, 1) == 1;
         double op = r.get_double(f, n, "opacity", 1.0);
         if (op < 0 || op > 1) r.fail(f, n, "opacity %g is not between 0 and 1", op);
-        op *= opacity;
-        int lx = layer_offset(f, n, "offsetx", ox);
-        int ly = layer_offset(f, n, "offsety", oy);
-        if (n.attribute("tintcolor"))
-            r.warn(f, n, "the tint colour of layer '%.60s' is not drawn", n.attribute("name").value());
-        if ((n.attribute("parallaxx") && r.get_double(f, n, "parallaxx", 1) != 1) ||
-            (n.attribute("parallaxy") && r.get_double(f, n, "parallaxy", 1) != 1))
-            r.warn(f, n, "the parallax factor of layer '%.60s' is not read: it scrolls with the map",
-                   n.attribute("name").value());
+        in.opacity = op * from.opacity;
+        in.ox = layer_offset(f, n, "offsetx", from.ox);
+        in.oy = layer_offset(f, n, "offsety", from.oy);
+        in.tint = multiply_tints(from.tint, r.get_colour(f, n, "tintcolor", KOR_MAP_NO_TINT));
+        double px = r.get_double(f, n, "parallaxx", 1), py = r.get_double(f, n, "parallaxy", 1);
+        if (std::fabs(px) > KOR_MAP_MAX_PARALLAX || std::fabs(py) > KOR_MAP_MAX_PARALLAX)
+            r.fail(f, n, "parallax factor %g, %g of layer '%.60s' beyond -%d to %d", px, py, n.attribute("name").value(),
+                   KOR_MAP_MAX_PARALLAX, KOR_MAP_MAX_PARALLAX);
+        in.parallax_x = px * from.parallax_x;
+        in.parallax_y = py * from.parallax_y;
         if (grp) {
             if (depth >= 32) r.fail(f, n, "group layers nested more than 32 deep");
             std::string name = n.attribute("name").value();
-            read_layers(f, n, group.empty() ? name : group + "/" + name, vis, op, lx, ly, depth + 1);
-            continue;
+            in.group = from.group.empty() ? name : from.group + "/" + name;
+            read_layers(f, n, in, depth + 1);
+            return;
         }
         KOR_MapLayer l;
         l.kind = tiles ? KOR_MAP_LAYER_TILES : objs ? KOR_MAP_LAYER_OBJECTS : KOR_MAP_LAYER_IMAGE;
         l.id = (int)r.get_int(f, n, "id", 0, INT32_MIN, INT32_MAX);
         l.name = n.attribute("name").value();
-        l.group = group;
-        l.visible = vis;
-        l.opacity = op;
-        l.offset_x = lx;
-        l.offset_y = ly;
+        l.group = from.group;
+        l.visible = in.visible;
+        l.opacity = in.opacity;
+        l.offset_x = in.ox;
+        l.offset_y = in.oy;
+        l.tint = in.tint;
+        l.parallax_x = in.parallax_x;
+        l.parallax_y = in.parallax_y;
         r.read_properties(f, n, l.properties);
         if (tiles) read_tile_layer(f, n, l);
         else if (objs) read_objects(f, n, l);
@@ -331,6 +403,7 @@ void Loader::check_gids(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLay
         uint32_t g = l.gids[i];
         if (g == 0) continue;
         bool hex = (g & KOR_MAP_FLIP_HEX) != 0, beyond = m.tilesetOf(g, NULL) == NULL;
+        if (!hex && beyond && (long)(g & KOR_MAP_GID_MASK) >= refused_gids) continue;
         if (hex || beyond) {
             // Every such cell is a problem of its own: the first 20 are named,
             // and the load goes on to find those of other layers before it fails.
@@ -350,15 +423,15 @@ void Loader::check_gids(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLay
         if (alpha > 0) {
             // Neighbouring cells often hold the same gid.
             if (i > 0 && l.gids[i - 1] == g && l.cells[i - 1] != 0) l.cells[i] = l.cells[i - 1];
-            else l.cells[i] = images.variant(g, alpha, false);
+            else l.cells[i] = images.variant(g, alpha, false, l.tint);
         }
     }
 }
 
 void Loader::read_image_layer(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l)
 {
-    if (r.get_int(f, n, "repeatx", 0, 0, 1) == 1 || r.get_int(f, n, "repeaty", 0, 0, 1) == 1)
-        r.warn(f, n, "image layer '%.60s' is drawn once: repeating it is not read", l.name.c_str());
+    l.repeat_x = r.get_int(f, n, "repeatx", 0, 0, 1) == 1;
+    l.repeat_y = r.get_int(f, n, "repeaty", 0, 0, 1) == 1;
     pugi::xml_node img = n.child("image");
     if (!img) return;  // an image layer without an image shows nothing
     if (!img.attribute("source") || img.child("data"))
@@ -370,6 +443,14 @@ void Loader::read_image_layer(const KOR_MapXml& f, const pugi::xml_node& n, KOR_
     l.image = converted;
     if (alpha <= 0) {
         l.image = NULL;
+    } else if (l.tint != KOR_MAP_NO_TINT) {
+        r.spend(2LL * ri.raw->w * ri.raw->h);
+        SDL_Surface* looked = KOR_MapLookedCopy(ri.raw, alpha, l.tint);
+        if (looked == NULL)
+            r.fail(f, img, "a tinted copy of image '%.200s' cannot be made: %s", img.attribute("source").value(),
+                   SDL_GetError());
+        m.images.push_back(looked);
+        l.image = looked;
     } else if (alpha < 255) {
         r.spend((long long)ri.raw->w * ri.raw->h);
         SDL_Surface* faded = KOR_MapFadedCopy(converted, alpha);
@@ -379,39 +460,34 @@ void Loader::read_image_layer(const KOR_MapXml& f, const pugi::xml_node& n, KOR_
         m.images.push_back(faded);
         l.image = faded;
     }
-}
-
-// The bounds of a polygon's or polyline's points, which are relative to
-// the object's (x, y).
-void Loader::read_points(const KOR_MapXml& f, const pugi::xml_node& poly, KOR_MapObject& ob)
-{
-    const char* s = poly.attribute("points").value();
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool any = false;
-    while (*s != '\0') {
-        char* end = NULL;
-        double px = strtod(s, &end);
-        if (end == s || *end != ',') r.fail(f, poly, "points of a polygon or polyline are malformed");
-        s = end + 1;
-        double py = strtod(s, &end);
-        if (end == s || !std::isfinite(px) || !std::isfinite(py) || std::fabs(px) > 1e9 || std::fabs(py) > 1e9)
-            r.fail(f, poly, "points of a polygon or polyline are malformed");
-        s = end;
-        while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r') s++;
-        if (!any) { x0 = x1 = px; y0 = y1 = py; any = true; }
-        x0 = std::min(x0, px); x1 = std::max(x1, px);
-        y0 = std::min(y0, py); y1 = std::max(y1, py);
+    // A small image repeated is drawn from a copy of it repeated to a
+    // reasonable size, so that the view is covered with a few blits.
+    const int kRepeatSide = 64;
+    if (l.image != NULL && ((l.repeat_x && l.image->w < kRepeatSide) || (l.repeat_y && l.image->h < kRepeatSide))) {
+        int nx = l.repeat_x ? (kRepeatSide + l.image->w - 1) / l.image->w : 1;
+        int ny = l.repeat_y ? (kRepeatSide + l.image->h - 1) / l.image->h : 1;
+        r.spend((long long)l.image->w * nx * l.image->h * ny);
+        SDL_Surface* wide = KOR_MapRepeatedCopy(l.image, nx, ny);
+        if (wide == NULL)
+            r.fail(f, img, "a repeated copy of image '%.200s' cannot be made: %s", img.attribute("source").value(),
+                   SDL_GetError());
+        m.images.push_back(wide);
+        l.image = wide;
     }
-    ob.x += x0;
-    ob.y += y0;
-    ob.width = x1 - x0;
-    ob.height = y1 - y0;
 }
 
 void Loader::read_objects(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapLayer& l)
 {
     for (pugi::xml_node o : n.children("object")) {
         if (++objects > KOR_MAP_MAX_OBJECTS) r.fail(f, o, "more than %ld objects", KOR_MAP_MAX_OBJECTS);
+        attempt([&] { read_object(f, o, l); });
+    }
+    KOR_MapPlaceTileObjects(r, images, f, n, l, m.layers.size());
+}
+
+void Loader::read_object(const KOR_MapXml& f, const pugi::xml_node& o, KOR_MapLayer& l)
+{
+    {
         KOR_MapObject ob;
         if (o.attribute("template")) r.warn(f, o, "object template '%.100s' is not read", o.attribute("template").value());
         ob.id = (int)r.get_int(f, o, "id", 0, INT32_MIN, INT32_MAX);
@@ -435,6 +511,19 @@ void Loader::read_objects(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapL
             if (m.tilesetOf(ob.gid, NULL) == NULL)
                 r.fail(f, o, "tile object's id %u lies beyond every tileset", ob.gid & KOR_MAP_GID_MASK);
             ob.kind = KOR_MAP_OBJECT_TILE;
+            // Without a size of its own, a tile object is its tile's size.
+            if (ob.width <= 0 || ob.height <= 0) {
+                int id = 0;
+                const KOR_MapTileset* ts = m.tilesetOf(ob.gid, &id);
+                const KOR_MapTile* t = ts->tile(id);
+                if (ts->image != NULL) {
+                    ob.width = ts->tilewidth;
+                    ob.height = ts->tileheight;
+                } else if (t != NULL && t->image != NULL) {
+                    ob.width = t->image->w;
+                    ob.height = t->image->h;
+                }
+            }
         } else if (o.child("ellipse")) {
             ob.kind = KOR_MAP_OBJECT_ELLIPSE;
         } else if (o.child("point")) {
@@ -443,7 +532,7 @@ void Loader::read_objects(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapL
             ob.kind = KOR_MAP_OBJECT_TEXT;
         } else if (pugi::xml_node poly = o.child("polygon") ? o.child("polygon") : o.child("polyline")) {
             ob.kind = o.child("polygon") ? KOR_MAP_OBJECT_POLYGON : KOR_MAP_OBJECT_POLYLINE;
-            read_points(f, poly, ob);
+            r.read_points(f, poly, ob, 0);
         }
         r.read_properties(f, o, ob.properties);
         l.objects.push_back(std::move(ob));
@@ -470,7 +559,7 @@ int KOR_Map::LoadTMXMemory(const char* data, size_t size, const char* dir, const
         f.name = shown;
         f.dir = dir != NULL ? dir : "";
         f.text.assign(data, data + size);
-        Loader loader(*this);
+        Loader loader(*this, false);
         loader.load(f);
         status = 0;
     } catch (const KOR_MapLoadFailed&) {
@@ -507,4 +596,41 @@ int KOR_Map::LoadTMX(const char* path)
         return 1;
     }
     return LoadTMXMemory(text.data(), text.size(), dir.c_str(), path);
+}
+
+long KOR_Map::CheckTMX(const char* path)
+{
+    free();
+    if (path == NULL) {
+        KOR_LogError("*KOR_Map.LoadTMX: ERROR no map file given\n");
+        return 1;
+    }
+    long problems = 0;
+    try {
+        KOR_MapXml f;
+        std::string why;
+        if (!KOR_MapReadFile(f, path, &why)) {
+            KOR_LogError("*KOR_Map.LoadTMX: ERROR map file '%s' %s\n", path, why.c_str());
+            return 1;
+        }
+        f.name = path;
+        f.dir = KOR_MapDirOf(path);
+        Loader loader(*this, true);
+        try {
+            loader.load(f);
+        } catch (const KOR_MapLoadFailed&) {
+            problems++;  // one the load cannot go on past (the map's own size, the XML)
+        }
+        problems += loader.problems;
+    } catch (const std::bad_alloc&) {
+        KOR_LogError("*KOR_Map.LoadTMX: ERROR %s: out of memory\n", path);
+        problems++;
+    }
+    if (problems > 0) {
+        free();
+        return problems;
+    }
+    KOR_Log("*KOR_Map.LoadTMX: Loaded map '%s': %dx%d cells of %dx%d pixels, %zu layers, %zu tilesets\n", path, width,
+            height, tilewidth, tileheight, layers.size(), tilesets.size());
+    return 0;
 }

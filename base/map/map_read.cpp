@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 
 #include <new>
@@ -116,6 +117,61 @@ int KOR_MapReader::get_offset(const KOR_MapXml& f, const pugi::xml_node& n, cons
     return (int)r;
 }
 
+Uint32 KOR_MapReader::get_colour(const KOR_MapXml& f, const pugi::xml_node& n, const char* attr, Uint32 fallback)
+{
+    pugi::xml_attribute a = n.attribute(attr);
+    if (!a) return fallback;
+    const char* s = a.value();
+    if (*s == '#') s++;
+    size_t len = strlen(s);
+    char* end = NULL;
+    unsigned long v = strtoul(s, &end, 16);
+    if ((len != 6 && len != 8) || *end != '\0' || !isxdigit((unsigned char)s[0]))
+        fail(f, n, "%s=\"%.20s\" of <%s> is not a colour", attr, a.value(), n.name());
+    return len == 6 ? (Uint32)(0xFF000000u | v) : (Uint32)v;
+}
+
+void KOR_MapReader::read_points(const KOR_MapXml& f, const pugi::xml_node& poly, KOR_MapObject& ob, double rotation)
+{
+    const char* s = poly.attribute("points").value();
+    const double turn = rotation * 3.14159265358979323846 / 180;
+    const double c = std::cos(turn), sn = std::sin(turn);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    std::vector<KOR_MapPoint> pts;
+    while (*s != '\0') {
+        char* end = NULL;
+        double px = strtod(s, &end);
+        if (end == s || *end != ',') fail(f, poly, "points of a polygon or polyline are malformed");
+        s = end + 1;
+        double py = strtod(s, &end);
+        if (end == s || !std::isfinite(px) || !std::isfinite(py) || std::fabs(px) > 1e9 || std::fabs(py) > 1e9)
+            fail(f, poly, "points of a polygon or polyline are malformed");
+        s = end;
+        while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r') s++;
+        if (++points > KOR_MAP_MAX_POINTS)
+            fail(f, poly, "more than %ld points of polygons and polylines", KOR_MAP_MAX_POINTS);
+        if (rotation != 0) {
+            double tx = px * c - py * sn, ty = px * sn + py * c;
+            px = tx;
+            py = ty;
+        }
+        pts.push_back({px, py});
+        if (!any) { x0 = x1 = px; y0 = y1 = py; any = true; }
+        x0 = std::min(x0, px); x1 = std::max(x1, px);
+        y0 = std::min(y0, py); y1 = std::max(y1, py);
+    }
+    for (KOR_MapPoint& p : pts) {
+        p.x -= x0;
+        p.y -= y0;
+    }
+    ob.points.swap(pts);
+    ob.x += x0;
+    ob.y += y0;
+    ob.width = x1 - x0;
+    ob.height = y1 - y0;
+}
+
 void KOR_MapReader::read_properties(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapProperties& out)
 {
     for (pugi::xml_node p : n.child("properties").children("property")) {
@@ -138,7 +194,52 @@ std::string KOR_MapReader::path_of(const KOR_MapXml& f, const char* source) cons
     return f.dir + "/" + source;
 }
 
-void KOR_MapReader::parse(KOR_MapXml& f)
+namespace {
+
+// Whether the text of a document type declaration (what pugixml keeps of
+// <!DOCTYPE ...>: the name and what follows it) only names an external DTD
+// for the root element root, as Tiled writes one: the name, then nothing,
+// or SYSTEM and a quoted system id, or PUBLIC and two quoted ids. An
+// internal subset ([ ... ]) is never accepted: it is where entities and
+// other declarations would be.
+bool only_names_a_dtd(const char* text, const char* root)
+{
+    const char* p = text;
+    auto spaces = [&p]() {
+        const char* from = p;
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') p++;
+        return p != from;
+    };
+    auto quoted = [&p]() {
+        if (*p != '"' && *p != '\'') return false;
+        const char q = *p++;
+        while (*p != '\0' && *p != q) p++;
+        if (*p != q) return false;
+        p++;
+        return true;
+    };
+    size_t n = strlen(root);
+    if (strncmp(p, root, n) != 0) return false;
+    p += n;
+    bool gap = spaces();
+    if (*p == '\0') return true;
+    if (!gap) return false;
+    if (strncmp(p, "SYSTEM", 6) == 0) {
+        p += 6;
+        if (!spaces() || !quoted()) return false;
+    } else if (strncmp(p, "PUBLIC", 6) == 0) {
+        p += 6;
+        if (!spaces() || !quoted() || !spaces() || !quoted()) return false;
+    } else {
+        return false;
+    }
+    spaces();
+    return *p == '\0';
+}
+
+}  // namespace
+
+void KOR_MapReader::parse(KOR_MapXml& f, const char* root)
 {
     pugi::xml_parse_result r = f.doc.load_buffer(f.text.data(), f.text.size(),
                                                  pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
@@ -149,12 +250,22 @@ void KOR_MapReader::parse(KOR_MapXml& f)
                      r.status == pugi::status_out_of_memory ? "out of memory" : r.description());
         throw KOR_MapLoadFailed();
     }
-    for (pugi::xml_node n : f.doc.children())
-        if (n.type() == pugi::node_doctype) {
-            KOR_LogError("*KOR_Map.LoadTMX: ERROR %s:%d: a DTD (<!DOCTYPE>) is refused: maps and tilesets have none\n",
-                         f.name.c_str(), f.line_of(n));
+    // pugixml keeps a document type declaration as a node of its own and
+    // never reads the DTD it names nor expands an entity it declares; one
+    // that only names Tiled's DTD (the "include DTD reference" setting) is
+    // let through, any other refused.
+    int doctypes = 0;
+    bool root_seen = false;
+    for (pugi::xml_node n : f.doc.children()) {
+        if (n.type() == pugi::node_element) root_seen = true;
+        if (n.type() != pugi::node_doctype) continue;
+        if (++doctypes > 1 || root_seen || !only_names_a_dtd(n.value(), root)) {
+            KOR_LogError("*KOR_Map.LoadTMX: ERROR %s:%d: a DTD (<!DOCTYPE>) is refused unless it only names an external "
+                         "DTD for <%s>, as Tiled writes one: no declaration or entity of a file is read\n",
+                         f.name.c_str(), f.line_of(n), root);
             throw KOR_MapLoadFailed();
         }
+    }
 }
 
 KOR_MapXml& KOR_MapReader::open(const KOR_MapXml& from, const pugi::xml_node& n, const std::string& path)
@@ -174,7 +285,7 @@ KOR_MapXml& KOR_MapReader::open(const KOR_MapXml& from, const pugi::xml_node& n,
     std::string why;
     if (!KOR_MapReadFile(*file, path, &why)) fail(from, n, "tileset file '%.200s' %s", path.c_str(), why.c_str());
     count_tileset_bytes(from, n, path, file->text.size());
-    parse(*file);
+    parse(*file, "tileset");
     files.push_back(std::move(file));
     return *files.back();
 }

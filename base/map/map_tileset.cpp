@@ -1,6 +1,7 @@
 #include "internal/map_tileset.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -19,6 +20,13 @@ long read_header(KOR_MapReader& r, const KOR_MapXml& f, const pugi::xml_node& n,
     const char* render_size = n.attribute("tilerendersize").value();
     if (render_size[0] != '\0' && strcmp(render_size, "tile") != 0)
         r.warn(f, n, "tilerendersize \"%.20s\" is not read: tiles are drawn at their own size", render_size);
+    ts.object_alignment = n.attribute("objectalignment").value();
+    if (ts.object_alignment == "unspecified") ts.object_alignment.clear();
+    if (!ts.object_alignment.empty() && ts.object_alignment != "topleft" && ts.object_alignment != "top" &&
+        ts.object_alignment != "topright" && ts.object_alignment != "left" && ts.object_alignment != "center" &&
+        ts.object_alignment != "right" && ts.object_alignment != "bottomleft" && ts.object_alignment != "bottom" &&
+        ts.object_alignment != "bottomright")
+        r.fail(f, n, "objectalignment \"%.20s\" is not read", ts.object_alignment.c_str());
     if (pugi::xml_node off = n.child("tileoffset")) {
         ts.offset_x = (int)r.get_int(f, off, "x", 0, -KOR_MAP_MAX_TILE_SIDE * 16, KOR_MAP_MAX_TILE_SIDE * 16);
         ts.offset_y = (int)r.get_int(f, off, "y", 0, -KOR_MAP_MAX_TILE_SIDE * 16, KOR_MAP_MAX_TILE_SIDE * 16);
@@ -69,20 +77,70 @@ void read_tile_image(KOR_MapReader& r, KOR_MapVariants& images, const KOR_MapXml
     ts.tileheight = std::max(ts.tileheight, ri.raw->h);
 }
 
-// The tile elements: each tile's type, properties, animation and (in a
-// collection) image. Returns the largest id of a collection's tiles, or -1.
+// A tile's collision shapes: the objects of its <objectgroup>, in its own
+// pixels, each turned by its rotation about its position (x, y, width and
+// height then the turned shape's bounds). shapes: the map's count so far.
+void read_shapes(KOR_MapReader& r, const KOR_MapXml& f, const pugi::xml_node& group, KOR_MapTile& tile, long* shapes)
+{
+    for (pugi::xml_node o : group.children("object")) {
+        if (tile.shapes.size() >= (size_t)KOR_MAP_MAX_TILE_SHAPES)
+            r.fail(f, o, "tile %d has more than %d collision shapes", tile.id, KOR_MAP_MAX_TILE_SHAPES);
+        if (++*shapes > KOR_MAP_MAX_SHAPES) r.fail(f, o, "more than %ld collision shapes in all", KOR_MAP_MAX_SHAPES);
+        KOR_MapObject ob;
+        ob.id = (int)r.get_int(f, o, "id", 0, INT32_MIN, INT32_MAX);
+        ob.name = o.attribute("name").value();
+        ob.type = o.attribute("class") ? o.attribute("class").value() : o.attribute("type").value();
+        ob.x = r.get_double(f, o, "x", 0);
+        ob.y = r.get_double(f, o, "y", 0);
+        ob.width = r.get_double(f, o, "width", 0);
+        ob.height = r.get_double(f, o, "height", 0);
+        ob.rotation = r.get_double(f, o, "rotation", 0);
+        ob.visible = r.get_int(f, o, "visible", 1, 0, 1) == 1;
+        if (o.child("ellipse")) ob.kind = KOR_MAP_OBJECT_ELLIPSE;
+        else if (o.child("point")) ob.kind = KOR_MAP_OBJECT_POINT;
+        else if (o.child("text")) ob.kind = KOR_MAP_OBJECT_TEXT;
+        pugi::xml_node poly = o.child("polygon") ? o.child("polygon") : o.child("polyline");
+        if (poly) {
+            ob.kind = o.child("polygon") ? KOR_MAP_OBJECT_POLYGON : KOR_MAP_OBJECT_POLYLINE;
+            r.read_points(f, poly, ob, ob.rotation);
+        } else if (ob.rotation != 0 && ob.kind != KOR_MAP_OBJECT_POINT) {
+            // A turned rectangle (or ellipse, by its rectangle): the bounds of its corners.
+            const double a = ob.rotation * 3.14159265358979323846 / 180, c = std::cos(a), sn = std::sin(a);
+            const double cx[4] = {0, ob.width, ob.width, 0}, cy[4] = {0, 0, ob.height, ob.height};
+            double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+            for (int i = 0; i < 4; i++) {
+                double px = cx[i] * c - cy[i] * sn, py = cx[i] * sn + cy[i] * c;
+                x0 = std::min(x0, px);
+                x1 = std::max(x1, px);
+                y0 = std::min(y0, py);
+                y1 = std::max(y1, py);
+            }
+            ob.x += x0;
+            ob.y += y0;
+            ob.width = x1 - x0;
+            ob.height = y1 - y0;
+        }
+        // A shape far from its tile would make every collision question
+        // look far around each cell: shapes lie within a tile's largest
+        // size of it.
+        const double far = KOR_MAP_MAX_TILE_SIDE;
+        if (ob.x < -far || ob.y < -far || ob.x + ob.width > 2 * far || ob.y + ob.height > 2 * far)
+            r.fail(f, o, "collision shape %d of tile %d lies more than %d pixels outside the tile", ob.id, tile.id,
+                   KOR_MAP_MAX_TILE_SIDE);
+        r.read_properties(f, o, ob.properties);
+        tile.shapes.push_back(std::move(ob));
+    }
+}
+
+// The tile elements: each tile's type, properties, animation, collision
+// shapes and (in a collection) image. Returns the largest id of a
+// collection's tiles, or -1.
 long read_tiles(KOR_MapReader& r, KOR_MapVariants& images, const KOR_MapXml& f, const pugi::xml_node& n,
-                bool grid, KOR_MapTileset& ts)
+                bool grid, KOR_MapTileset& ts, long* shapes)
 {
     long max_id = -1;
     size_t tile_elements = 0;
-    bool shapes_named = false;
     for (pugi::xml_node t : n.children("tile")) {
-        if (t.child("objectgroup") && !shapes_named) {
-            r.warn(f, t, "the collision shapes of tileset '%.60s' are not read: mark solid tiles with a property",
-                   ts.name.c_str());
-            shapes_named = true;
-        }
         if (++tile_elements > (size_t)KOR_MAP_MAX_TILES) r.fail(f, t, "more than %ld tiles in the tileset", KOR_MAP_MAX_TILES);
         KOR_MapTile tile;
         tile.id = (int)r.get_int(f, t, "id", -1, 0, KOR_MAP_MAX_TILES - 1);
@@ -106,6 +164,7 @@ long read_tiles(KOR_MapReader& r, KOR_MapVariants& images, const KOR_MapXml& f, 
                 tile.animation.push_back(frame);
             }
         }
+        if (pugi::xml_node group = t.child("objectgroup")) read_shapes(r, f, group, tile, shapes);
         if (!grid) {
             read_tile_image(r, images, f, t, ts, tile);
             max_id = std::max<long>(max_id, tile.id);
@@ -144,7 +203,7 @@ void KOR_MapReadTileset(KOR_MapReader& r, KOR_MapVariants& images, KOR_MapXml& m
         ts.columns = 0;
         ts.tilecount = 0;
     }
-    const long max_id = read_tiles(r, images, *f, n, !img.empty(), ts);
+    const long max_id = read_tiles(r, images, *f, n, !img.empty(), ts, &r.shapes);
     std::sort(ts.tiles.begin(), ts.tiles.end(), [](const KOR_MapTile& a, const KOR_MapTile& b) { return a.id < b.id; });
     for (size_t i = 1; i < ts.tiles.size(); i++)
         if (ts.tiles[i].id == ts.tiles[i - 1].id) r.fail(*f, n, "tile id %d appears twice", ts.tiles[i].id);

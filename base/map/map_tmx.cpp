@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "engine/engine_log.h"
-
 #include "internal/engine_record.h"
 #include "internal/map_cache.h"
 
@@ -102,6 +101,17 @@ int KOR_Map::findLayer(const char* name) const
     return -1;
 }
 
+int KOR_Map::layerNamed(const char* name, const char* call) const
+{
+    int at = findLayer(name);
+    if (at >= 0) return at;
+    std::string key = name != NULL ? name : std::string(1, '\0');
+    if (cache != NULL && !cache->unnamed.insert(key).second) return -1;
+    if (name == NULL) KOR_LogError("*KOR_Map.%s: Warning no layer name given\n", call);
+    else KOR_LogError("*KOR_Map.%s: Warning no layer is named '%.60s'\n", call, name);
+    return -1;
+}
+
 // Floor division, for world pixels left of or above 0.
 static long long floor_div(long long a, long long b)
 {
@@ -118,6 +128,12 @@ uint32_t KOR_Map::gidAt(int layer, int wx, int wy) const
     long long cy = floor_div((long long)wy - l.offset_y, tileheight);
     if (cx < INT32_MIN || cx > INT32_MAX || cy < INT32_MIN || cy > INT32_MAX) return 0;
     return l.gidAt((int)cx, (int)cy);
+}
+
+uint32_t KOR_Map::gidAt(const char* layer, int wx, int wy) const
+{
+    int at = layerNamed(layer, "gidAt");
+    return at >= 0 ? gidAt(at, wx, wy) : 0;
 }
 
 const KOR_MapTileset* KOR_Map::tilesetOf(uint32_t gid, int* local_id) const
@@ -138,6 +154,28 @@ const KOR_MapTile* KOR_Map::tileAt(int layer, int wx, int wy) const
     int id = 0;
     const KOR_MapTileset* ts = tilesetOf(gidAt(layer, wx, wy), &id);
     return ts != NULL ? ts->tile(id) : NULL;
+}
+
+const KOR_MapTile* KOR_Map::tileAt(const char* layer, int wx, int wy) const
+{
+    int at = layerNamed(layer, "tileAt");
+    return at >= 0 ? tileAt(at, wx, wy) : NULL;
+}
+
+bool KOR_Map::solidAt(const char* layer, const char* property, int x, int y, int w, int h) const
+{
+    int at = layerNamed(layer, "solidAt");
+    return at >= 0 && solidAt(at, property, x, y, w, h);
+}
+
+bool KOR_Map::solidAt(int layer, const char* property, const KOR_Rect& r) const
+{
+    return solidAt(layer, property, r.x, r.y, r.w, r.h);
+}
+
+bool KOR_Map::solidAt(const char* layer, const char* property, const KOR_Rect& r) const
+{
+    return solidAt(layer, property, r.x, r.y, r.w, r.h);
 }
 
 bool KOR_Map::solidAt(int layer, const char* property, int x, int y, int w, int h) const
@@ -208,4 +246,17 @@ const KOR_MapObject* KOR_Map::findObject(const char* name, const char* type, int
         }
     }
     return NULL;
+}
+
+const KOR_MapObject* KOR_Map::findObject(const char* name, const char* type, const char* layer) const
+{
+    int at = layerNamed(layer, "findObject");
+    return at >= 0 ? findObject(name, type, at) : NULL;
+}
+
+std::vector<const KOR_MapObject*> KOR_Map::findObjects(const char* name, const char* type, const char* layer) const
+{
+    int at = layerNamed(layer, "findObjects");
+    if (at < 0) return std::vector<const KOR_MapObject*>();
+    return findObjects(name, type, at);
 }

@@ -14,11 +14,20 @@
 
 namespace {
 
-// A variant's key: the gid with its flip flags, the layer's alpha, and
-// whether an animated tile is to be shown still (a frame of an animation).
-uint64_t variant_key(uint32_t gid, int alpha, bool still)
+// A variant's key: the gid with its flip flags, the layer's alpha, whether
+// an animated tile is to be shown still (a frame of an animation), and the
+// number of the layer's tint among the map's tints (0: none).
+uint64_t variant_key(uint32_t gid, int alpha, bool still, uint32_t tint_number)
 {
-    return (uint64_t)gid | ((uint64_t)(alpha & 0xFF) << 32) | ((uint64_t)(still ? 1 : 0) << 40);
+    return (uint64_t)gid | ((uint64_t)(alpha & 0xFF) << 32) | ((uint64_t)(still ? 1 : 0) << 40) |
+           ((uint64_t)tint_number << 41);
+}
+
+// Qt's division by 255 of a product of two bytes, rounded as Tiled's
+// pictures are.
+inline Uint32 div255(Uint32 x)
+{
+    return (x + (x >> 8) + 0x80) >> 8;
 }
 
 // Makes the pixels of raw in the colour r, g, b transparent, as a colour key
@@ -117,6 +126,91 @@ void choose_draw(KOR_MapVariant& v)
 }
 
 }  // namespace
+
+SDL_Surface* KOR_MapTintedCopy(SDL_Surface* img, Uint32 tint)
+{
+    SDL_Surface* out = KOR_DisplayFormatAlpha(img);
+    if (out == NULL) return NULL;
+    SDL_PixelFormat* fmt = out->format;
+    if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) < 0) {
+        SDL_FreeSurface(out);
+        return NULL;
+    }
+    const Uint32 ta = tint >> 24, tr = (tint >> 16) & 0xFF, tg = (tint >> 8) & 0xFF, tb = tint & 0xFF;
+    // As Tiled tints with Qt: the premultiplied pixel multiplied with the
+    // opaque tint colour (where the pixel is not opaque the tint colour
+    // shows through that much), cut back to the pixel's alpha, darkened by
+    // the tint's own alpha, and written back unpremultiplied.
+    auto channel = [ta](Uint32 c, Uint32 t, Uint32 a) {
+        Uint32 p = div255(c * a);
+        Uint32 m = div255(div255(t * p + t * (255 - a)) * a);
+        if (ta < 255) m = div255(m * ta);
+        if (a == 255) return m;
+        Uint32 inv = (255u * 0x10000u + a / 2) / a;
+        return std::min<Uint32>(255u, (m * inv + 0x8000u) >> 16);
+    };
+    for (int y = 0; y < out->h; y++) {
+        Uint32* row = (Uint32*)((Uint8*)out->pixels + (size_t)y * out->pitch);
+        for (int x = 0; x < out->w; x++) {
+            Uint8 r, g, b, a;
+            SDL_GetRGBA(row[x], fmt, &r, &g, &b, &a);
+            if (a == 0) continue;
+            row[x] = SDL_MapRGBA(fmt, (Uint8)channel(r, tr, a), (Uint8)channel(g, tg, a), (Uint8)channel(b, tb, a), a);
+        }
+    }
+    if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+    SDL_SetAlpha(out, SDL_SRCALPHA, SDL_ALPHA_OPAQUE);
+    return out;
+}
+
+SDL_Surface* KOR_MapLookedCopy(SDL_Surface* img, int alpha, Uint32 tint)
+{
+    SDL_Surface* out = NULL;
+    if (tint != KOR_MAP_NO_TINT) {
+        SDL_Surface* tinted = KOR_MapTintedCopy(img, tint);
+        if (tinted == NULL) return NULL;
+        // A tile that stays opaque is drawn as one, by copies.
+        out = KOR_SurfaceConvert(tinted);
+        SDL_FreeSurface(tinted);
+        if (out == NULL) return NULL;
+    }
+    if (alpha < 255) {
+        SDL_Surface* faded = KOR_MapFadedCopy(out != NULL ? out : img, alpha);
+        if (out != NULL) SDL_FreeSurface(out);
+        out = faded;
+    }
+    return out;
+}
+
+SDL_Surface* KOR_MapFlippedCopy(SDL_Surface* img, int x, int y, int w, int h, uint32_t flags)
+{
+    return flipped_copy(img, x, y, w, h, flags);
+}
+
+SDL_Surface* KOR_MapRepeatedCopy(SDL_Surface* img, int nx, int ny)
+{
+    SDL_PixelFormat* fmt = img->format;
+    SDL_Surface* out = SDL_CreateRGBSurface(SDL_SWSURFACE, img->w * nx, img->h * ny, fmt->BitsPerPixel, fmt->Rmask,
+                                            fmt->Gmask, fmt->Bmask, fmt->Amask);
+    if (out == NULL) return NULL;
+    if (fmt->palette != NULL && out->format->palette != NULL)
+        SDL_SetColors(out, fmt->palette->colors, 0, fmt->palette->ncolors);
+    if (SDL_MUSTLOCK(img) && SDL_LockSurface(img) < 0) {
+        SDL_FreeSurface(out);
+        return NULL;
+    }
+    const size_t row = (size_t)img->w * fmt->BytesPerPixel;
+    for (int y = 0; y < out->h; y++) {
+        const Uint8* from = (const Uint8*)img->pixels + (size_t)(y % img->h) * img->pitch;
+        Uint8* to = (Uint8*)out->pixels + (size_t)y * out->pitch;
+        for (int k = 0; k < nx; k++) memcpy(to + k * row, from, row);
+    }
+    if (SDL_MUSTLOCK(img)) SDL_UnlockSurface(img);
+    if (img->flags & SDL_SRCCOLORKEY) SDL_SetColorKey(out, SDL_SRCCOLORKEY | SDL_RLEACCEL, fmt->colorkey);
+    if (img->flags & SDL_SRCALPHA) SDL_SetAlpha(out, SDL_SRCALPHA, fmt->alpha);
+    else SDL_SetAlpha(out, 0, SDL_ALPHA_OPAQUE);
+    return out;
+}
 
 SDL_Surface* KOR_MapFadedCopy(SDL_Surface* img, int alpha)
 {
@@ -233,7 +327,8 @@ bool KOR_MapVariants::tileImage(int firstgid, int id, SDL_Surface* raw)
     return true;
 }
 
-SDL_Surface* KOR_MapVariants::tileSurface(const KOR_MapTileset& ts, int id, uint32_t flags, int alpha, int* w, int* h)
+SDL_Surface* KOR_MapVariants::tileSurface(const KOR_MapTileset& ts, int id, uint32_t flags, int alpha, Uint32 tint,
+                                          int* w, int* h)
 {
     SDL_Surface* raw = NULL;
     int x = 0, y = 0, tw = ts.tilewidth, th = ts.tileheight;
@@ -254,13 +349,19 @@ SDL_Surface* KOR_MapVariants::tileSurface(const KOR_MapTileset& ts, int id, uint
     r.spend((long long)tw * th);
     SDL_Surface* block = flipped_copy(raw, x, y, tw, th, flags);
     if (block == NULL) return NULL;
-    SDL_Surface* out = KOR_SurfaceConvert(block);
-    SDL_FreeSurface(block);
-    if (out != NULL && alpha < 255) {
-        SDL_Surface* faded = KOR_MapFadedCopy(out, alpha);
-        SDL_FreeSurface(out);
-        out = faded;
+    SDL_Surface* out = NULL;
+    if (tint != KOR_MAP_NO_TINT) {
+        r.spend((long long)tw * th);
+        out = KOR_MapLookedCopy(block, alpha, tint);
+    } else {
+        out = KOR_SurfaceConvert(block);
+        if (out != NULL && alpha < 255) {
+            SDL_Surface* faded = KOR_MapFadedCopy(out, alpha);
+            SDL_FreeSurface(out);
+            out = faded;
+        }
     }
+    SDL_FreeSurface(block);
     if (out != NULL) {
         *w = out->w;
         *h = out->h;
@@ -268,9 +369,19 @@ SDL_Surface* KOR_MapVariants::tileSurface(const KOR_MapTileset& ts, int id, uint
     return out;
 }
 
-uint32_t KOR_MapVariants::variant(uint32_t gid, int alpha, bool still)
+uint32_t KOR_MapVariants::tintNumber(Uint32 tint)
 {
-    uint64_t key = variant_key(gid, alpha, still);
+    if (tint == KOR_MAP_NO_TINT) return 0;
+    auto it = tint_numbers.find(tint);
+    if (it != tint_numbers.end()) return it->second;
+    const uint32_t n = (uint32_t)tint_numbers.size() + 1;
+    tint_numbers[tint] = n;
+    return n;
+}
+
+uint32_t KOR_MapVariants::variant(uint32_t gid, int alpha, bool still, Uint32 tint)
+{
+    uint64_t key = variant_key(gid, alpha, still, tint == KOR_MAP_NO_TINT ? 0 : tintNumber(tint));
     auto found = index.find(key);
     if (found != index.end()) return found->second;
     int id = 0;
@@ -284,22 +395,23 @@ uint32_t KOR_MapVariants::variant(uint32_t gid, int alpha, bool still)
     const KOR_MapTile* info = ts->tile(id);
     std::unique_ptr<KOR_MapVariant> v(new KOR_MapVariant());
     uint32_t flags = gid & ~KOR_MAP_GID_MASK;
-    if (!still && info != NULL && !info->animation.empty()) return animated(key, *ts, *info, flags, alpha, v.release());
+    if (!still && info != NULL && !info->animation.empty())
+        return animated(key, *ts, *info, flags, alpha, tint, v.release());
     int w = ts->tilewidth, h = ts->tileheight;
     // Every tile drawn gets an image of its own, so that a draw blits whole
     // small images (an RLE blit from the middle of a large one scans its
     // rows from their start).
-    if (flags == 0 && alpha == 255 && ts->image == NULL) {
+    if (flags == 0 && alpha == 255 && tint == KOR_MAP_NO_TINT && ts->image == NULL) {
         if (info != NULL && info->image != NULL) {
             v->image = info->image;
             w = info->image->w;
             h = info->image->h;
         }
     } else {
-        SDL_Surface* s = tileSurface(*ts, id, flags, alpha, &w, &h);
+        SDL_Surface* s = tileSurface(*ts, id, flags, alpha, tint, &w, &h);
         if (s == NULL && (ts->image != NULL || (info != NULL && info->image != NULL))) {
-            KOR_LogError("*KOR_Map.LoadTMX: ERROR a flipped or faded copy of tile %d of tileset '%.60s' cannot be "
-                         "made: %s\n", id, ts->name.c_str(), SDL_GetError());
+            KOR_LogError("*KOR_Map.LoadTMX: ERROR a flipped or faded%s copy of tile %d of tileset '%.60s' cannot be "
+                         "made: %s\n", tint != KOR_MAP_NO_TINT ? " or tinted" : "", id, ts->name.c_str(), SDL_GetError());
             throw KOR_MapLoadFailed();
         }
         if (s != NULL) m.images.push_back(s);
@@ -312,7 +424,7 @@ uint32_t KOR_MapVariants::variant(uint32_t gid, int alpha, bool still)
 // An animated tile: its variant's place is taken first, its frames' come
 // after it.
 uint32_t KOR_MapVariants::animated(uint64_t key, const KOR_MapTileset& ts, const KOR_MapTile& info, uint32_t flags,
-                                   int alpha, KOR_MapVariant* v)
+                                   int alpha, Uint32 tint, KOR_MapVariant* v)
 {
     std::unique_ptr<KOR_MapVariant> owned(v);
     r.count_frames((long)info.animation.size());
@@ -322,9 +434,10 @@ uint32_t KOR_MapVariants::animated(uint64_t key, const KOR_MapTileset& ts, const
     index[key] = at;
     long t = 0;
     for (const KOR_MapFrame& fr : info.animation) {
-        uint32_t frame = variant(((uint32_t)ts.firstgid + (uint32_t)fr.tile) | flags, alpha, true);
+        uint32_t frame = variant(((uint32_t)ts.firstgid + (uint32_t)fr.tile) | flags, alpha, true, tint);
         t += fr.duration;
         KOR_MapVariant* self = c.variants[at - 1];
+        if (fr.duration == 0 && self->stop < 0) self->stop = (int)self->frames.size();
         self->frames.push_back((int)frame - 1);
         self->ends.push_back(t);
     }
@@ -370,4 +483,65 @@ uint32_t KOR_MapVariants::placed(uint64_t key, const KOR_MapTileset& ts, KOR_Map
     const uint32_t at = (uint32_t)c.variants.size();
     index[key] = at;
     return at;
+}
+
+SDL_Surface* KOR_MapVariants::tilePixels(const KOR_MapTileset& ts, int id, uint32_t flags)
+{
+    SDL_Surface* raw = NULL;
+    int x = 0, y = 0, tw = ts.tilewidth, th = ts.tileheight;
+    if (ts.image != NULL) {
+        auto it = grid_raws.find(ts.firstgid);
+        if (it != grid_raws.end()) raw = it->second;
+        if (ts.columns <= 0) return NULL;
+        x = ts.margin + (id % ts.columns) * (ts.tilewidth + ts.spacing);
+        y = ts.margin + (id / ts.columns) * (ts.tileheight + ts.spacing);
+    } else {
+        auto it = tile_raws.find({ts.firstgid, id});
+        if (it == tile_raws.end()) return NULL;
+        raw = it->second;
+        tw = raw->w;
+        th = raw->h;
+    }
+    if (raw == NULL) return NULL;
+    r.spend(2LL * tw * th);
+    SDL_Surface* block = flipped_copy(raw, x, y, tw, th, flags & KOR_MAP_FLIP_D);
+    if (block == NULL) return NULL;
+    SDL_Surface* out = KOR_DisplayFormatAlpha(block);
+    SDL_FreeSurface(block);
+    return out;
+}
+
+uint32_t KOR_MapVariants::keep(KOR_MapVariant* v)
+{
+    std::unique_ptr<KOR_MapVariant> owned(v);
+    if ((long)c.variants.size() >= KOR_MAP_MAX_VARIANTS) {
+        KOR_LogError("*KOR_Map.LoadTMX: ERROR more than %ld distinct flipped, faded or animated tiles\n",
+                     KOR_MAP_MAX_VARIANTS);
+        throw KOR_MapLoadFailed();
+    }
+    if (v->image != NULL) choose_draw(*v);
+    c.variants.push_back(owned.release());
+    return (uint32_t)c.variants.size();
+}
+
+uint32_t KOR_MapVariants::keepAnimation(const std::vector<uint32_t>& frames, const std::vector<KOR_MapFrame>& animation)
+{
+    std::unique_ptr<KOR_MapVariant> v(new KOR_MapVariant());
+    r.count_frames((long)frames.size());
+    long t = 0;
+    for (size_t i = 0; i < frames.size() && i < animation.size(); i++) {
+        t += animation[i].duration;
+        if (animation[i].duration == 0 && v->stop < 0) v->stop = (int)v->frames.size();
+        v->frames.push_back((int)frames[i] - 1);
+        v->ends.push_back(t);
+    }
+    v->period = t;
+    // An animation without time shows its first frame, as a tile's does.
+    if (t <= 0) return frames.empty() ? 0 : frames[0];
+    return keep(v.release());
+}
+
+void KOR_MapVariants::spend(long long n)
+{
+    r.spend(n);
 }

@@ -29,15 +29,14 @@ int main(int argc, char* argv[])
     SDL_Surface* screen = engine.open(kViewW, kViewH, 32);
     if (screen == NULL) return 1;
 
-    // The level: its layers, the solid tiles' property and the two objects.
+    // The level: its layers, its collision (the ground layer's solid tiles
+    // and the slabs' shapes) and the two objects.
     KOR_Map level;
     if (level.LoadTMX(LEVEL_DATA "/level.tmx") != 0) return 1;
-    const int clouds = level.findLayer("clouds");
-    const int ground = level.findLayer("ground");
-    const int front = level.findLayer("front");
+    KOR_MapCollision walls;
     const KOR_MapObject* start = level.findObject("start", NULL);
     const KOR_MapObject* goal = level.findObject("goal", "exit");
-    if (ground < 0 || start == NULL || goal == NULL) {
+    if (walls.init(level, "solid") != 0 || start == NULL || goal == NULL) {
         fprintf(stderr, "level: the map lacks its ground, start or goal\n");
         return 1;
     }
@@ -45,8 +44,6 @@ int main(int argc, char* argv[])
     if (walk.init(LEVEL_DATA "/player") != 0) return 1;
     KOR_Sprite hero;
     hero.init(&walk, screen, 0, 0);  // plays at the set's pauses
-    const int w = hero.getw();
-    const int h = hero.geth();
 
     KOR_Camera cam;  // the view is the screen; the hero may roam the middle third
     cam.view_w = screen->w;
@@ -56,50 +53,41 @@ int main(int argc, char* argv[])
     cam.dead_y = screen->h / 4;
     cam.dead_h = screen->h / 2;
     SDL_Rect view = {0, 0, (Uint16)screen->w, (Uint16)screen->h};
-    auto solid = [&](int x, int y, int rw, int rh) { return level.solidAt(ground, "solid", x, y, rw, rh); };
+    const KOR_Rect field(level.bounds_x, -level.bounds_h, level.bounds_w, 3 * level.bounds_h);
+    const KOR_Rect exit((int)goal->x, (int)goal->y, (int)goal->width, (int)goal->height);
 
-    int x = (int)start->x;  // world pixels; the start point is under the hero's feet
-    int y = (int)start->y - h;
+    // World pixels; the start point is under the hero's feet.
+    KOR_Rect box((int)start->x, (int)start->y - hero.geth(), hero.getw(), hero.geth());
     float vy = 0;
     bool reached = false;
     while (game.frame()) {
-        bool on_ground = solid(x, y + h, w, 1);
+        bool on_ground = walls.solidAt(KOR_Rect(box.x, box.bottom(), box.w, 1));
         bool autoplay = game.flag("--autoplay");
         int dir = autoplay ? 1 : game.input.held(GP2X_BUTTON_RIGHT) - game.input.held(GP2X_BUTTON_LEFT);
-        bool jump = autoplay ? solid(x + w, y, 3, h - 1) : game.input.pressed(GP2X_BUTTON_B);
+        bool jump = autoplay ? walls.solidAt(KOR_Rect(box.right(), box.y, 3, box.h - 1)) : game.input.pressed(GP2X_BUTTON_B);
         if (jump && on_ground) vy = kJumpSpeed;
         vy = std::min(vy + kGravity, kFallSpeed);
-        // Moves a pixel at a time, so that no wall is jumped through.
-        for (int step = 0; step < kWalkSpeed && dir != 0; step++) {
-            bool inside = x + dir >= level.bounds_x && x + dir + w <= level.bounds_x + level.bounds_w;
-            if (inside && !solid(x + dir, y, w, h)) x += dir;
-        }
-        int fall = (int)vy;
-        int sign = fall > 0 ? 1 : -1;
-        for (int k = 0; k != fall; k += sign) {
-            if (solid(x, y + sign, w, h)) {
-                vy = 0;
-                break;
-            }
-            y += sign;
-        }
-        bool at_goal = x + w > goal->x && x < goal->x + goal->width && y + h > goal->y && y < goal->y + goal->height;
-        if (!reached && at_goal) {
+        box = walls.move(box, dir * kWalkSpeed, 0).rect.clamp(field);  // walls stop it, and the map's edges
+        KOR_MapMove fall = walls.move(box, 0, (int)vy);
+        box = fall.rect;
+        if (fall.hit_y) vy = 0;  // landed, or bumped its head
+        if (!reached && box.overlaps(exit)) {
             reached = true;
             printf("level: reached the goal in frame %ld\n", game.frameNumber());
         }
 
-        cam.follow(level, x, y, w, h);
+        cam.follow(level, box.x, box.y, box.w, box.h);
         SDL_FillRect(screen, NULL, SDL_MapRGB(screen->format, 110, 170, 230));
-        level.drawLayer(screen, view, clouds, cam.x, cam.y);
-        level.drawLayer(screen, view, ground, cam.x, cam.y);
-        hero.set(x - cam.x, y - cam.y);  // world - camera
-        if (dir == 0) hero.show(0);      // standing still
+        level.drawLayer(screen, view, "clouds", cam.x, cam.y);
+        level.drawLayer(screen, view, "decor", cam.x, cam.y);
+        level.drawLayer(screen, view, "ground", cam.x, cam.y);
+        hero.set(box.x - cam.x, box.y - cam.y);  // world - camera
+        if (dir == 0) hero.show(0);             // standing still
         else hero.startAnim();
         hero.draw();
-        level.drawLayer(screen, view, front, cam.x, cam.y);
+        level.drawLayer(screen, view, "front", cam.x, cam.y);
     }
-    printf("level: %s, at %d,%d\n", reached ? "goal reached" : "goal not reached", x, y);
+    printf("level: %s, at %d,%d\n", reached ? "goal reached" : "goal not reached", box.x, box.y);
     hero.free();
     walk.free();
     level.free();

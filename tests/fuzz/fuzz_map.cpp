@@ -2,8 +2,10 @@
 // TMX map (KOR_Map::LoadTMXMemory) whose tileset files and images lie in a
 // directory made once (a grid tileset, an alpha one, a collection tile and a
 // .tsx file), then, when it loads, drawn through a view at a few camera
-// positions, layer by layer, and asked for tiles, solid rectangles and
-// objects. Every other input is loaded confined to that directory.
+// positions, layer by layer, with tiles of its own, and asked for tiles,
+// solid rectangles, objects and collision (its collision layers, their
+// shapes, moves through them). Every other input is loaded confined to
+// that directory.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <SDL.h>
 
 #include "kor_test.h"
+#include "map/map_collide.h"
 #include "map/map_draw.h"
 #include "map/map_tmx.h"
 #include "video/video_image.h"
@@ -59,6 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         (void)map.findObject("start", NULL);
         (void)map.findObjects(NULL, "enemy");
+        (void)map.gidAt("ground", 3, 3);
+        map.drawLayer(g_screen, view, "o", 2, 2);
+        for (uint32_t gid : {1u, 2u | KOR_MAP_FLIP_H, 3u | KOR_MAP_FLIP_D, 17u | KOR_MAP_FLIP_V}) map.drawTile(gid, g_screen, 5, -3);
+        // Collision: the map's own layers, asked and moved through.
+        KOR_MapCollision walls;
+        walls.init(map, "solid");
+        (void)walls.solidsAt(KOR_Rect(map.bounds_x - 8, map.bounds_y - 8, 64, 64));
+        (void)walls.move(KOR_Rect(map.bounds_x - 20, map.bounds_y + 3, 5, 7), 200, 37);
+        (void)walls.move(KOR_Rect(map.bounds_x + 9, map.bounds_y + 9, 3, 3), -2000000000, 2000000000);
         KOR_Camera cam;
         cam.view_w = 50;
         cam.view_h = 40;

@@ -1,26 +1,16 @@
 // A map's draws (map_draw): drawing through views and cameras at every
-// edge and corner, layer by layer, with sprites over it; KOR_Camera; and
-// whole maps against Tiled's own renderer, tmxrasterizer, pixel for pixel
-// at 32 bits per pixel: a table of generated maps, one for each way a map
-// can be written (encodings, compressions, tilesets embedded and in files,
-// margins and spacing, the transparent colour, flips, several tilesets,
-// hidden layers, group layers, offsets, opacity, alpha tiles, tiles larger
-// and smaller than the grid, an image collection, render orders, an
-// infinite map, animated tiles).
+// edge and corner, layer by layer, with sprites over it, and KOR_Camera.
+// Whole maps against Tiled's own renderer, tmxrasterizer, are the tables of
+// map_draw/ (tiled_oracle.h).
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
-#include <SDL_image.h>
 
 #include "kor_expect.h"
 #include "kor_test.h"
+#include "engine/engine_clock.h"
 #include "map/map_draw.h"
 #include "map/map_tmx.h"
 #include "map_fixture.h"
@@ -30,418 +20,6 @@ using namespace map_fixture;
 using kor_test::TempDir;
 
 namespace {
-
-// Where tmxrasterizer is, or "" when this machine has none.
-std::string rasterizer()
-{
-    const char* path = getenv("PATH");
-    std::string dirs = path != NULL ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string f = dirs.substr(start, end - start) + "/tmxrasterizer";
-        if (access(f.c_str(), X_OK) == 0) return f;
-        start = end + 1;
-    }
-    return "";
-}
-
-// One pixel as both renderers leave it over black: RGB and the alpha the
-// reference had (255 where the toolkit draws onto an opaque target).
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<uint32_t> rgb;  // 0xRRGGBB
-    std::vector<int> alpha;     // the reference's own alpha, 255 for the toolkit's
-};
-
-// Tiled's picture over black: tmxrasterizer writes a PNG with alpha where no
-// tile was drawn (or a blend left some).
-Picture tiled_picture(const std::string& png)
-{
-    Picture p;
-    SDL_Surface* raw = IMG_Load(png.c_str());
-    if (raw == NULL) return p;
-    SDL_Surface* img = SDL_CreateRGBSurface(SDL_SWSURFACE, raw->w, raw->h, 32, 0x00FF0000, 0x0000FF00, 0x000000FF,
-                                            0xFF000000);
-    SDL_SetAlpha(raw, 0, 255);
-    SDL_BlitSurface(raw, NULL, img, NULL);
-    SDL_FreeSurface(raw);
-    p.w = img->w;
-    p.h = img->h;
-    for (int y = 0; y < img->h; y++)
-        for (int x = 0; x < img->w; x++) {
-            Uint32 v = *(Uint32*)((Uint8*)img->pixels + y * img->pitch + x * 4);
-            int a = (int)(v >> 24);
-            auto over_black = [a](int c) { return (c * a + 127) / 255; };
-            p.rgb.push_back((uint32_t)(over_black((v >> 16) & 0xFF) << 16 | over_black((v >> 8) & 0xFF) << 8 |
-                                       over_black(v & 0xFF)));
-            p.alpha.push_back(a);
-        }
-    SDL_FreeSurface(img);
-    return p;
-}
-
-// The toolkit's picture of the whole map: drawn onto a 32-bit black target
-// of the map's world bounds with the camera at their top-left corner.
-Picture our_picture(KOR_Map& map, int w, int h, int origin_x, int origin_y)
-{
-    Picture p;
-    SDL_Surface* screen = SDL_GetVideoSurface();
-    SDL_Surface* target = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, screen->format->Rmask, screen->format->Gmask,
-                                               screen->format->Bmask, 0);
-    SDL_FillRect(target, NULL, 0);
-    map.draw(target, origin_x, origin_y);
-    p.w = w;
-    p.h = h;
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            Uint8 r, g, b;
-            SDL_GetRGB(kor_test::pixel_at(target, x, y), target->format, &r, &g, &b);
-            p.rgb.push_back((uint32_t)(r << 16 | g << 8 | b));
-            p.alpha.push_back(255);
-        }
-    SDL_FreeSurface(target);
-    return p;
-}
-
-struct MapCase {
-    const char* name;
-    // Writes the map (and any tileset file) into the directory; returns the
-    // map's file name there.
-    std::function<std::string(const TempDir&)> write;
-    // Half-transparent pixels (an alpha tile, a faded layer) may differ by
-    // this much per channel: Tiled blends premultiplied colours and writes
-    // them back unpremultiplied into its PNG, SDL blends straight colours,
-    // and the two round differently. 0: every pixel exact.
-    int blend_tolerance = 0;
-    std::vector<std::string> args = {};  // more tmxrasterizer options
-    long anim_time = 0;                  // the time the toolkit shows animations at
-};
-
-const int W = 10, H = 8, T = 16;
-
-// The art every case may use, written once per directory.
-void write_art(const TempDir& d, const std::string& sub = "")
-{
-    ASSERT_TRUE(tileset_image(4, 3, 16, 16, 0, 0).save_png(d.file(sub + "tiles.png")));
-    ASSERT_TRUE(tileset_image(3, 2, 16, 16, 2, 1).save_png(d.file(sub + "spaced.png")));
-    ASSERT_TRUE(tileset_image(2, 2, 16, 16, 0, 0, true).save_png_rgba(d.file(sub + "alpha.png")));
-    ASSERT_TRUE(tileset_image(2, 1, 24, 32, 0, 0).save_png(d.file(sub + "big.png")));
-    ASSERT_TRUE(tileset_image(3, 1, 8, 8, 0, 0).save_png(d.file(sub + "small.png")));
-    ASSERT_TRUE(tileset_image(1, 1, 16, 16, 0, 0).save_png(d.file(sub + "c0.png")));
-    ASSERT_TRUE(tileset_image(1, 1, 24, 40, 0, 0).save_png(d.file(sub + "c1.png")));
-    ASSERT_TRUE(tileset_image(1, 1, 8, 8, 0, 0, true).save_png_rgba(d.file(sub + "c2.png")));
-}
-
-std::string tiles_tileset(int firstgid = 1, const std::string& trans = "")
-{
-    return tileset(firstgid, "tiles", "tiles.png", 64, 48, 16, 16, 0, 0, trans);
-}
-
-std::string one_layer_map(const std::string& encoding, const std::string& compression)
-{
-    return map_head(W, H, T, T) + tiles_tileset() + layer(1, "ground", W, H, gids(W, H, 1, 12, 1), encoding, compression) +
-           "</map>\n";
-}
-
-std::string write(const TempDir& d, const std::string& name, const std::string& text)
-{
-    d.write(name, text);
-    return name;
-}
-
-std::vector<MapCase> cases()
-{
-    std::vector<MapCase> c;
-    c.push_back({"xml", [](const TempDir& d) { return write(d, "m.tmx", one_layer_map("xml", "")); }});
-    c.push_back({"csv", [](const TempDir& d) { return write(d, "m.tmx", one_layer_map("csv", "")); }});
-    c.push_back({"base64", [](const TempDir& d) { return write(d, "m.tmx", one_layer_map("base64", "")); }});
-    c.push_back({"base64_zlib", [](const TempDir& d) { return write(d, "m.tmx", one_layer_map("base64", "zlib")); }});
-    c.push_back({"base64_gzip", [](const TempDir& d) { return write(d, "m.tmx", one_layer_map("base64", "gzip")); }});
-    c.push_back({"base64_zstd", [](const TempDir& d) { return write(d, "m.tmx", one_layer_map("base64", "zstd")); }});
-    c.push_back({"external_tileset", [](const TempDir& d) {
-                     // The tileset file lies in a directory of its own, with its image beside it.
-                     d.mkdir("sets");
-                     write_art(d, "sets/");
-                     d.write("sets/tiles.tsx",
-                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tileset version=\"1.8\" name=\"tiles\" "
-                             "tilewidth=\"16\" tileheight=\"16\" tilecount=\"12\" columns=\"4\">\n <image "
-                             "source=\"tiles.png\" width=\"64\" height=\"48\"/>\n</tileset>\n");
-                     return write(d, "m.tmx",
-                                  map_head(W, H, T, T) + " <tileset firstgid=\"1\" source=\"sets/tiles.tsx\"/>\n" +
-                                      layer(1, "ground", W, H, gids(W, H, 1, 12, 2), "base64", "zlib") + "</map>\n");
-                 }});
-    c.push_back({"margin_spacing", [](const TempDir& d) {
-                     return write(d, "m.tmx", map_head(W, H, T, T) + tileset(1, "spaced", "spaced.png", 54, 37, 16, 16, 2, 1) +
-                                                  layer(1, "ground", W, H, gids(W, H, 1, 6, 3)) + "</map>\n");
-                 }});
-    c.push_back({"trans", [](const TempDir& d) {
-                     return write(d, "m.tmx", map_head(W, H, T, T) + tiles_tileset(1, "ff00ff") +
-                                                  layer(1, "ground", W, H, gids(W, H, 1, 12, 4)) + "</map>\n");
-                 }});
-    c.push_back({"flips", [](const TempDir& d) {
-                     return write(d, "m.tmx", map_head(W, H, T, T) + tiles_tileset(1, "ff00ff") +
-                                                  layer(1, "ground", W, H, gids(W, H, 1, 12, 5, true, 0)) + "</map>\n");
-                 }});
-    c.push_back({"several_tilesets", [](const TempDir& d) {
-                     std::vector<uint32_t> mixed = gids(W, H, 1, 12, 6);
-                     std::vector<uint32_t> second = gids(W, H, 13, 6, 7);
-                     for (size_t i = 0; i < mixed.size(); i += 2) mixed[i] = second[i];
-                     return write(d, "m.tmx", map_head(W, H, T, T) + tiles_tileset() +
-                                                  tileset(13, "spaced", "spaced.png", 54, 37, 16, 16, 2, 1) +
-                                                  layer(1, "ground", W, H, mixed) +
-                                                  layer(2, "top", W, H, gids(W, H, 13, 6, 8, false, 2), "base64", "zlib") +
-                                                  "</map>\n");
-                 }});
-    c.push_back({"one_image_with_and_without_trans", [](const TempDir& d) {
-                     // Decoded once, keyed in one tileset and not in the other.
-                     return write(d, "m.tmx", map_head(W, H, T, T) + tiles_tileset(1, "ff00ff") + tiles_tileset(13) +
-                                                  layer(1, "ground", W, H, gids(W, H, 13, 12, 42, false, 0)) +
-                                                  layer(2, "keyed", W, H, gids(W, H, 1, 12, 43, true, 2)) + "</map>\n");
-                 }});
-    c.push_back({"hidden_and_groups", [](const TempDir& d) {
-                     return write(d, "m.tmx",
-                                  map_head(W, H, T, T) + tiles_tileset() + layer(1, "ground", W, H, gids(W, H, 1, 12, 9)) +
-                                      layer(2, "hidden", W, H, gids(W, H, 1, 12, 10, false, 0), "csv", "", " visible=\"0\"") +
-                                      " <group id=\"5\" name=\"g\" visible=\"0\">\n" +
-                                      layer(3, "in_hidden_group", W, H, gids(W, H, 1, 12, 11, false, 0)) + " </group>\n" +
-                                      " <group id=\"6\" name=\"shown\" offsetx=\"16\" offsety=\"16\">\n" +
-                                      layer(4, "in_group", W - 2, H - 2, gids(W - 2, H - 2, 1, 12, 12, false, 3)) +
-                                      " </group>\n</map>\n");
-                 }});
-    c.push_back({"offsets", [](const TempDir& d) {
-                     return write(d, "m.tmx",
-                                  map_head(W, H, T, T) + tiles_tileset() + layer(1, "ground", W, H, gids(W, H, 1, 12, 13)) +
-                                      layer(2, "moved", W, H, gids(W, H, 1, 12, 14, false, 2), "csv", "",
-                                            " offsetx=\"5\" offsety=\"-3\"") +
-                                      "</map>\n");
-                 }});
-    c.push_back({"opacity_0_and_1", [](const TempDir& d) {
-                     return write(d, "m.tmx",
-                                  map_head(W, H, T, T) + tiles_tileset() + layer(1, "ground", W, H, gids(W, H, 1, 12, 15)) +
-                                      layer(2, "none", W, H, gids(W, H, 1, 12, 16, false, 0), "csv", "", " opacity=\"0\"") +
-                                      layer(3, "full", W, H, gids(W, H, 1, 12, 17, false, 3), "csv", "", " opacity=\"1\"") +
-                                      "</map>\n");
-                 }});
-    c.push_back({"opacity_half",
-                 [](const TempDir& d) {
-                     return write(d, "m.tmx",
-                                  map_head(W, H, T, T) + tiles_tileset() + layer(1, "ground", W, H, gids(W, H, 1, 12, 18)) +
-                                      layer(2, "half", W, H, gids(W, H, 1, 12, 19, false, 3), "csv", "", " opacity=\"0.5\"") +
-                                      "</map>\n");
-                 },
-                 2});
-    c.push_back({"alpha_tiles",
-                 [](const TempDir& d) {
-                     return write(d, "m.tmx",
-                                  map_head(W, H, T, T) + tiles_tileset() + tileset(13, "alpha", "alpha.png", 32, 32, 16, 16) +
-                                      layer(1, "ground", W, H, gids(W, H, 1, 12, 20)) +
-                                      layer(2, "glass", W, H, gids(W, H, 13, 4, 21, true, 4)) + "</map>\n");
-                 },
-                 2});
-    c.push_back({"large_and_small_tiles", [](const TempDir& d) {
-                     std::vector<uint32_t> big = gids(W, H, 13, 2, 22, false, 3);
-                     for (size_t i = 0; i < big.size(); i++)
-                         if ((i / W) % 3 != 1) big[i] = 0;  // rows apart, so the tall tiles do not overlap
-                     return write(d, "m.tmx",
-                                  map_head(W, H, T, T) + tiles_tileset() + tileset(13, "big", "big.png", 48, 32, 24, 32) +
-                                      tileset(15, "small", "small.png", 24, 8, 8, 8, 0, 0, "",
-                                              "  <tileoffset x=\"3\" y=\"-2\"/>\n") +
-                                      layer(1, "ground", W, H, gids(W, H, 1, 12, 23)) + layer(2, "big", W, H, big) +
-                                      layer(3, "small", W, H, gids(W, H, 15, 3, 24, true, 2)) + "</map>\n");
-                 }});
-    c.push_back({"flipped_large_tiles", [](const TempDir& d) {
-                     // Tall tiles in all eight flips, rows apart so that they do not overlap.
-                     std::vector<uint32_t> big(W * H, 0);
-                     for (int i = 0; i < 8; i++) big[(size_t)(i % 2 == 0 ? 2 : 6) * W + (size_t)(i / 2) * 2 + 1] =
-                         (uint32_t)(13 + i % 2) | (uint32_t)i << 29;
-                     return write(d, "m.tmx", map_head(W, H, T, T) + tiles_tileset() +
-                                                  tileset(13, "big", "big.png", 48, 32, 24, 32) +
-                                                  layer(1, "ground", W, H, gids(W, H, 1, 12, 28)) +
-                                                  layer(2, "big", W, H, big) + "</map>\n");
-                 }});
-    c.push_back({"image_layers",
-                 [](const TempDir& d) {
-                     return write(d, "m.tmx",
-                                  map_head(W, H, T, T) + tiles_tileset() +
-                                      " <imagelayer id=\"3\" name=\"back\" offsetx=\"20\" offsety=\"10\">\n"
-                                      "  <image source=\"c1.png\" width=\"24\" height=\"40\"/>\n </imagelayer>\n" +
-                                      layer(1, "ground", W, H, gids(W, H, 1, 12, 29, false, 2)) +
-                                      " <imagelayer id=\"4\" name=\"glass\" offsetx=\"-6\" offsety=\"70\">\n"
-                                      "  <image source=\"alpha.png\" width=\"32\" height=\"32\"/>\n </imagelayer>\n"
-                                      " <imagelayer id=\"5\" name=\"faded\" offsetx=\"100\" offsety=\"50\" opacity=\"0.5\">\n"
-                                      "  <image source=\"spaced.png\" width=\"54\" height=\"37\"/>\n </imagelayer>\n"
-                                      " <imagelayer id=\"6\" name=\"hidden\" visible=\"0\">\n"
-                                      "  <image source=\"tiles.png\" width=\"64\" height=\"48\"/>\n </imagelayer>\n"
-                                      "</map>\n");
-                 },
-                 2});
-    c.push_back({"image_collection",
-                 [](const TempDir& d) {
-                     std::string coll =
-                         " <tileset firstgid=\"13\" name=\"things\" tilewidth=\"24\" tileheight=\"40\" tilecount=\"3\" "
-                         "columns=\"0\">\n  <grid orientation=\"orthogonal\" width=\"1\" height=\"1\"/>\n"
-                         "  <tile id=\"0\"><image width=\"16\" height=\"16\" source=\"c0.png\"/></tile>\n"
-                         "  <tile id=\"1\"><image width=\"24\" height=\"40\" source=\"c1.png\"/></tile>\n"
-                         "  <tile id=\"4\"><image width=\"8\" height=\"8\" source=\"c2.png\"/></tile>\n </tileset>\n";
-                     std::vector<uint32_t> g(W * H, 0);
-                     const uint32_t ids[] = {13, 14, 17, 13 | KOR_MAP_FLIP_H, 17 | KOR_MAP_FLIP_V};
-                     for (int i = 0; i < W * H; i++)
-                         if ((i / W) % 3 == 2 && i % 3 == 0) g[i] = ids[(i / 3) % 5];
-                     return write(d, "m.tmx", map_head(W, H, T, T) + tiles_tileset() + coll +
-                                                  layer(1, "ground", W, H, gids(W, H, 1, 12, 25)) +
-                                                  layer(2, "things", W, H, g) + "</map>\n");
-                 },
-                 2});
-    c.push_back({"tilesets_out_of_order",
-                 [](const TempDir& d) {
-                     // A collection written before the grid tileset whose gids come first,
-                     // its tiles flipped (copies cut from its raw images).
-                     std::string coll = " <tileset firstgid=\"13\" name=\"things\" tilewidth=\"24\" tileheight=\"40\">\n"
-                                        "  <tile id=\"0\"><image source=\"c1.png\"/></tile>\n"
-                                        "  <tile id=\"1\"><image source=\"c2.png\"/></tile>\n </tileset>\n";
-                     std::vector<uint32_t> g(W * H, 0);
-                     for (int i = 0; i < W * H; i++)
-                         if ((i / W) % 3 == 2 && i % 3 == 0) g[i] = (13 + (i / 3) % 2) | (i % 2 ? KOR_MAP_FLIP_H : 0);
-                     return write(d, "m.tmx", map_head(W, H, T, T) + coll + tiles_tileset() +
-                                                  layer(1, "ground", W, H, gids(W, H, 1, 12, 44, true)) +
-                                                  layer(2, "things", W, H, g) + "</map>\n");
-                 },
-                 2});
-    c.push_back({"render_order_left_up", [](const TempDir& d) {
-                     std::string text = map_head(W, H, T, T) + tiles_tileset() + tileset(13, "big", "big.png", 48, 32, 24, 32) +
-                                        layer(1, "ground", W, H, gids(W, H, 1, 12, 26)) +
-                                        layer(2, "big", W, H, gids(W, H, 13, 2, 27, false, 3)) + "</map>\n";
-                     size_t at = text.find("right-down");
-                     text.replace(at, 10, "left-up");
-                     return write(d, "m.tmx", text);
-                 }});
-    c.push_back({"infinite", [](const TempDir& d) {
-                     std::string head = map_head(0, 0, T, T);
-                     head.replace(head.find("infinite=\"0\""), 12, "infinite=\"1\"");
-                     std::string chunks;
-                     const int at[][2] = {{-16, -16}, {0, -16}, {-16, 0}, {16, 0}};
-                     int seed = 30;
-                     for (auto& p : at)
-                         chunks += "   <chunk x=\"" + std::to_string(p[0]) + "\" y=\"" + std::to_string(p[1]) +
-                                   "\" width=\"16\" height=\"16\">" +
-                                   kor_support::tmx_data_text(gids(16, 16, 1, 12, seed++), 16, "base64", "zlib") +
-                                   "</chunk>\n";
-                     return write(d, "m.tmx", head + tiles_tileset() +
-                                                  " <layer id=\"1\" name=\"ground\" width=\"48\" height=\"32\">\n"
-                                                  "  <data encoding=\"base64\" compression=\"zlib\">\n" +
-                                                  chunks + "  </data>\n </layer>\n</map>\n");
-                 }});
-    c.push_back({"animated", [](const TempDir& d) {
-                     std::string anim = "  <tile id=\"2\"><animation><frame tileid=\"5\" duration=\"100\"/>"
-                                        "<frame tileid=\"7\" duration=\"50\"/><frame tileid=\"2\" duration=\"100\"/>"
-                                        "</animation></tile>\n";
-                     std::vector<uint32_t> g = gids(W, H, 1, 12, 40);
-                     for (size_t i = 0; i < g.size(); i += 3) g[i] = 3 | (i % 2 ? KOR_MAP_FLIP_H : 0);
-                     return write(d, "m.tmx", map_head(W, H, T, T) +
-                                                  tileset(1, "tiles", "tiles.png", 64, 48, 16, 16, 0, 0, "", anim) +
-                                                  layer(1, "ground", W, H, g) + "</map>\n");
-                 }});
-    c.push_back({"animated_later",
-                 [](const TempDir& d) {
-                     std::string anim = "  <tile id=\"2\"><animation><frame tileid=\"5\" duration=\"100\"/>"
-                                        "<frame tileid=\"7\" duration=\"50\"/><frame tileid=\"2\" duration=\"100\"/>"
-                                        "</animation></tile>\n";
-                     std::vector<uint32_t> g = gids(W, H, 1, 12, 41);
-                     for (size_t i = 0; i < g.size(); i += 3) g[i] = 3;
-                     return write(d, "m.tmx", map_head(W, H, T, T) +
-                                                  tileset(1, "tiles", "tiles.png", 64, 48, 16, 16, 0, 0, "", anim) +
-                                                  layer(1, "ground", W, H, g) + "</map>\n");
-                 },
-                 0,
-                 {"--advance-animations", "120"},
-                 120});
-    c.push_back({"example_level",
-                 [](const TempDir& d) {
-                     // The level example's own map, as its generator made it.
-                     const std::string src = std::string(KOR_SOURCE_DIR) + "/examples/level/data/";
-                     for (const char* f : {"level.tmx", "tiles.png"}) {
-                         std::string bytes = kor_test::read_file(src + f);
-                         EXPECT_FALSE(bytes.empty()) << src + f;
-                         d.write(f, bytes);
-                     }
-                     return std::string("level.tmx");
-                 },
-                 2,
-                 {"--hide-layer", "objects"}});
-    return c;
-}
-
-void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
-
-class MapDrawAgainstTiled : public ::testing::TestWithParam<MapCase> {};
-
-TEST_P(MapDrawAgainstTiled, WholeMapMatchesTmxrasterizerPixelForPixel)
-{
-    std::string tool = rasterizer();
-    if (tool.empty()) GTEST_SKIP() << "tmxrasterizer (Debian package tiled, installed by tools/setup-deps) is not on PATH";
-    ASSERT_NE(kor_test::open_display(320, 240, 32), nullptr);
-    const MapCase& mc = GetParam();
-    TempDir dir;
-    write_art(dir);
-    std::string name = mc.write(dir);
-    ASSERT_FALSE(HasFailure());
-    std::string path = dir.file(name), png = dir.file("tiled.png");
-
-    std::vector<std::string> argv = {tool};
-    for (const std::string& a : mc.args) argv.push_back(a);
-    argv.push_back(path);
-    argv.push_back(png);
-    kor_test::RunResult run = kor_test::run_program(argv, {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", dir.path()}},
-                                                    "", true);
-    ASSERT_EQ(run.status, 0) << "tmxrasterizer failed: " << run.err;
-    Picture theirs = tiled_picture(png);
-    ASSERT_GT(theirs.w, 0) << "tmxrasterizer wrote no readable image: " << run.err;
-
-    KOR_Map map;
-    kor_test::StdoutCapture log;
-    int status = map.LoadTMX(path.c_str());
-    std::string out = log.finish();
-    ASSERT_EQ(status, 0) << out;
-    EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
-    map.anim_time = mc.anim_time;
-    // Tiled widens its picture by the layers' offsets: by the largest offset
-    // to the right (down) on that side, and by the largest to the left (up)
-    // on the other, where the map then starts.
-    int left = 0, right = 0, up = 0, down = 0;
-    for (const KOR_MapLayer& l : map.layers) {
-        left = std::max(left, -l.offset_x);
-        right = std::max(right, l.offset_x);
-        up = std::max(up, -l.offset_y);
-        down = std::max(down, l.offset_y);
-    }
-    ASSERT_EQ(theirs.w, map.bounds_w + left + right);
-    ASSERT_EQ(theirs.h, map.bounds_h + up + down);
-    Picture ours = our_picture(map, theirs.w, theirs.h, map.bounds_x - left, map.bounds_y - up);
-    map.free();
-
-    int differ = 0;
-    std::string first;
-    for (size_t i = 0; i < ours.rgb.size(); i++) {
-        uint32_t a = ours.rgb[i], b = theirs.rgb[i];
-        if (a == b) continue;
-        int tol = (theirs.alpha[i] < 255 || mc.blend_tolerance > 0) ? mc.blend_tolerance : 0;
-        int dr = abs((int)(a >> 16) - (int)(b >> 16)), dg = abs((int)((a >> 8) & 0xFF) - (int)((b >> 8) & 0xFF)),
-            db = abs((int)(a & 0xFF) - (int)(b & 0xFF));
-        if (dr <= tol && dg <= tol && db <= tol) continue;
-        if (differ++ == 0) {
-            char buf[160];
-            snprintf(buf, sizeof buf, "first at (%zu, %zu): toolkit #%06x, tmxrasterizer #%06x (alpha %d)",
-                     i % (size_t)ours.w, i / (size_t)ours.w, a, b, theirs.alpha[i]);
-            first = buf;
-        }
-    }
-    EXPECT_EQ(differ, 0) << differ << " pixels differ; " << first;
-}
-
-INSTANTIATE_TEST_SUITE_P(Maps, MapDrawAgainstTiled, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<MapCase>& i) { return std::string(i.param.name); });
 
 class MapDraw : public MapTest {};
 class Camera : public MapTest {};
@@ -614,6 +192,145 @@ TEST_F(MapDraw, OneLayerAtATimeEqualsAllLayers)
     map.drawLayer(b, view, 99, 0, 0);
     SDL_FreeSurface(a);
     SDL_FreeSurface(b);
+    map.free();
+}
+
+TEST_F(MapDraw, AnimatedTilesFollowTheClockAFrameLoopHolds)
+{
+    // Tile 2 shows tile 5 for 100 ms, then tile 7: drawn with the toolkit's
+    // clock held (as KOR_Loop holds it at each frame's time) the map shows
+    // what it shows at that fixed time, whatever SDL's own clock says.
+    std::string anim = "  <tile id=\"2\"><animation><frame tileid=\"5\" duration=\"100\"/>"
+                       "<frame tileid=\"7\" duration=\"100\"/></animation></tile>\n";
+    KOR_Map map;
+    std::string out;
+    ASSERT_EQ(load(map, map_head(2, 1, T, T) + tileset(1, "tiles", "tiles.png", 64, 48, 16, 16, 0, 0, "", anim) +
+                            layer(1, "l", 2, 1, {3, 3}) + "</map>\n", &out), 0) << out;
+    SDL_Surface* t = new_target(32, 16);
+    const Uint32 times[] = {0, 100, 101, 200, 201, 123456};
+    for (Uint32 ms : times) {
+        map.anim_time = (long)ms;
+        SDL_FillRect(t, NULL, 0);
+        map.draw(t, 0, 0);
+        std::vector<Uint32> fixed = kor_test::snapshot(t);
+        map.anim_time = -1;
+        KOR_HoldTicks(1, ms);
+        SDL_FillRect(t, NULL, 0);
+        map.draw(t, 0, 0);
+        KOR_HoldTicks(0, 0);
+        EXPECT_SAME_PIXELS(fixed, kor_test::snapshot(t), t) << "held at " << ms << " ms";
+    }
+    KOR_HoldTicks(1, 100);
+    SDL_FillRect(t, NULL, 0);
+    map.draw(t, 0, 0);
+    EXPECT_EQ(kor_test::rgb_at(t, 3, 5), kor_test::shown(t, tile_pixel(5, 3, 5))) << "100 ms: still the first frame";
+    KOR_HoldTicks(1, 101);
+    map.draw(t, 0, 0);
+    KOR_HoldTicks(0, 0);
+    EXPECT_EQ(kor_test::rgb_at(t, 3, 5), kor_test::shown(t, tile_pixel(7, 3, 5))) << "101 ms: the second";
+    SDL_FreeSurface(t);
+    map.free();
+}
+
+TEST_F(MapDraw, ParallaxLayersScrollByTheirFactorFromTheParallaxOrigin)
+{
+    // One tile (tile 6) at world x 32 on layers of several factors, the
+    // parallax origin at x 10: a layer of factor f is drawn with the
+    // camera at 10 + f * (camera - 10), to the nearest pixel.
+    struct Case {
+        const char* factor;
+        int camera;
+        int tile_x;  // where the tile's left edge lands on the target
+    } cases[] = {
+        {"1", 30, 2},      // with the map
+        {"0.5", 30, 12},   // camera 20
+        {"0.5", 31, 11},   // camera 20.5, to the nearest: 21
+        {"0.5", -7, 30},   // camera 1.5: 2
+        {"0", 30, 22},     // camera held at the origin
+        {"0", -300, 22},
+        {"-1", 30, 42},    // camera -10
+        {"2", 12, 18},     // camera 14
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> g(8, 0);
+        g[2] = 7;
+        std::string text = map_head(8, 1, T, T, " parallaxoriginx=\"10\" parallaxoriginy=\"4\"") +
+                           tileset(1, "tiles", "tiles.png", 64, 48, 16, 16) +
+                           layer(1, "l", 8, 1, g, "csv", "",
+                                 std::string(" parallaxx=\"") + c.factor + "\" parallaxy=\"" + c.factor + "\"");
+        text += "</map>\n";
+        KOR_Map map;
+        std::string out;
+        ASSERT_EQ(load(map, text, &out), 0) << out;
+        EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+        EXPECT_EQ(map.parallax_origin_x, 10);
+        SDL_Surface* t = new_target(80, 40);
+        SDL_FillRect(t, NULL, 0);
+        // The camera's y is the origin's: no vertical shift whatever the factor.
+        map.draw(t, c.camera, 4);
+        EXPECT_EQ(kor_test::rgb_at(t, c.tile_x + 3, 1), kor_test::shown(t, tile_pixel(6, 3, 5)))
+            << "factor " << c.factor << ", camera " << c.camera;
+        EXPECT_EQ(kor_test::rgb_at(t, c.tile_x, 1), kor_test::shown(t, tile_pixel(6, 0, 5))) << c.factor;
+        EXPECT_EQ(kor_test::rgb_at(t, c.tile_x - 1, 1), kor_test::shown(t, {0, 0, 0})) << c.factor;
+        // Queries stay in world pixels: parallax only moves the picture.
+        EXPECT_EQ(map.gidAt(0, 33, 0), 7u);
+        SDL_FreeSurface(t);
+        map.free();
+    }
+}
+
+TEST_F(MapDraw, DrawTileDrawsOneTileAsTheMapWouldAnywhere)
+{
+    // Each gid drawn on its own by drawTile equals the same gid in a cell of
+    // a tile layer drawn with the cell's top-left corner at the same place:
+    // flips (of tiles the map shows and of one it does not), an animation at
+    // two times, a tile of a collection.
+    std::string anim = "  <tile id=\"2\"><animation><frame tileid=\"5\" duration=\"100\"/>"
+                       "<frame tileid=\"7\" duration=\"100\"/></animation></tile>\n";
+    const uint32_t shown[] = {1, 2 | KOR_MAP_FLIP_H, 4 | KOR_MAP_FLIP_D, 3};
+    std::vector<uint32_t> g(shown, shown + 4);
+    KOR_Map map;
+    std::string out;
+    ASSERT_EQ(load(map, map_head(4, 1, T, T) + tileset(1, "tiles", "tiles.png", 64, 48, 16, 16, 0, 0, "ff00ff", anim) +
+                            layer(1, "l", 4, 1, g) + "</map>\n", &out), 0) << out;
+    const uint32_t asked[] = {1, 2 | KOR_MAP_FLIP_H, 4 | KOR_MAP_FLIP_D, 3, 6 | KOR_MAP_FLIP_V | KOR_MAP_FLIP_H, 12};
+    for (long time : {0L, 150L}) {
+        map.anim_time = time;
+        for (uint32_t gid : asked) {
+            KOR_Map one;
+            ASSERT_EQ(load(one, map_head(1, 1, T, T) + tileset(1, "tiles", "tiles.png", 64, 48, 16, 16, 0, 0, "ff00ff", anim) +
+                                    layer(1, "l", 1, 1, {gid}) + "</map>\n"), 0);
+            one.anim_time = time;
+            SDL_Surface* a = new_target(40, 30);
+            SDL_Surface* b = new_target(40, 30);
+            SDL_FillRect(a, NULL, 0x204060);
+            SDL_FillRect(b, NULL, 0x204060);
+            map.drawTile(gid, a, 9, 7);
+            one.draw(b, -9, -7);
+            EXPECT_SAME_PIXELS(kor_test::snapshot(a), kor_test::snapshot(b), a) << "gid " << gid << " at " << time;
+            SDL_FreeSurface(a);
+            SDL_FreeSurface(b);
+            one.free();
+        }
+    }
+    // Nothing for no tile, one beyond every tileset, and no target.
+    SDL_Surface* t = new_target(20, 20);
+    SDL_FillRect(t, NULL, 0x123456);
+    map.drawTile(0, t, 0, 0);
+    map.drawTile(13, t, 0, 0);
+    map.drawTile(1, NULL, 0, 0);
+    for (Uint32 p : kor_test::snapshot(t)) ASSERT_EQ(p, 0x123456u);
+    // Far off the target, and clipped by its clip rectangle.
+    map.drawTile(1, t, -70000, 5);
+    map.drawTile(1, t, 2147483000, 5);
+    SDL_Rect clip = {4, 4, 3, 3};
+    SDL_SetClipRect(t, &clip);
+    map.drawTile(1, t, 0, 0);
+    SDL_SetClipRect(t, NULL);
+    EXPECT_EQ(kor_test::rgb_at(t, 5, 6), kor_test::shown(t, tile_pixel(0, 5, 6)));
+    EXPECT_EQ(kor_test::pixel_at(t, 7, 6), 0x123456u);
+    EXPECT_EQ(kor_test::pixel_at(t, 3, 6), 0x123456u);
+    SDL_FreeSurface(t);
     map.free();
 }
 

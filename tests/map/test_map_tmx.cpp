@@ -201,13 +201,12 @@ TEST_F(Map, WhatIsNotDrawnIsNamedInAWarning)
     std::string out;
     ASSERT_EQ(load(map, text, &out), 0) << out;
     std::string f = dir.file("m.tmx");
-    for (const char* want : {"the tint colour of layer 'tinted' is not drawn", "the parallax factor of layer 'far'",
-                             "offsetx=2.5 of <layer> is drawn at whole pixels (3)",
-                             "image layer 'sky' is drawn once: repeating it is not read",
-                             "object template 't.tx' is not read",
-                             "the collision shapes of tileset 'tiles' are not read: mark solid tiles with a property"})
+    for (const char* want : {"offsetx=2.5 of <layer> is drawn at whole pixels (3)", "object template 't.tx' is not read"})
         EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
     EXPECT_NE(out.find("*KOR_Map.LoadTMX: Warning " + f + ":"), std::string::npos) << out;
+    // Tint colours, parallax factors, repeated image layers and collision
+    // shapes are read.
+    for (const char* read : {"tint", "parallax", "repeat", "shapes"}) EXPECT_EQ(out.find(read), std::string::npos) << out;
     map.free();
 }
 

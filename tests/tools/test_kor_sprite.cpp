@@ -559,7 +559,7 @@ TEST(KorSprite, MapCheckListsProblemsWithTheirLines)
     TempDir d;
     write_images(d);
     std::string clean = d.write("clean.tmx", tool_map("", "1,2,0,\n2,1,1"));
-    std::string warned = d.write("warned.tmx", tool_map(" tintcolor=\"#ff0000\"", "1,2,0,2,1,1"));
+    std::string warned = d.write("warned.tmx", tool_map(" offsetx=\"2.5\"", "1,2,0,2,1,1"));
     std::string broken = d.write("broken.tmx", tool_map("", "1,2,0,\n2,9,3"));
     RunResult r = kor_sprite({"map", "check", clean});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -567,12 +567,35 @@ TEST(KorSprite, MapCheckListsProblemsWithTheirLines)
                              "objects, 1 tilesets\n");
     r = kor_sprite({"map", "check", warned});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_EQ(lines(r.out).at(0), "*KOR_Map.LoadTMX: Warning " + warned + ":4: the tint colour of layer 'l' is not drawn");
+    EXPECT_EQ(lines(r.out).at(0), "*KOR_Map.LoadTMX: Warning " + warned + ":4: offsetx=2.5 of <layer> is drawn at whole pixels (3)");
     r = kor_sprite({"map", "check", broken});
     EXPECT_EQ(r.status, 2) << r.out << r.err;
     EXPECT_EQ(r.out, "*KOR_Map.LoadTMX: ERROR " + broken + ":5: tile id 9 of layer 'l' (cell 1, 1) lies beyond every tileset\n"
                      "*KOR_Map.LoadTMX: ERROR " + broken + ":5: tile id 3 of layer 'l' (cell 2, 1) lies beyond every tileset\n")
         << "every bad cell is named";
+    // Every problem of a map, not only the first that ends its load: a
+    // tileset whose image is missing (its tiles are not named again), a
+    // layer of malformed data, an object of a tile beyond every tileset,
+    // and another layer's opacity out of range.
+    std::string many = d.write("many.tmx",
+        "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" width=\"3\" height=\"2\" tilewidth=\"4\" "
+        "tileheight=\"4\">\n"
+        " <tileset firstgid=\"1\" name=\"t\" tilewidth=\"4\" tileheight=\"4\"><image source=\"sheet.png\"/></tileset>\n"
+        " <tileset firstgid=\"10\" name=\"gone\" tilewidth=\"4\" tileheight=\"4\"><image source=\"gone.png\"/></tileset>\n"
+        " <layer id=\"1\" name=\"a\" width=\"3\" height=\"2\"><data encoding=\"csv\">1,2,x,1,1,1</data></layer>\n"
+        " <layer id=\"2\" name=\"b\" width=\"3\" height=\"2\"><data encoding=\"csv\">1,10,11,1,1,1</data></layer>\n"
+        " <objectgroup id=\"3\" name=\"o\">\n  <object id=\"1\" gid=\"99\" x=\"0\" y=\"4\"/>\n"
+        "  <object id=\"2\" name=\"fine\" x=\"1\" y=\"1\"/>\n </objectgroup>\n"
+        " <layer id=\"4\" name=\"c\" width=\"3\" height=\"2\" opacity=\"3\"><data encoding=\"csv\">1,1,1,1,1,1</data>"
+        "</layer>\n</map>\n");
+    r = kor_sprite({"map", "check", many});
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    std::vector<std::string> found = lines(r.out);
+    ASSERT_EQ(found.size(), 4u) << r.out;
+    EXPECT_EQ(found[0].rfind("*KOR_Map.LoadTMX: ERROR " + many + ":4: image '", 0), 0u) << found[0];
+    EXPECT_EQ(found[1], "*KOR_Map.LoadTMX: ERROR " + many + ":5: CSV data holds something that is not a tile id");
+    EXPECT_EQ(found[2], "*KOR_Map.LoadTMX: ERROR " + many + ":8: tile object's id 99 lies beyond every tileset");
+    EXPECT_EQ(found[3], "*KOR_Map.LoadTMX: ERROR " + many + ":11: opacity 3 is not between 0 and 1");
     EXPECT_EQ(kor_sprite({"map", "check"}).status, 2);
     EXPECT_EQ(kor_sprite({"map", "paint", clean}).status, 2);
 }

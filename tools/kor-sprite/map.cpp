@@ -18,12 +18,13 @@ namespace kor_sprite {
 namespace {
 
 // Loads the map with the log caught; the toolkit's own lines, ERROR and
-// Warning ones among them, in *log.
-int load(KOR_Map& map, const std::string& path, std::string* log)
+// Warning ones among them, in *log. checking: going on past every tileset,
+// layer and object refused (KOR_Map::CheckTMX), to name every problem.
+int load(KOR_Map& map, const std::string& path, std::string* log, bool checking = false)
 {
-    int status = 1;
-    *log = quietly([&] { status = map.LoadTMX(path.c_str()); });
-    return status;
+    long status = 1;
+    *log = quietly([&] { status = checking ? map.CheckTMX(path.c_str()) : map.LoadTMX(path.c_str()); });
+    return status != 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -33,7 +34,7 @@ int map_check(const std::string& path)
     if (!open_display()) return kFailed;
     KOR_Map map;
     std::string log;
-    int status = load(map, path, &log);
+    int status = load(map, path, &log, true);
     int warnings = 0;
     size_t start = 0;
     while (start < log.size()) {

@@ -1,9 +1,11 @@
 // Makes the level example's data: a map made as Tiled saves one
-// (level.tmx: a tileset with solid tiles, a background layer of alpha
-// clouds, the solid ground in base64 + zlib, a front layer of keyed
-// flowers, and an object layer with the start and the goal), the tileset's
-// image and the player's two frames. The same inputs always give the same
-// files.
+// (level.tmx: a tileset with solid tiles, a slab solid by its collision
+// shape, a swaying flower and a flag that flies; a background layer of
+// alpha clouds and an object layer of two more, scaled, as tile objects;
+// the ground in base64 + zlib, the map's collision layer; a front layer
+// of keyed flowers; and an object layer with the start and the goal), the
+// tileset's image and the player's two frames. The same inputs always give
+// the same files.
 //   make_level_data DIR     (built with the KOR tree: target kor_make_level_data)
 #include <cstdio>
 #include <string>
@@ -30,9 +32,11 @@ struct Rgba {
     }
 };
 
-// Tile n of the tileset (a row of 6): 0 grass on dirt, 1 dirt, 2 brick
+// Tile n of the tileset (a row of 9): 0 grass on dirt, 1 dirt, 2 brick
 // (the three solid), 3 a cloud (soft alpha), 4 a flower on magenta (the
-// tileset's transparent colour), 5 the goal's flag.
+// tileset's transparent colour), 5 the goal's flag, 6 a stone slab over its
+// cell's lower half (solid there, by its collision shape), 7 the flower
+// leaning (4's second frame), 8 the flag blown (5's second frame).
 void paint_tile(Rgba& img, int n)
 {
     int ox = n * kTile;
@@ -57,17 +61,25 @@ void paint_tile(Rgba& img, int n)
                 img.set(ox + x, y, 250, 250, 255, a);
                 break;
             }
-            case 4: {
-                int dx = x - 8, dy = y - 6;
+            case 4:
+            case 7: {
+                int lean = n == 7 ? 2 : 0, dx = x - 8 - lean, dy = y - 6;
                 if (dx * dx + dy * dy < 10) img.set(ox + x, y, 240, 200 + noise, 40);
-                else if (x == 8 && y > 8) img.set(ox + x, y, 40, 140, 40);
+                else if (x == 8 + (lean && y < 12 ? 1 : 0) && y > 8) img.set(ox + x, y, 40, 140, 40);
                 else img.set(ox + x, y, 255, 0, 255);
                 break;
             }
-            default:
+            case 6:
+                if (y < 8) img.set(ox + x, y, 255, 0, 255);
+                else if (y == 8 || x % 8 == 0) img.set(ox + x, y, 90, 90, 100);
+                else img.set(ox + x, y, 150 + noise, 150 + noise, 160);
+                break;
+            default: {
+                int wave = n == 8 ? (x / 3) % 2 : 0;
                 if (x == 3) img.set(ox + x, y, 90, 90, 90);
-                else if (x > 3 && x < 14 && y < 7) img.set(ox + x, y, 230, 40 + noise, 40);
+                else if (x > 3 && x < 14 && y >= wave && y < 7 + wave) img.set(ox + x, y, 230, 40 + noise, 40);
                 else img.set(ox + x, y, 0, 0, 0, 0);
+            }
             }
         }
 }
@@ -84,8 +96,8 @@ int main(int argc, char** argv)
     mkdir(dir.c_str(), 0755);
     mkdir((dir + "/player").c_str(), 0755);
 
-    Rgba tiles(6 * kTile, kTile);
-    for (int n = 0; n < 6; n++) paint_tile(tiles, n);
+    Rgba tiles(9 * kTile, kTile);
+    for (int n = 0; n < 9; n++) paint_tile(tiles, n);
     if (!kor_support::write_png(dir + "/tiles.png", tiles.w, tiles.h, 4, tiles.px.data())) return 1;
 
     // The player: 12 x 20, two frames of walking legs.
@@ -122,6 +134,8 @@ int main(int argc, char** argv)
     for (int c = 26; c < 30; c++) column(c, 2, 1, 2);
     for (int c = 30; c < 33; c++) column(c, 1, 1, 2);
     for (int c = 40; c < 42; c++) column(c, 2, 3, 3);
+    // Two slabs of stone: a half step, solid where their collision shape is.
+    ground[at(21, 12)] = ground[at(22, 12)] = 7;
     for (int c = 0; c < kCols; c += 7) back[at(c, 2 + c % 3)] = 4;
     for (int c = 3; c < kCols; c += 5)
         if (ground[at(c, 12)] == 0) front[at(c, 12)] = 5;
@@ -131,17 +145,27 @@ int main(int argc, char** argv)
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<map version=\"1.8\" tiledversion=\"1.8.2\" orientation=\"orthogonal\" renderorder=\"right-down\" width=\"" +
         std::to_string(kCols) + "\" height=\"" + std::to_string(kRows) +
-        "\" tilewidth=\"16\" tileheight=\"16\" infinite=\"0\" nextlayerid=\"5\" nextobjectid=\"3\">\n"
+        "\" tilewidth=\"16\" tileheight=\"16\" infinite=\"0\" nextlayerid=\"6\" nextobjectid=\"5\">\n"
         " <properties>\n  <property name=\"title\" value=\"Meadow\"/>\n </properties>\n"
-        " <tileset firstgid=\"1\" name=\"meadow\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"6\" columns=\"6\">\n"
-        "  <image source=\"tiles.png\" trans=\"ff00ff\" width=\"96\" height=\"16\"/>\n"
+        " <tileset firstgid=\"1\" name=\"meadow\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"9\" columns=\"9\">\n"
+        "  <image source=\"tiles.png\" trans=\"ff00ff\" width=\"144\" height=\"16\"/>\n"
         "  <tile id=\"0\"><properties><property name=\"solid\" type=\"bool\" value=\"true\"/></properties></tile>\n"
         "  <tile id=\"1\"><properties><property name=\"solid\" type=\"bool\" value=\"true\"/></properties></tile>\n"
         "  <tile id=\"2\"><properties><property name=\"solid\" type=\"bool\" value=\"true\"/></properties></tile>\n"
+        "  <tile id=\"4\"><animation><frame tileid=\"4\" duration=\"400\"/><frame tileid=\"7\" duration=\"400\"/>"
+        "</animation></tile>\n"
+        "  <tile id=\"5\"><animation><frame tileid=\"5\" duration=\"250\"/><frame tileid=\"8\" duration=\"250\"/>"
+        "</animation></tile>\n"
+        "  <tile id=\"6\"><objectgroup draworder=\"index\"><object id=\"1\" x=\"0\" y=\"8\" width=\"16\" "
+        "height=\"8\"/></objectgroup></tile>\n"
         " </tileset>\n"
         " <layer id=\"1\" name=\"clouds\" width=\"60\" height=\"15\">\n  " +
         kor_support::tmx_data(back, kCols, "csv", "") +
-        "\n </layer>\n <layer id=\"2\" name=\"ground\" width=\"60\" height=\"15\">\n  " +
+        "\n </layer>\n <objectgroup id=\"5\" name=\"decor\">\n"
+        "  <object id=\"3\" gid=\"4\" x=\"150\" y=\"40\" width=\"48\" height=\"24\"/>\n"
+        "  <object id=\"4\" gid=\"4\" x=\"520.5\" y=\"30\" width=\"32\" height=\"16\"/>\n"
+        " </objectgroup>\n <layer id=\"2\" name=\"ground\" width=\"60\" height=\"15\">\n"
+        "  <properties>\n   <property name=\"collision\" type=\"bool\" value=\"true\"/>\n  </properties>\n  " +
         kor_support::tmx_data(ground, kCols, "base64", "zlib") +
         "\n </layer>\n <layer id=\"3\" name=\"front\" width=\"60\" height=\"15\">\n  " +
         kor_support::tmx_data(front, kCols, "csv", "") +
