@@ -27,7 +27,7 @@ struct KOR_FrameRuns;
 struct KOR_MapVariant {
     SDL_Surface* image = NULL;  // borrowed from the map's images; null: draws nothing
     int how = KOR_MAP_DRAW_BLIT;
-    KOR_FrameRuns* runs = NULL;  // KOR_MAP_DRAW_RUNS: owned by the variant (released by KOR_Map::free)
+    KOR_FrameRuns* runs = NULL;  // KOR_MAP_DRAW_RUNS: owned by the variant, released with it
     int sx = 0, sy = 0;         // the tile's top-left corner on image
     int w = 0, h = 0;           // its size
     int dx = 0, dy = 0;         // where it goes relative to its cell's top-left corner
@@ -38,6 +38,12 @@ struct KOR_MapVariant {
     std::vector<long> ends;
     long period = 0;
     int stop = -1;  // the first frame of no duration, where the animation stops; -1: none
+
+    KOR_MapVariant() = default;
+    // A variant owns its runs: it is never copied.
+    KOR_MapVariant(const KOR_MapVariant&) = delete;
+    KOR_MapVariant& operator=(const KOR_MapVariant&) = delete;
+    ~KOR_MapVariant();
 };
 
 // A tile object as its layer draws it: the variant (index + 1) at the

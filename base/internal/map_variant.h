@@ -77,6 +77,9 @@ public:
 
     // Counts n more pixels of images against the map's limit (the reader's).
     void spend(long long n);
+    // Counts the runs v is drawn from (the cache owns v already), 4 bytes a
+    // pixel, against the same limit.
+    void spendRuns(const KOR_MapVariant* v);
 
     // Variants made for tile objects, by what makes them alike (the map's
     // objects module keeps them here to share them between layers).

@@ -5,12 +5,14 @@
 
 #include "internal/video_runs.h"
 
+KOR_MapVariant::~KOR_MapVariant()
+{
+    KOR_FreeRuns(runs);
+}
+
 KOR_MapCache::~KOR_MapCache()
 {
-    for (KOR_MapVariant* v : variants) {
-        KOR_FreeRuns(v->runs);
-        delete v;
-    }
+    for (KOR_MapVariant* v : variants) delete v;
 }
 
 void KOR_MapSpans::add(int from, int to)

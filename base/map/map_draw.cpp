@@ -136,9 +136,9 @@ static void cell_ranges(const KOR_MapSpans& spans, long long lo, long long hi, i
     for (int i = 0; i < out.count; i++) out.before[i + 1] = out.before[i] + out.last[i] - out.first[i] + 1;
 }
 
-// Draws the clipped block b of a variant: opaque tiles as row copies and
-// keyed ones from their runs when the target has the format they were made
-// for, SDL's blit else. Copies go straight into the target's pixels while it
+// Draws the clipped block b of a variant: opaque tiles as row copies, keyed
+// and alpha ones from their runs when the target has the format they were
+// made for, SDL's blit else. Copies go straight into the target's pixels while it
 // is locked (when it must be), which it stays from one copy to the next;
 // locked says whether it is.
 static void draw_variant(SDL_Surface* target, const KOR_MapVariant* v, const KOR_Block& b, bool& locked)
@@ -160,7 +160,9 @@ static void draw_variant(SDL_Surface* target, const KOR_MapVariant* v, const KOR
         if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
         locked = false;
     }
-    if (v->how == KOR_MAP_DRAW_RUNS && same && !target->locked) {
+    // Runs check the target's format themselves: a keyed tile's are its
+    // own format's, an alpha tile's the display's.
+    if (v->how == KOR_MAP_DRAW_RUNS && !target->locked) {
         if (KOR_DrawRuns(v->runs, target, b)) return;
     }
     KOR_BlitBlock(v->image, target, b);

@@ -22,9 +22,12 @@
 // (multiplied as Tiled multiplies it) and its layer's opacity (as alpha)
 // applied:
 // on a target of that format an opaque tile is drawn as row copies, a keyed
-// tile from its runs or by SDL's RLE colour-key blit, an alpha tile by SDL's
-// blend, as the frames of a frame set are; on a target of another format
-// SDL's blit converts. A draw allocates nothing. Animated tiles show the frame due at the map's
+// tile from its runs or by SDL's RLE colour-key blit, an alpha tile (or a
+// tile of a faded layer) from the toolkit's exact alpha runs, as the frames
+// of a frame set are: the same pixels as an alpha sprite, blended exactly,
+// and on a 16-bit display without its pixels fainter than the alpha
+// threshold (video_alpha.h, KOR_SetAlphaThreshold); on a 24-bit display, or
+// a target of another format, SDL's blit blends or converts. A draw allocates nothing. Animated tiles show the frame due at the map's
 // anim_time (by default the toolkit's clock, KOR_Ticks(), which the frame
 // loop holds at each frame's time, so that a replay draws the recorded
 // frames at any pace), as Tiled shows it: a frame lasts up to and including

@@ -83,7 +83,7 @@
 #define KOR_MAP_MAX_TILES (1L << 20)       // tiles of one tileset
 #define KOR_MAP_MAX_OBJECTS (1L << 20)     // objects of all object layers
 #define KOR_MAP_MAX_VARIANTS (1L << 16)    // distinct flipped or faded tiles the map draws
-#define KOR_MAP_MAX_PIXELS (1L << 25)      // pixels of all the images a load decodes, converts and copies
+#define KOR_MAP_MAX_PIXELS (1L << 25)      // pixels of all the images a load decodes, converts and copies, and of the runs its tiles are drawn from (4 bytes a pixel)
 #define KOR_MAP_MAX_CHUNK_CELLS (1L << 24) // cells of all the chunks of an infinite map's layers, as inflated
 #define KOR_MAP_MAX_TILESET_BYTES (32u << 20)  // bytes of tileset files in all, a file counted each time it is named
 #define KOR_MAP_MAX_FRAMES (1L << 20)      // animation frames listed in all: the tilesets' and every drawn copy's

@@ -108,8 +108,12 @@ SDL_Surface* flipped_copy(SDL_Surface* raw, int x, int y, int w, int h, uint32_t
 }
 
 // How a variant's image is drawn: copied when it is opaque in the display's
-// format, from runs when it is keyed (and the runs can be made), by SDL's
-// blit otherwise.
+// format, from runs when it is keyed or has alpha (and the runs can be
+// made: a keyed tile of the toolkit's run depths, an alpha tile for a
+// display of 2 or 4 bytes a pixel), by SDL's blit otherwise. An alpha
+// tile's runs are made for the display's format and blend as an alpha
+// sprite's frames do (video_alpha.h): exactly, and at 16 bits without its
+// faintest pixels (KOR_SetAlphaThreshold).
 void choose_draw(KOR_MapVariant& v)
 {
     SDL_Surface* screen = SDL_GetVideoSurface();
@@ -119,7 +123,8 @@ void choose_draw(KOR_MapVariant& v)
         v.image->format->Rmask == screen->format->Rmask && v.image->format->Gmask == screen->format->Gmask &&
         v.image->format->Bmask == screen->format->Bmask) {
         v.how = KOR_MAP_DRAW_COPY;
-    } else if ((fl & SDL_SRCCOLORKEY) != 0 && (fl & SDL_SRCALPHA) == 0) {
+    } else if (((fl & SDL_SRCCOLORKEY) != 0 && (fl & SDL_SRCALPHA) == 0) ||
+               ((fl & SDL_SRCALPHA) != 0 && v.image->format->Amask != 0)) {
         v.runs = KOR_MakeRuns(v.image);
         if (v.runs != NULL) v.how = KOR_MAP_DRAW_RUNS;
     }
@@ -482,6 +487,7 @@ uint32_t KOR_MapVariants::placed(uint64_t key, const KOR_MapTileset& ts, KOR_Map
     owned.release();
     const uint32_t at = (uint32_t)c.variants.size();
     index[key] = at;
+    spendRuns(v);
     return at;
 }
 
@@ -520,7 +526,9 @@ uint32_t KOR_MapVariants::keep(KOR_MapVariant* v)
         throw KOR_MapLoadFailed();
     }
     if (v->image != NULL) choose_draw(*v);
-    c.variants.push_back(owned.release());
+    c.variants.push_back(owned.get());  // taken once it is in: a failed push_back leaves it owned here
+    owned.release();
+    spendRuns(v);
     return (uint32_t)c.variants.size();
 }
 
@@ -544,4 +552,10 @@ uint32_t KOR_MapVariants::keepAnimation(const std::vector<uint32_t>& frames, con
 void KOR_MapVariants::spend(long long n)
 {
     r.spend(n);
+}
+
+void KOR_MapVariants::spendRuns(const KOR_MapVariant* v)
+{
+    // Runs are counted as the pixels of 4 bytes they would fill.
+    r.spend(((long long)KOR_RunsBytes(v->runs) + 3) / 4);
 }
