@@ -77,9 +77,6 @@ public:
 
     // Counts n more pixels of images against the map's limit (the reader's).
     void spend(long long n);
-    // Counts the runs v is drawn from (the cache owns v already), 4 bytes a
-    // pixel, against the same limit.
-    void spendRuns(const KOR_MapVariant* v);
 
     // Variants made for tile objects, by what makes them alike (the map's
     // objects module keeps them here to share them between layers).
@@ -107,6 +104,9 @@ private:
                       Uint32 tint, KOR_MapVariant* v);
     uint32_t still_animation(uint64_t key, uint32_t at);
     uint32_t placed(uint64_t key, const KOR_MapTileset& ts, KOR_MapVariant* v, int w, int h);
+    // How v (its image set) is drawn, its runs made and counted against the
+    // pixel limit (the most they can take first, then what they took).
+    void choose(KOR_MapVariant& v);
 };
 
 // A copy of img (display format) with every pixel's alpha scaled by alpha

@@ -8,6 +8,7 @@
 #include "engine/engine_log.h"
 #include "internal/video_image_check.h"  // KOR_SurfaceLoadReason
 #include "internal/video_runs.h"
+#include "internal/video_simd.h"  // the windows of alpha runs, for their bound
 #include "video/video_basic.h"
 #include "video/video_convert.h"
 #include "video/video_image.h"
@@ -128,6 +129,54 @@ void choose_draw(KOR_MapVariant& v)
         v.runs = KOR_MakeRuns(v.image);
         if (v.runs != NULL) v.how = KOR_MAP_DRAW_RUNS;
     }
+}
+
+// The most bytes the runs of a variant's image can hold (0: it is not
+// drawn from runs), counted from its pixels before the runs are made, so
+// that the runs of a large tile are held to the map's budget before they
+// take the memory: its opaque pixels in the target's bytes, its runs'
+// records, and for an alpha image a window of translucent pixels (a cache
+// line of tints and its place) for every KOR_WINDOW2 or KOR_WINDOW4 pixels
+// of each stretch of translucent pixels of a row, or fewer.
+long long runs_bound(SDL_Surface* img)
+{
+    const SDL_PixelFormat* f = img->format;
+    const Uint32 fl = img->flags;
+    const bool keyed = (fl & SDL_SRCCOLORKEY) != 0 && (fl & SDL_SRCALPHA) == 0 && f->Amask == 0;
+    const bool alpha = (fl & SDL_SRCALPHA) != 0 && f->Amask != 0 && f->BytesPerPixel == 4;
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    const int bpp = alpha ? (screen != NULL ? screen->format->BytesPerPixel : 0) : f->BytesPerPixel;
+    if ((!keyed && !alpha) || bpp < 2 || bpp > 4 || (alpha && bpp == 3)) return 0;
+    if (SDL_MUSTLOCK(img) && SDL_LockSurface(img) < 0) return 0;
+    const int span = bpp == 2 ? KOR_WINDOW2 : KOR_WINDOW4;
+    const long long per_run = 8, per_window = 2 * sizeof(Uint16) + KOR_WINDOW_TINTS * sizeof(Uint16);
+    long long bytes = 1024 + ((long long)img->h + 1) * 2 * sizeof(Uint32);
+    for (int y = 0; y < img->h; y++) {
+        const Uint8* row = (const Uint8*)img->pixels + (size_t)y * img->pitch;
+        int before = 0, stretch = 0;  // the kind of the pixel before (0 none, 1 translucent, 2 drawn as it is)
+        for (int x = 0; x <= img->w; x++) {
+            int k = 0;
+            if (x < img->w) {
+                Uint32 px = 0;
+                memcpy(&px, row + (size_t)x * f->BytesPerPixel, f->BytesPerPixel);
+                if (keyed) {
+                    k = (px & (f->Rmask | f->Gmask | f->Bmask)) == (f->colorkey & (f->Rmask | f->Gmask | f->Bmask)) ? 0 : 2;
+                } else {
+                    Uint32 a = (px & f->Amask) >> f->Ashift;
+                    k = a == 0 ? 0 : a == 255 ? 2 : 1;
+                }
+            }
+            if (k == 2) bytes += bpp + (before != 2 ? per_run : 0);
+            if (k == 1) stretch++;
+            if (k != 1 && stretch > 0) {
+                bytes += (stretch + span - 1) / span * per_window;
+                stretch = 0;
+            }
+            before = k;
+        }
+    }
+    if (SDL_MUSTLOCK(img)) SDL_UnlockSurface(img);
+    return bytes;
 }
 
 }  // namespace
@@ -476,7 +525,7 @@ uint32_t KOR_MapVariants::placed(uint64_t key, const KOR_MapTileset& ts, KOR_Map
     std::unique_ptr<KOR_MapVariant> owned(v);
     v->w = w;
     v->h = h;
-    if (v->image != NULL) choose_draw(*v);
+    if (v->image != NULL) choose(*v);
     v->dx = ts.offset_x;
     v->dy = m.tileheight - h + ts.offset_y;
     if (v->image != NULL && w > 0 && h > 0) {
@@ -487,7 +536,6 @@ uint32_t KOR_MapVariants::placed(uint64_t key, const KOR_MapTileset& ts, KOR_Map
     owned.release();
     const uint32_t at = (uint32_t)c.variants.size();
     index[key] = at;
-    spendRuns(v);
     return at;
 }
 
@@ -525,10 +573,9 @@ uint32_t KOR_MapVariants::keep(KOR_MapVariant* v)
                      KOR_MAP_MAX_VARIANTS);
         throw KOR_MapLoadFailed();
     }
-    if (v->image != NULL) choose_draw(*v);
+    if (v->image != NULL) choose(*v);
     c.variants.push_back(owned.get());  // taken once it is in: a failed push_back leaves it owned here
     owned.release();
-    spendRuns(v);
     return (uint32_t)c.variants.size();
 }
 
@@ -554,8 +601,17 @@ void KOR_MapVariants::spend(long long n)
     r.spend(n);
 }
 
-void KOR_MapVariants::spendRuns(const KOR_MapVariant* v)
+// Runs are counted as the pixels of 4 bytes they would fill: the most they
+// can take before they are made, then what they took.
+static long long as_pixels(long long bytes)
 {
-    // Runs are counted as the pixels of 4 bytes they would fill.
-    r.spend(((long long)KOR_RunsBytes(v->runs) + 3) / 4);
+    return (bytes + 3) / 4;
+}
+
+void KOR_MapVariants::choose(KOR_MapVariant& v)
+{
+    const long long bound = as_pixels(runs_bound(v.image));
+    r.spend(bound);
+    choose_draw(v);
+    r.spend(as_pixels((long long)KOR_RunsBytes(v.runs)) - bound);
 }
