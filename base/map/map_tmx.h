@@ -95,6 +95,11 @@
 #define KOR_MAP_MAX_SHAPES (1L << 16)      // collision shapes of all the tiles of a map's tilesets
 #define KOR_MAP_MAX_POINTS (1L << 20)      // points of all polygons and polylines (objects and shapes)
 
+// The bytes a map's draws keep by default for the composite of its static
+// layers (KOR_MapFields::cache_budget, map_draw.h): 8 MiB, the chunks of an
+// 800x600 view at 32 bits (5 MiB) and more.
+#define KOR_MAP_CACHE_BUDGET (8L << 20)
+
 // The flip flags in the top bits of a gid, as Tiled writes them.
 #define KOR_MAP_FLIP_H 0x80000000u
 #define KOR_MAP_FLIP_V 0x40000000u
@@ -277,6 +282,13 @@ public:
     // fails; LoadTMXMemory's tree is its dir. Kept by free() and by loads, as
     // anim_time is; false (the default) reads files wherever a map names them.
     bool confined = false;
+    // The most bytes draw() and drawView() keep for the composite of the
+    // map's static layers (map_draw.h): chunks of its bottom tile layers
+    // drawn once, which later draws copy the view from. KOR_MAP_CACHE_BUDGET
+    // (8 MiB) by default; 0 (or less) keeps none and draws every layer every
+    // time. A view whose chunks come to more than this is drawn without
+    // them. Kept by free() and by loads, as anim_time is.
+    long cache_budget = KOR_MAP_CACHE_BUDGET;
     // Read only: every image the map owns (its tilesets', tiles' and image
     // layers', and the copies its draws blit), released by free().
     std::vector<SDL_Surface*> images;
@@ -342,6 +354,20 @@ public:
     uint32_t gidAt(int layer, int wx, int wy) const;
     uint32_t gidAt(const char* layer, int wx, int wy) const;
 
+    // Sets the tile at cell (cx, cy) of the map's grid on tile layer layer
+    // to gid (flip flags included; 0: no tile), as if the file had it
+    // there: the layer's opacity and tint (as loaded) apply, an animated
+    // tile plays, gidAt and the collision see it, and the next draw shows
+    // it (a composite of the static layers drops only the chunks its old
+    // and new tile reach). A tile the map does not show yet is made as the
+    // load makes it and counts against the same limits. Returns 0, or 1
+    // with an ERROR line ("*KOR_Map.setGid: ERROR ...") and nothing changed
+    // for a layer that is not a tile layer, a cell outside it (an infinite
+    // map's layers keep the bounds of their chunks), a tile id beyond every
+    // tileset or flagged hexagonal, or a limit of the map reached.
+    int setGid(int layer, int cx, int cy, uint32_t gid);
+    int setGid(const char* layer, int cx, int cy, uint32_t gid);
+
     // The tileset holding gid (flip flags ignored) and the tile's local id in
     // it, or null when no tileset holds it (gid 0 included).
     const KOR_MapTileset* tilesetOf(uint32_t gid, int* local_id) const;
@@ -396,6 +422,9 @@ public:
     // beyond every tileset draws nothing. A flipped tile is copied on its
     // first draw (the copy is the map's, released by free()).
     void drawTile(uint32_t gid, SDL_Surface* target, int x, int y);
+    // The bytes the composite of the static layers holds now (at most
+    // cache_budget).
+    size_t cacheBytes() const;
 
 private:
     // The index of the layer named name for the call named call, or -1

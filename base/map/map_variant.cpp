@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -288,7 +289,8 @@ SDL_Surface* KOR_MapFadedCopy(SDL_Surface* img, int alpha)
     return out;
 }
 
-KOR_MapVariants::KOR_MapVariants(KOR_MapReader& reader) : r(reader), m(reader.map), c(cacheOf(reader.map))
+KOR_MapVariants::KOR_MapVariants(KOR_MapReader& reader)
+    : r(reader), m(reader.map), c(cacheOf(reader.map)), index(c.index), tint_numbers(c.tint_numbers)
 {
 }
 
@@ -442,7 +444,7 @@ uint32_t KOR_MapVariants::variant(uint32_t gid, int alpha, bool still, Uint32 ti
     const KOR_MapTileset* ts = m.tilesetOf(gid, &id);
     if (ts == NULL) return 0;
     if ((long)c.variants.size() >= KOR_MAP_MAX_VARIANTS) {
-        KOR_LogError("*KOR_Map.LoadTMX: ERROR more than %ld distinct flipped, faded or animated tiles\n",
+        KOR_LogError("*KOR_Map.%s: ERROR more than %ld distinct flipped, faded or animated tiles\n", r.call,
                      KOR_MAP_MAX_VARIANTS);
         throw KOR_MapLoadFailed();
     }
@@ -464,8 +466,9 @@ uint32_t KOR_MapVariants::variant(uint32_t gid, int alpha, bool still, Uint32 ti
     } else {
         SDL_Surface* s = tileSurface(*ts, id, flags, alpha, tint, &w, &h);
         if (s == NULL && (ts->image != NULL || (info != NULL && info->image != NULL))) {
-            KOR_LogError("*KOR_Map.LoadTMX: ERROR a flipped or faded%s copy of tile %d of tileset '%.60s' cannot be "
-                         "made: %s\n", tint != KOR_MAP_NO_TINT ? " or tinted" : "", id, ts->name.c_str(), SDL_GetError());
+            KOR_LogError("*KOR_Map.%s: ERROR a flipped or faded%s copy of tile %d of tileset '%.60s' cannot be "
+                         "made: %s\n", r.call, tint != KOR_MAP_NO_TINT ? " or tinted" : "", id, ts->name.c_str(),
+                         SDL_GetError());
             throw KOR_MapLoadFailed();
         }
         if (s != NULL) m.images.push_back(s);
@@ -569,7 +572,7 @@ uint32_t KOR_MapVariants::keep(KOR_MapVariant* v)
 {
     std::unique_ptr<KOR_MapVariant> owned(v);
     if ((long)c.variants.size() >= KOR_MAP_MAX_VARIANTS) {
-        KOR_LogError("*KOR_Map.LoadTMX: ERROR more than %ld distinct flipped, faded or animated tiles\n",
+        KOR_LogError("*KOR_Map.%s: ERROR more than %ld distinct flipped, faded or animated tiles\n", r.call,
                      KOR_MAP_MAX_VARIANTS);
         throw KOR_MapLoadFailed();
     }
@@ -599,6 +602,72 @@ uint32_t KOR_MapVariants::keepAnimation(const std::vector<uint32_t>& frames, con
 void KOR_MapVariants::spend(long long n)
 {
     r.spend(n);
+}
+
+uint32_t KOR_MapFindVariant(const KOR_MapCache& c, uint32_t gid, int alpha, Uint32 tint)
+{
+    uint32_t number = 0;
+    if (tint != KOR_MAP_NO_TINT) {
+        auto t = c.tint_numbers.find(tint);
+        if (t == c.tint_numbers.end()) return 0;
+        number = t->second;
+    }
+    auto it = c.index.find(variant_key(gid, alpha, false, number));
+    return it != c.index.end() ? it->second : 0;
+}
+
+void KOR_MapVariants::finish()
+{
+    keepCounts();
+    c.name = r.map_name;
+    c.looks.clear();
+    bool tinted = false;
+    for (const KOR_MapLayer& l : m.layers) {
+        c.looks.push_back({(int)std::lround(l.opacity * 255), l.tint});
+        tinted |= l.kind == KOR_MAP_LAYER_TILES && l.tint != KOR_MAP_NO_TINT;
+    }
+    // A tint multiplies a tile's colours as decoded; a display of fewer than
+    // 8 bits a channel has cut them, so the decoded images stay for the
+    // tiles a game sets later.
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    const bool cut = screen == NULL || screen->format->Rloss != 0 || screen->format->Gloss != 0 ||
+                     screen->format->Bloss != 0;
+    if (!tinted || !cut) return;
+    for (auto& it : grid_raws) {
+        if (it.second == NULL || c.grid_raws.count(it.first) != 0) continue;
+        c.grid_raws[it.first] = it.second;
+        it.second->refcount++;
+    }
+    for (auto& it : tile_raws) {
+        if (it.second == NULL || c.tile_raws.count(it.first) != 0) continue;
+        c.tile_raws[it.first] = it.second;
+        it.second->refcount++;
+    }
+}
+
+void KOR_MapVariants::goOn(const KOR_MapTileset& ts, int id)
+{
+    r.goOnFrom(c.pixels, c.frames);
+    if (ts.image != NULL) {
+        auto g = c.grid_raws.find(ts.firstgid);
+        gridImage(ts.firstgid, g != c.grid_raws.end() ? g->second : ts.image);
+        return;
+    }
+    std::vector<int> ids(1, id);
+    if (const KOR_MapTile* info = ts.tile(id))
+        for (const KOR_MapFrame& fr : info->animation) ids.push_back(fr.tile);
+    for (int t : ids) {
+        auto k = c.tile_raws.find({ts.firstgid, t});
+        const KOR_MapTile* info = ts.tile(t);
+        SDL_Surface* raw = k != c.tile_raws.end() ? k->second : info != NULL ? info->image : NULL;
+        if (raw != NULL) tileImage(ts.firstgid, t, raw);
+    }
+}
+
+void KOR_MapVariants::keepCounts()
+{
+    c.pixels = r.pixelsCounted();
+    c.frames = r.framesCounted();
 }
 
 // Runs are counted as the pixels of 4 bytes they would fill: the most they
