@@ -120,12 +120,17 @@ struct KOR_MapComposite {
     int renderorder = 0, tilewidth = 0, tileheight = 0;
     Uint32 format[5] = {0, 0, 0, 0, 0};      // the chunks' pixel format: bits, red, green, blue, alpha masks
     bool off = false;                        // the layers' animated cells are too many to map: drawn live
+    bool marked = false;                     // the chunks animated cells reach are marked
     std::set<std::pair<long long, long long>> animated;  // chunks an animated cell of the layers reaches
     std::vector<KOR_MapChunk> chunks;        // slots
     std::map<std::pair<long long, long long>, int> at;  // a chunk's slot by its place
     std::vector<int> unused;                 // free slots
     size_t bytes = 0;                        // of the chunks' pixels
     long draws = 0;                          // draws that used the composite
+    // Draws that asked for it, kept when it starts over: the last that
+    // found what its layers read changed, and the first that may make
+    // chunks again.
+    long asked = 0, changed = 0, settled = 0;
     // The chunks the last draw showed (x0 to x1 - 1 across, y0 to y1 - 1
     // down), their slots row by row; valid false after any chunk is dropped.
     long long view_x0 = 0, view_y0 = 0, view_x1 = 0, view_y1 = 0;

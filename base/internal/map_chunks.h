@@ -18,9 +18,11 @@
 // live draw's: the same draws of the same tiles into a surface of the same
 // format. A change of what the layers' draws read (visibility, offset,
 // parallax, kind, bounds, the layers themselves, the grid, the render
-// order, the display's format) drops the chunks; a tile set at run time drops those its tiles reach. A draw
-// that runs out of memory draws live. Internal: not installed, games do
-// not include it.
+// order, the display's format) drops the chunks (and when it changed a
+// few draws before too, as a layer a game moves every frame does, the
+// layers are drawn live until it stays as it is); a tile set at run time
+// drops those its tiles reach. A draw that runs out of memory draws live.
+// Internal: not installed, games do not include it.
 
 #include <cstdint>
 

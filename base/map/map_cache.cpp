@@ -29,6 +29,7 @@ void KOR_MapComposite::clear()
     states.clear();
     first = last = -1;
     off = false;
+    marked = false;
 }
 
 KOR_MapCache::~KOR_MapCache()

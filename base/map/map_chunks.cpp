@@ -21,6 +21,9 @@ const long long kMaxAnimatedMarks = 1LL << 22;
 // Chunks the composite keeps track of at most, made or drawn live (a view
 // larger than that is drawn without it).
 const size_t kMostChunks = 1 << 16;
+// Draws that what the layers read must stay as it is, after it changed
+// twice within as many draws, before chunks are made again.
+const long kSettleDraws = 8;
 
 long long floor_div(long long a, long long b)
 {
@@ -141,10 +144,9 @@ void note_animated(KOR_MapComposite& k, long long x0, long long y0, long long x1
 }
 
 // Starts the composite over for the layers first to last - 1: no chunks,
-// the layers' state and the format noted, the chunks their animated cells
-// reach marked.
-void start(const KOR_Map& m, const KOR_MapCache& c, KOR_MapComposite& k, int first, int last,
-           const SDL_PixelFormat* f)
+// the layers' state and the format noted (the chunks their animated cells
+// reach are marked before chunks are made: mark()).
+void start(const KOR_Map& m, KOR_MapComposite& k, int first, int last, const SDL_PixelFormat* f)
 {
     k.clear();
     k.first = first;
@@ -159,8 +161,14 @@ void start(const KOR_Map& m, const KOR_MapCache& c, KOR_MapComposite& k, int fir
     k.format[3] = f->Bmask;
     k.format[4] = f->Amask;
     for (int i = first; i < last; i++) k.states.push_back(state_of(m.layers[(size_t)i]));
+}
+
+// Marks the chunks the animated cells of the composite's layers reach.
+void mark(const KOR_Map& m, const KOR_MapCache& c, KOR_MapComposite& k)
+{
+    k.marked = true;
     long long marks = 0;
-    for (int i = first; i < last && !k.off; i++) {
+    for (int i = k.first; i < k.last && !k.off; i++) {
         const KOR_MapLayer& l = m.layers[(size_t)i];
         if (!l.visible) continue;
         uint32_t before = 0;
@@ -419,7 +427,19 @@ bool KOR_MapDrawComposite(KOR_Map& m, KOR_MapCache& c, SDL_Surface* target, cons
     run_of(m, c, first, last);
     if (first < 0) return false;
     try {
-        if (!still_valid(m, k, first, last, f)) start(m, c, k, first, last, f);
+        k.asked++;
+        if (!still_valid(m, k, first, last, f)) {
+            // Started over; when what the layers read changed a few draws
+            // ago too (a game that moves a layer every frame), drawn live
+            // until it stays as it is for as many draws.
+            if (k.first >= 0) {
+                if (k.changed > 0 && k.asked - k.changed < kSettleDraws) k.settled = k.asked + kSettleDraws;
+                k.changed = k.asked;
+            }
+            start(m, k, first, last, f);
+        }
+        if (k.asked < k.settled) return false;
+        if (!k.marked) mark(m, c, k);
         if (k.off) return false;
         k.draws++;
         if (!k.view_valid || k.view_x0 != kx0 || k.view_y0 != ky0 || k.view_x1 != kx1 || k.view_y1 != ky1) {
@@ -476,7 +496,10 @@ void KOR_MapCellChanged(const KOR_Map& m, KOR_MapCache& c, int layer, int cx, in
                         uint32_t new_cell)
 {
     KOR_MapComposite& k = c.composite;
-    if (k.first < 0 || layer < k.first || layer >= k.last || m.tilewidth <= 0 || m.tileheight <= 0) return;
+    // Before its cells are marked the composite holds no chunk: the marks
+    // then read the cell as it is set.
+    if (k.first < 0 || !k.marked || layer < k.first || layer >= k.last || m.tilewidth <= 0 || m.tileheight <= 0)
+        return;
     const KOR_MapLayer& l = m.layers[(size_t)layer];
     // The cell's top-left corner in the world, and the pixels its tiles reach.
     const long long wx = (long long)l.offset_x + (long long)cx * m.tilewidth;

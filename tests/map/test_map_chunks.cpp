@@ -292,6 +292,21 @@ TEST_F(MapChunks, AChangeOfWhatTheLayersDrawsReadShowsOnTheNextDraw)
         cached.free();
         live.free();
     }
+    // A layer moved every draw: each draw shows where it is; once it stays
+    // the composite holds chunks again.
+    {
+        ASSERT_NE(kor_test::open_display(320, 240, 32), nullptr);
+        KOR_Map cached, live;
+        load_pair(text, cached, live);
+        for (int i = 0; i < 20; i++) {
+            cached.layers[2].offset_x = live.layers[2].offset_x = i;
+            expect_same(cached, live, 40 + i, 30, "moved every draw, " + std::to_string(i));
+        }
+        for (int i = 0; i < 20; i++) expect_same(cached, live, 60 - i, 30, "staying, " + std::to_string(i));
+        EXPECT_GT(cached.cacheBytes(), 0u);
+        cached.free();
+        live.free();
+    }
     // The display's format: the chunks are made again in the new one.
     {
         KOR_Map cached, live;
