@@ -14,6 +14,7 @@
 #include "internal/engine_audio_settings.h"
 #include "internal/engine_display.h"
 #include "kor_version.h"
+#include "video/video_display.h"
 
 KOR_Engine::KOR_Engine()
     : video_res_h(0), video_res_w(0), video_bpp(0), input_joy_enabled(0),
@@ -115,6 +116,7 @@ static SDL_Surface* open_display(int w, int h, int bpp, Uint32 flags, const char
                      "using 16\n");
         bpp = 16;
     }
+    KOR_DisplayHints();
     SDL_Surface* display = SDL_SetVideoMode(w, h, bpp, flags);
     if (display == NULL) {
         KOR_LogError("%s", failure_text);
