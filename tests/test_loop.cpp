@@ -416,3 +416,66 @@ TEST_F(LoopTest, PresentsOnlyWhatTheSpritesChangedUnlessTheFrameIsWhole)
     EXPECT_EQ(r.w, 6);
     EXPECT_EQ(r.h, 6);
 }
+
+namespace {
+
+// A whole frame 5 ms of the tick clock after the one before, unpaced:
+// SDL_Flip calls made by each of 12 frames of the loop and its end, with
+// KOR_PRESENT_HZ as given (null: unset).
+struct Flips {
+    std::vector<int> per_frame;
+    std::string out;
+};
+
+Flips flips_of_unpaced_loop(SDL_Surface* screen, const char* hz)
+{
+    if (hz != NULL) setenv("KOR_PRESENT_HZ", hz, 1);
+    else unsetenv("KOR_PRESENT_HZ");
+    KOR_Engine engine;
+    KOR_Loop game;
+    char name[] = "game", frames[] = "--frames", twelve[] = "12", fps[] = "--fps", zero[] = "0";
+    char* argv[] = {name, frames, twelve, fps, zero, NULL};
+    StdoutCapture cap;
+    game.init(5, argv, engine, screen);
+    Flips f;
+    int before = seams::state().flip_calls;
+    bool first = true;
+    while (game.frame()) {
+        if (!first) f.per_frame.push_back(seams::state().flip_calls - before);
+        first = false;
+        before = seams::state().flip_calls;
+        seams::set_clock(seams::state().clock_ms + 5);
+        SDL_FillRect(screen, NULL, (Uint32)game.frameNumber());
+    }
+    f.per_frame.push_back(seams::state().flip_calls - before);
+    game.end();
+    f.out = cap.finish();
+    unsetenv("KOR_PRESENT_HZ");
+    return f;
+}
+
+}  // namespace
+
+TEST_F(LoopTest, OnSdl12CompatAFasterLoopPresentsWholeFramesAtTheDisplaysRateAndItsLastOne)
+{
+    const bool compat = SDL_Linked_Version()->patch >= 50;
+    const std::vector<int> every(12, 1);
+    // 60 a second: a frame 20 ms after the last present is shown, those
+    // 5, 10 and 15 ms after it are held back; the last is always shown.
+    const std::vector<int> at60 = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1};
+    Flips unset = flips_of_unpaced_loop(screen, NULL);
+    EXPECT_EQ(unset.per_frame, compat ? at60 : every);
+    EXPECT_EQ(flips_of_unpaced_loop(screen, "60").per_frame, compat ? at60 : every);
+    EXPECT_EQ(flips_of_unpaced_loop(screen, "0").per_frame, every);
+    // 100 a second: every second frame (10 ms apart).
+    const std::vector<int> at100 = {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 1};
+    EXPECT_EQ(flips_of_unpaced_loop(screen, "100").per_frame, compat ? at100 : every);
+    for (const char* bad : {"-1", "1001", "fast", ""}) {
+        Flips f = flips_of_unpaced_loop(screen, bad);
+        EXPECT_EQ(f.per_frame, compat ? at60 : every) << bad;
+        const std::string warning =
+            std::string("*KOR_Loop.init: Warning: KOR_PRESENT_HZ '") + bad + "' is not a rate from 0 to 1000; using 60";
+        EXPECT_EQ(f.out.find(warning + "\n") != std::string::npos, compat) << f.out;
+        EXPECT_EQ(f.out.find("KOR_PRESENT_HZ") != std::string::npos, compat) << f.out;
+    }
+}

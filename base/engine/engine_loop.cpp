@@ -1,6 +1,7 @@
 #include "engine_loop.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -44,7 +45,7 @@ static bool read_number(const char* text, long lo, long hi, long& out)
 KOR_Loop::KOR_Loop()
     : quit_button(GP2X_BUTTON_SELECT), mArgc(0), mArgv(NULL), mFps(60), mPending(false), mEngine(NULL), mScreen(NULL), mStatus(0), mStarted(false), mDone(false),
       mFrame(0), mTicks(0), mMaxFrames(-1), mEvery(0), mReplaying(false), mSprites(NULL), mSpriteCount(0),
-      mWhole(false)
+      mWhole(false), mPresentHz(0), mPresentedAt(0), mHeld(false)
 {
 }
 
@@ -140,6 +141,21 @@ int KOR_Loop::init(int argc, char** argv, KOR_Engine& engine, SDL_Surface* scree
         }
     }
     if (clock.setFPS(rate >= 0 ? (int)rate : fps) != 0) clock.setFPS(60);
+    // Whole presents held to the display's rate where they cost most.
+    mPresentHz = 0;
+    if (SDL_Linked_Version()->patch >= 50) {
+        mPresentHz = KOR_PRESENT_HZ_DEFAULT;
+        const char* hz = getenv("KOR_PRESENT_HZ");
+        long n = 0;
+        if (hz != NULL && read_number(hz, 0, 1000, n)) {
+            mPresentHz = (int)n;
+        } else if (hz != NULL) {
+            KOR_LogError("*KOR_Loop.init: Warning: KOR_PRESENT_HZ '%s' is not a rate from 0 to 1000; using %i\n", hz,
+                         KOR_PRESENT_HZ_DEFAULT);
+        }
+        // A loop paced at the display's rate or slower presents every frame.
+        if (clock.getFPS() > 0 && clock.getFPS() <= mPresentHz) mPresentHz = 0;
+    }
     mRecord.fps = clock.getFPS();
     mRecord.flags = mFlags;
     if (screen == NULL) {
@@ -187,9 +203,27 @@ bool KOR_Loop::begin()
     return true;
 }
 
+void KOR_Loop::show(bool last)
+{
+    const bool whole = mSprites == NULL || mSpriteCount == 0 || mWhole;
+    if (whole && mPresentHz > 0 && !last) {
+        // Sooner than 1/mPresentHz s after the last whole present: held back.
+        Uint32 now = SDL_GetTicks();
+        if (mPresentedAt != 0 && (Uint64)(Uint32)(now - mPresentedAt) * (Uint64)mPresentHz < 1000) {
+            mHeld = true;
+            return;
+        }
+        mPresentedAt = now != 0 ? now : 1;
+    }
+    mHeld = false;
+    present(mScreen, mSprites, mSpriteCount, mWhole);
+}
+
 void KOR_Loop::finish(bool drawn)
 {
     mDone = true;
+    // The last frame drawn reaches the screen.
+    if (mHeld) show(true);
     if (!mShot.empty() && drawn) save_shot(mScreen, mShot, mStatus);
     KOR_HoldTicks(0, 0);
 }
@@ -207,11 +241,12 @@ bool KOR_Loop::frame()
         }
         if ((mMaxFrames >= 0 && mFrame + 1 >= mMaxFrames) ||
             (mReplaying && (size_t)mFrame + 1 >= mRecord.frames.size())) {
+            mHeld = false;  // the last frame, presented below, replaces a frame held back
             finish(true);
-            present(mScreen, mSprites, mSpriteCount, mWhole);
+            show(true);
             return false;
         }
-        present(mScreen, mSprites, mSpriteCount, mWhole);
+        show(false);
         clock.tick();
         mFrame++;
     } else {

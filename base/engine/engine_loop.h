@@ -38,6 +38,16 @@
 // or, after presentSprites(), only what
 // the given sprites changed (KOR_SpritePresent) unless presentWhole() was
 // called for the frame.
+//
+// On sdl12-compat (SDL 1.2 over SDL2), where a whole present converts and
+// copies the frame twice, a loop that runs faster than the display can show
+// (unpaced, or paced above KOR_PRESENT_HZ_DEFAULT frames a second) presents
+// whole frames at most that often: a frame that comes sooner after the last
+// present is drawn but not presented; the next present shows the newest
+// frame, and the loop's last frame is always presented. This is what
+// sdl12-compat itself does with a game's partial updates. The player's
+// environment variable KOR_PRESENT_HZ sets the rate (1 to 1000; 0 presents
+// every frame); classic SDL 1.2 presents every frame.
 
 #include <string>
 #include <vector>
@@ -51,6 +61,10 @@
 #include "machine_gp2x.h"
 
 class KOR_Sprite;
+
+// The most whole presents a second of a loop running faster on sdl12-compat
+// (KOR_PRESENT_HZ in the environment sets another): a display's refresh.
+#define KOR_PRESENT_HZ_DEFAULT 60
 
 class KOR_Loop {
 public:
@@ -140,8 +154,12 @@ private:
     KOR_Sprite* mSprites;
     int mSpriteCount;
     bool mWhole;           // the frame is presented whole whatever the sprites
+    int mPresentHz;        // the most whole presents a second when frames come faster; 0: every frame
+    Uint32 mPresentedAt;   // when the last whole present was made
+    bool mHeld;            // a frame drawn since then is not presented yet
 
     bool begin();          // reads the next frame's input; false when it ends the loop
+    void show(bool last);  // presents the frame drawn, or holds it back (mPresentHz)
     void finish(bool drawn);  // the end: the screenshot (when a frame was drawn), the clock let go
 };
 
