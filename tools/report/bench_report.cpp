@@ -52,6 +52,7 @@ std::string label(const std::string& op)
         {"ZulDraw", "ZUL_SurfaceDraw, whole 256x256"},
         {"ZulDrawRect", "ZUL_SurfaceDraw, rect 64x64"},
         {"SurfaceDraw", "KOR_Surface::draw 256x256"},
+        {"SurfaceTile", "KOR_Surface::tile over 320x240"},
         {"SurfaceLoad", "KOR_SurfaceLoad"},
         {"SpriteDraw", "KOR_Sprite::draw"},
         {"SpriteDrawAnimated", "KOR_Sprite::draw, animated"},
