@@ -6,6 +6,12 @@ namespace kor_report {
 
 namespace {
 
+// A ratio with two decimals, or four when it is below 0.1.
+std::string ratio_text(double v)
+{
+    return fixed(v, v < 0.1 ? "%.4f" : "%.2f");
+}
+
 // One row: a version of a scene, from the runs of a kind.
 struct Row {
     const char* kind;   // the runs it comes from, before -x11
@@ -115,8 +121,8 @@ void scene_table(Report& r, std::map<std::string, Runs>& all, const Row* rows, s
         if (k <= 0 || p <= 0) continue;
         bool goal = false;
         for (const std::string& g : goal_displays) goal = goal || g == d;
-        r.line("- " + d + ": KOR on sdl12-compat shows " + fixed(p / k, "%.2f") + "x pygame's frames a second" +
-               (held != nullptr ? " presenting every frame (" + fixed(h > 0 ? p / h : 0, "%.2f") +
+        r.line("- " + d + ": KOR on sdl12-compat shows " + ratio_text(p / k) + "x pygame's frames a second" +
+               (held != nullptr ? " presenting every frame (" + ratio_text(h > 0 ? p / h : 0) +
                                       "x with whole presents at most 60 a second)"
                                 : std::string("")) +
                (goal ? std::string(", goal >= 1.5: ") + (p / k >= 1.5 ? "met" : "NOT met") : std::string("")));
