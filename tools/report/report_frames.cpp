@@ -36,9 +36,11 @@ const Row kMap[] = {
     {"classic", "BM_Scene_MapKor/3", "KOR_Map::draw + SDL_Flip, classic SDL 1.2"},
     {"classic", "BM_Scene_MapRaw/3", "hand-written SDL 1.2 tile loop, classic SDL 1.2"},
     {"classic", "BM_Scene_MapCopy/3", "copy limit, classic SDL 1.2"},
+    {"classic", "BM_Scene_MapChunks/3", "the static layers from cached 256x256 chunks (a measurement), classic"},
     {"compat", "BM_Scene_MapKor/3", "KOR_Map::draw + SDL_Flip, sdl12-compat"},
     {"compat", "BM_Scene_MapRaw/3", "hand-written SDL 1.2 tile loop, sdl12-compat"},
     {"compat", "BM_Scene_MapCopy/3", "copy limit, sdl12-compat"},
+    {"compat", "BM_Scene_MapChunks/3", "the static layers from cached 256x256 chunks, sdl12-compat"},
     {"pygame", "BM_Scene_PygameMap/3", "pygame tile loop (Surface.blits a layer)"},
     {"pygame-fb0", "BM_Scene_PygameMap/3", "pygame tile loop, SDL_FRAMEBUFFER_ACCELERATION=0"},
 };
