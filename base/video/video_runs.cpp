@@ -62,16 +62,6 @@ struct KOR_FrameRuns {
 
 namespace {
 
-// Whether SDL's own RLE blit copies 4-byte pixels as fast as the runs do:
-// classic SDL 1.2 does (its string copies suit long runs of 4-byte pixels,
-// not those of 2-byte pixels); sdl12-compat, which reports itself as 1.2.50
-// or later, draws an RLE frame no faster than a plain colour-key blit.
-bool rle_copies_fast()
-{
-    const SDL_version* v = SDL_Linked_Version();
-    return v->major == 1 && v->minor == 2 && v->patch < 50;
-}
-
 // The copy kind for runs of these lengths (in bytes).
 int copy_kind(const Run* runs, size_t count, int bpp)
 {
@@ -371,7 +361,7 @@ KOR_FrameRuns* make_runs(SDL_Surface* frame, const SDL_PixelFormat* target)
             return NULL;
         }
         int bpp = f->BytesPerPixel;
-        if (bpp < 2 || bpp > 4 || (bpp == 4 && rle_copies_fast())) return NULL;
+        if (bpp < 2 || bpp > 4) return NULL;
     }
     if (SDL_MUSTLOCK(frame) && SDL_LockSurface(frame) < 0) return NULL;
     KOR_FrameRuns* out = alpha ? alpha_runs(frame, target) : keyed_runs(frame);
