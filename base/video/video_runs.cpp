@@ -137,26 +137,29 @@ void one_run_a_row(KOR_FrameRuns* out)
     out->bottom = bottom;
 }
 
-// A keyed frame: its pixels that are not the key, as they are.
-KOR_FrameRuns* keyed_runs(SDL_Surface* frame)
+// A keyed frame of Bpp bytes a pixel: its pixels that are not the key, as
+// they are.
+template <int Bpp>
+KOR_FrameRuns* keyed_runs_of(SDL_Surface* frame)
 {
-    const int bpp = frame->format->BytesPerPixel;
     const Uint32 key = frame->format->colorkey;
     const int w = frame->w, h = frame->h;
+    auto keyed = [key](const Uint8* p) { return KOR_PixelValue(p, Bpp) == key; };
     // Count first, then fill: one pass for the sizes, one for the data.
     size_t count = 0, opaque = 0;
     for (int y = 0; y < h; y++) {
         const Uint8* row = (const Uint8*)frame->pixels + (size_t)y * frame->pitch;
-        bool in_run = false;
-        for (int x = 0; x < w; x++) {
-            bool keep = KOR_PixelValue(row + (size_t)x * bpp, bpp) != key;
-            if (keep && !in_run) count++;
-            if (keep) opaque++;
-            in_run = keep;
+        int x = 0;
+        while (x < w) {
+            while (x < w && keyed(row + (size_t)x * Bpp)) x++;
+            int start = x;
+            while (x < w && !keyed(row + (size_t)x * Bpp)) x++;
+            count += x > start;
+            opaque += (size_t)(x - start);
         }
     }
-    if (opaque * bpp > 0xFFFFFFFFu) return NULL;
-    KOR_FrameRuns* out = new_runs(w, h, bpp, count, opaque, 0, false);
+    if (opaque * Bpp > 0xFFFFFFFFu) return NULL;
+    KOR_FrameRuns* out = new_runs(w, h, Bpp, count, opaque, 0, false);
     if (out == NULL) return NULL;
     out->rmask = frame->format->Rmask;
     out->gmask = frame->format->Gmask;
@@ -168,21 +171,31 @@ KOR_FrameRuns* keyed_runs(SDL_Surface* frame)
         const Uint8* row = (const Uint8*)frame->pixels + (size_t)y * frame->pitch;
         int x = 0;
         while (x < w) {
-            while (x < w && KOR_PixelValue(row + (size_t)x * bpp, bpp) == key) x++;
+            while (x < w && keyed(row + (size_t)x * Bpp)) x++;
             int start = x;
-            while (x < w && KOR_PixelValue(row + (size_t)x * bpp, bpp) != key) x++;
+            while (x < w && !keyed(row + (size_t)x * Bpp)) x++;
             if (x > start) {
-                size_t bytes = (size_t)(x - start) * bpp;
-                memcpy(out->pixels.get() + offset, row + (size_t)start * bpp, bytes);
+                size_t bytes = (size_t)(x - start) * Bpp;
+                memcpy(out->pixels.get() + offset, row + (size_t)start * Bpp, bytes);
                 out->runs[n++] = {(Uint16)start, (Uint16)(x - start), offset};
                 offset += (Uint32)bytes;
             }
         }
     }
     out->first[h] = n;
-    out->copy = copy_kind(out->runs.get(), n, bpp);
+    out->copy = copy_kind(out->runs.get(), n, Bpp);
     one_run_a_row(out);
     return out;
+}
+
+// A keyed frame of 2 to 4 bytes a pixel, read at its own pixel size.
+KOR_FrameRuns* keyed_runs(SDL_Surface* frame)
+{
+    switch (frame->format->BytesPerPixel) {
+    case 2: return keyed_runs_of<2>(frame);
+    case 3: return keyed_runs_of<3>(frame);
+    default: return keyed_runs_of<4>(frame);
+    }
 }
 
 // A pixel k of a window that is not one of its translucent pixels: it keeps
