@@ -92,14 +92,19 @@ protected:
         seams::reset();
     }
 
-    // A record holding the fixture, loaded without logging.
-    KOR_Surface loaded(int x, int y)
+    // A record holding the fixture, loaded without logging; converted to
+    // the display's format when asked (then drawn by the toolkit's own row
+    // copy instead of SDL's blit).
+    KOR_Surface loaded(int x, int y, bool converted = false)
     {
         KOR_Surface s;
         s.x = x;
         s.y = y;
         s.surface = KOR_SurfaceLoad(png.c_str());
         EXPECT_NE(s.surface, nullptr) << png;
+        if (converted) {
+            EXPECT_EQ(s.convert(), 0);
+        }
         return s;
     }
 
@@ -222,9 +227,12 @@ TEST_F(Surface, WholeImageIsClippedAtEveryEdge)
         {320, 0, kNothing},
         {0, 240, kNothing},
     };
-    for (const Case& c : cases) {
-        std::string where = "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")";
-        KOR_Surface s = loaded(c.x, c.y);
+    for (int k = 0; k < 2 * (int)cases.size(); k++) {
+        const Case& c = cases[(size_t)k / 2];
+        const bool converted = k % 2 == 1;
+        std::string where = "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")" +
+                            (converted ? ", display format" : "");
+        KOR_Surface s = loaded(c.x, c.y, converted);
         kor_test::fill(screen, kFill);
         StdoutCapture cap;
         s.draw(screen);
@@ -279,17 +287,24 @@ TEST_F(Surface, RectangleBlitCopiesTheBlockAskedFor)
         {INT_MAX, INT_MAX, INT_MAX, INT_MAX, 0, 0, kNothing},
         {INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0, kNothing},
     };
+    // As loaded (SDL's blit) and in the display's format (the row copy).
     SDL_Surface* img = KOR_SurfaceLoad(png.c_str());
     ASSERT_NE(img, nullptr);
-    for (const Case& c : cases) {
-        std::string args = "x=" + std::to_string(c.x) + " y=" + std::to_string(c.y) + " w=" + std::to_string(c.w) +
-                           " h=" + std::to_string(c.h) + " x2=" + std::to_string(c.x2) + " y2=" + std::to_string(c.y2);
-        kor_test::fill(screen, kFill);
-        StdoutCapture cap;
-        ZUL_SurfaceDraw(screen, img, c.x, c.y, c.w, c.h, c.x2, c.y2);
-        EXPECT_EQ(cap.finish(), "") << args;
-        expect_pixels(screen, block_on_fill(c.want), args);
+    SDL_Surface* same = SDL_DisplayFormat(img);
+    ASSERT_NE(same, nullptr);
+    for (SDL_Surface* from : {img, same}) {
+        for (const Case& c : cases) {
+            std::string args = "x=" + std::to_string(c.x) + " y=" + std::to_string(c.y) + " w=" +
+                               std::to_string(c.w) + " h=" + std::to_string(c.h) + " x2=" + std::to_string(c.x2) +
+                               " y2=" + std::to_string(c.y2) + (from == same ? ", display format" : "");
+            kor_test::fill(screen, kFill);
+            StdoutCapture cap;
+            ZUL_SurfaceDraw(screen, from, c.x, c.y, c.w, c.h, c.x2, c.y2);
+            EXPECT_EQ(cap.finish(), "") << args;
+            expect_pixels(screen, block_on_fill(c.want), args);
+        }
     }
+    SDL_FreeSurface(same);
     SDL_FreeSurface(img);
 }
 
