@@ -1,7 +1,8 @@
 // ZUL_SurfaceDraw (whole and rectangle) and KOR_Surface::draw against
 // SDL_BlitSurface of the same image onto the same display, KOR_Surface::tile
-// of a 16x16 piece over 320x240 against a blit a tile, and KOR_SurfaceLoad
-// against IMG_Load of the same file.
+// of a 16x16 piece over 320x240 against a blit a tile, KOR_FillRect of the
+// whole display against SDL_FillRect, and KOR_SurfaceLoad against IMG_Load
+// of the same file.
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 
 #include "bench_fixture.h"
 #include "video/video_basic.h"
+#include "video/video_fill.h"
 
 namespace {
 
@@ -170,6 +172,21 @@ void BM_Raw_SurfaceTile(benchmark::State& state, int size)
     }
 }
 
+// The whole display cleared, as a game clears it every frame.
+void BM_Kor_Fill(benchmark::State& state, int)
+{
+    SDL_Surface* screen = display();
+    Uint32 colour = 0;
+    for (auto _ : state) KOR_FillRect(screen, NULL, colour++);
+}
+
+void BM_Raw_Fill(benchmark::State& state, int)
+{
+    SDL_Surface* screen = display();
+    Uint32 colour = 0;
+    for (auto _ : state) SDL_FillRect(screen, NULL, colour++);
+}
+
 static kor_bench::AddCases added({
     {"BM_Kor_SurfaceLoad/picture", BM_Kor_SurfaceLoad, kPicture},
     {"BM_Raw_SurfaceLoad/picture", BM_Raw_SurfaceLoad, kPicture},
@@ -187,4 +204,6 @@ static kor_bench::AddCases added({
     {"BM_Raw_SurfaceDraw/display", BM_Raw_SurfaceDraw, kDisplay},
     {"BM_Kor_SurfaceTile/16", BM_Kor_SurfaceTile, 16},
     {"BM_Raw_SurfaceTile/16", BM_Raw_SurfaceTile, 16},
+    {"BM_Kor_Fill/display", BM_Kor_Fill, 0},
+    {"BM_Raw_Fill/display", BM_Raw_Fill, 0},
 });
