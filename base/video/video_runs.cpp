@@ -425,6 +425,21 @@ inline void copy_run(Uint8* to, const Uint8* from, size_t n)
     }
 }
 
+// One run clipped to columns left to right - 1, onto row (the target's
+// pixel under column left).
+template <int Bpp, int Copy>
+inline void copy_clipped_run(Uint8* row, const Uint8* pixels, const Run& run, int left, int right)
+{
+    int x0 = run.x, x1 = x0 + run.length;
+    Uint32 offset = run.offset;
+    if (x0 < left) {
+        offset += (Uint32)((left - x0) * Bpp);
+        x0 = left;
+    }
+    if (x1 > right) x1 = right;
+    if (x0 < x1) copy_run<Copy>(row + (size_t)(x0 - left) * Bpp, pixels + offset, (size_t)(x1 - x0) * Bpp);
+}
+
 // The opaque runs of rows b.sy to b.sy + b.h - 1, clipped to columns b.sx
 // to b.sx + b.w - 1, onto row (the target's pixel under the block's top-left
 // corner), Bpp bytes a pixel. Everything the loop reads is held locally, as
@@ -448,14 +463,7 @@ void copy_runs(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KOR_Block
     }
     for (int y = b.sy + 1; y <= b.sy + b.h; y++, row += pitch) {
         for (const Run* end = all + first[y]; run < end; run++) {
-            int x0 = run->x, x1 = x0 + run->length;
-            Uint32 offset = run->offset;
-            if (x0 < left) {
-                offset += (Uint32)((left - x0) * Bpp);
-                x0 = left;
-            }
-            if (x1 > right) x1 = right;
-            if (x0 < x1) copy_run<Copy>(row + (size_t)(x0 - left) * Bpp, pixels + offset, (size_t)(x1 - x0) * Bpp);
+            copy_clipped_run<Bpp, Copy>(row, pixels, *run, left, right);
         }
     }
 }
@@ -481,14 +489,7 @@ void copy_row_runs(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KOR_B
         return;
     }
     for (int n = y1 - y0; n > 0; n--, run++, row += pitch) {
-        int x0 = run->x, x1 = x0 + run->length;
-        Uint32 offset = run->offset;
-        if (x0 < left) {
-            offset += (Uint32)((left - x0) * Bpp);
-            x0 = left;
-        }
-        if (x1 > right) x1 = right;
-        if (x0 < x1) copy_run<Copy>(row + (size_t)(x0 - left) * Bpp, pixels + offset, (size_t)(x1 - x0) * Bpp);
+        copy_clipped_run<Bpp, Copy>(row, pixels, *run, left, right);
     }
 }
 
