@@ -137,6 +137,22 @@ void one_run_a_row(KOR_FrameRuns* out)
     out->bottom = bottom;
 }
 
+// Calls put(start, length) for each run of pixels of row (w pixels of Bpp
+// bytes) that are not key, from the left: the same scan counts a frame's
+// runs and then fills them.
+template <int Bpp, typename Put>
+inline void each_unkeyed_run(const Uint8* row, int w, Uint32 key, Put put)
+{
+    auto keyed = [key](const Uint8* p) { return KOR_PixelValue(p, Bpp) == key; };
+    int x = 0;
+    while (x < w) {
+        while (x < w && keyed(row + (size_t)x * Bpp)) x++;
+        int start = x;
+        while (x < w && !keyed(row + (size_t)x * Bpp)) x++;
+        if (x > start) put(start, x - start);
+    }
+}
+
 // A keyed frame of Bpp bytes a pixel: its pixels that are not the key, as
 // they are.
 template <int Bpp>
@@ -144,19 +160,14 @@ KOR_FrameRuns* keyed_runs_of(SDL_Surface* frame)
 {
     const Uint32 key = frame->format->colorkey;
     const int w = frame->w, h = frame->h;
-    auto keyed = [key](const Uint8* p) { return KOR_PixelValue(p, Bpp) == key; };
+    auto row_at = [frame](int y) { return (const Uint8*)frame->pixels + (size_t)y * frame->pitch; };
     // Count first, then fill: one pass for the sizes, one for the data.
     size_t count = 0, opaque = 0;
     for (int y = 0; y < h; y++) {
-        const Uint8* row = (const Uint8*)frame->pixels + (size_t)y * frame->pitch;
-        int x = 0;
-        while (x < w) {
-            while (x < w && keyed(row + (size_t)x * Bpp)) x++;
-            int start = x;
-            while (x < w && !keyed(row + (size_t)x * Bpp)) x++;
-            count += x > start;
-            opaque += (size_t)(x - start);
-        }
+        each_unkeyed_run<Bpp>(row_at(y), w, key, [&](int, int length) {
+            count++;
+            opaque += (size_t)length;
+        });
     }
     if (opaque * Bpp > 0xFFFFFFFFu) return NULL;
     KOR_FrameRuns* out = new_runs(w, h, Bpp, count, opaque, 0, false);
@@ -168,19 +179,13 @@ KOR_FrameRuns* keyed_runs_of(SDL_Surface* frame)
     Uint32 n = 0, offset = 0;
     for (int y = 0; y < h; y++) {
         out->first[y] = n;
-        const Uint8* row = (const Uint8*)frame->pixels + (size_t)y * frame->pitch;
-        int x = 0;
-        while (x < w) {
-            while (x < w && keyed(row + (size_t)x * Bpp)) x++;
-            int start = x;
-            while (x < w && !keyed(row + (size_t)x * Bpp)) x++;
-            if (x > start) {
-                size_t bytes = (size_t)(x - start) * Bpp;
-                memcpy(out->pixels.get() + offset, row + (size_t)start * Bpp, bytes);
-                out->runs[n++] = {(Uint16)start, (Uint16)(x - start), offset};
-                offset += (Uint32)bytes;
-            }
-        }
+        const Uint8* row = row_at(y);
+        each_unkeyed_run<Bpp>(row, w, key, [&](int start, int length) {
+            size_t bytes = (size_t)length * Bpp;
+            memcpy(out->pixels.get() + offset, row + (size_t)start * Bpp, bytes);
+            out->runs[n++] = {(Uint16)start, (Uint16)length, offset};
+            offset += (Uint32)bytes;
+        });
     }
     out->first[h] = n;
     out->copy = copy_kind(out->runs.get(), n, Bpp);
