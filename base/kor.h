@@ -27,6 +27,7 @@
 //   KOR_Random       chances from a seed, the same on every compiler and machine
 //   KOR_Sound        a sound effect; KOR_Music a piece of music
 //   KOR_Surface      an image loaded from a file, drawn at its position
+//   KOR_FillRect     fills a rectangle of a surface, as SDL_FillRect does, a few times faster
 //   KOR_Colors       a palette of named colours
 //   KOR_Font         a TrueType font that measures and draws lines of text
 //   KOR_SpriteBase   a frame set: the frames of an animation (a heavy asset)
@@ -98,7 +99,7 @@
 //           if (game.input.held(GP2X_BUTTON_LEFT)) hero.xadd(-SPEED);
 //           if (game.input.held(GP2X_BUTTON_RIGHT)) hero.xadd(SPEED);
 //           hero.set(hero.rect().clamp(KOR_Rect(screen)));  // stays on the screen
-//           SDL_FillRect(screen, NULL, 0);
+//           KOR_FillRect(screen, NULL, 0);
 //           hero.draw();
 //           text.draw("Hello, KOR", screen, 20, 20);
 //       }

@@ -15,6 +15,7 @@
 #include "scene_art.h"
 #include "support/png_file.h"
 #include "support/temp_dir.h"
+#include "engine/engine_display.h"
 
 namespace kor_bench {
 
@@ -88,6 +89,7 @@ SDL_Surface* display()
             fprintf(stderr, "kor-bench: cannot start SDL: %s\n", SDL_GetError());
             return NULL;
         }
+        KOR_DisplayHints();  // the toolkit's settings for sdl12-compat, which every version here shares
         screen = SDL_SetVideoMode(g_w, g_h, g_bpp, SDL_SWSURFACE);
         if (screen == NULL) {
             fprintf(stderr, "kor-bench: cannot open the display: %s\n", SDL_GetError());

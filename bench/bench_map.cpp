@@ -9,9 +9,19 @@
 //                      display format (opaque; RLE colour key; alpha)
 //   BM_Scene_MapCopy   the copy limit: the view's pixels, once per layer, as
 //                      row copies (memcpy), then SDL_Flip
+//   BM_Scene_MapChunks what a cache of the map's static layers would cost (a
+//                      measurement of that design, not the toolkit's draw):
+//                      the layers composited once into chunks of 256x256
+//                      pixels in the display's format, each drawn by
+//                      KOR_Map::drawView when it first comes into view, at
+//                      most kChunksKept kept (the least recently shown one
+//                      dropped); each frame the view copied row by row from
+//                      the chunks it shows, then SDL_Flip; checked once
+//                      against KOR_Map::draw's pixels
 // The argument is the number of layers (3). With --kor_display=320x240x16
 // the scene runs on the handheld's display. And the load:
 //   BM_Kor_MapLoad     KOR_Map::LoadTMX of that map, its layers base64 + zlib
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -194,6 +204,121 @@ void BM_Scene_MapCopy(benchmark::State& state, int)
     finish(state);
 }
 
+// The chunks of the composite: kChunk pixels square, at most kChunksKept
+// (about twice what an 800x600 view shows: 4 x 3, or 5 x 4 across edges).
+const int kChunk = 256, kChunksKept = 40;
+
+struct Chunk {
+    int cx = 0, cy = 0;   // its place, in chunks
+    long shown = -1;      // the frame that last showed it
+    SDL_Surface* pixels = NULL;
+};
+
+struct Chunks {
+    std::vector<Chunk> kept;
+    long made = 0;
+
+    // The chunk at (cx, cy), composited now when it is not kept.
+    Chunk& at(KOR_Map* map, SDL_Surface* screen, int cx, int cy, long frame)
+    {
+        for (Chunk& c : kept) {
+            if (c.cx == cx && c.cy == cy && c.pixels != NULL) {
+                c.shown = frame;
+                return c;
+            }
+        }
+        Chunk* slot = NULL;
+        if ((int)kept.size() < kChunksKept) {
+            kept.push_back(Chunk());
+            slot = &kept.back();
+        } else {
+            slot = &kept[0];
+            for (Chunk& c : kept) {
+                if (c.shown < slot->shown) slot = &c;
+            }
+        }
+        const SDL_PixelFormat* f = screen->format;
+        if (slot->pixels == NULL) {
+            slot->pixels = SDL_CreateRGBSurface(SDL_SWSURFACE, kChunk, kChunk, f->BitsPerPixel, f->Rmask, f->Gmask,
+                                                f->Bmask, f->Amask);
+        }
+        slot->cx = cx;
+        slot->cy = cy;
+        slot->shown = frame;
+        SDL_FillRect(slot->pixels, NULL, 0);
+        SDL_Rect all = {0, 0, (Uint16)kChunk, (Uint16)kChunk};
+        map->drawView(slot->pixels, all, cx * kChunk, cy * kChunk);
+        made++;
+        return *slot;
+    }
+
+    // The view at camera (x, y) copied onto the screen from the chunks.
+    void show(KOR_Map* map, SDL_Surface* screen, int x, int y, long frame)
+    {
+        const int bpp = screen->format->BytesPerPixel;
+        for (int cy = y / kChunk; cy * kChunk < y + screen->h; cy++) {
+            for (int cx = x / kChunk; cx * kChunk < x + screen->w; cx++) {
+                Chunk& c = at(map, screen, cx, cy, frame);
+                int x0 = std::max(x, cx * kChunk), x1 = std::min(x + screen->w, (cx + 1) * kChunk);
+                int y0 = std::max(y, cy * kChunk), y1 = std::min(y + screen->h, (cy + 1) * kChunk);
+                size_t row = (size_t)(x1 - x0) * bpp;
+                const Uint8* from = (const Uint8*)c.pixels->pixels + (size_t)(y0 - cy * kChunk) * c.pixels->pitch +
+                                    (size_t)(x0 - cx * kChunk) * bpp;
+                Uint8* to = (Uint8*)screen->pixels + (size_t)(y0 - y) * screen->pitch + (size_t)(x0 - x) * bpp;
+                for (int r = y0; r < y1; r++) {
+                    memcpy(to, from, row);
+                    from += c.pixels->pitch;
+                    to += screen->pitch;
+                }
+            }
+        }
+    }
+
+    ~Chunks()
+    {
+        for (Chunk& c : kept) SDL_FreeSurface(c.pixels);
+    }
+};
+
+void BM_Scene_MapChunks(benchmark::State& state, int)
+{
+    SDL_Surface* screen = display();
+    KOR_Map* map = scene_map();
+    if (map == NULL) {
+        state.SkipWithError("the map did not load");
+        return;
+    }
+    if (SDL_MUSTLOCK(screen)) {
+        state.SkipWithError("the display needs locking");
+        return;
+    }
+    map->anim_time = 0;
+    Chunks chunks;
+    {
+        // The composite must show what the map's own draw shows.
+        int x, y;
+        camera(12345, screen, x, y);
+        map->draw(screen, x, y);
+        std::vector<Uint8> direct((Uint8*)screen->pixels, (Uint8*)screen->pixels + (size_t)screen->pitch * screen->h);
+        chunks.show(map, screen, x, y, -1);
+        if (memcmp(direct.data(), screen->pixels, direct.size()) != 0) {
+            state.SkipWithError("the chunks show other pixels than KOR_Map::draw");
+            return;
+        }
+    }
+    long n = 0;
+    for (auto _ : state) {
+        int x, y;
+        camera(n, screen, x, y);
+        chunks.show(map, screen, x, y, n);
+        n++;
+        SDL_Flip(screen);
+    }
+    finish(state);
+    state.counters["chunks_made"] = (double)chunks.made;
+    state.counters["chunk_kb"] = (double)kChunk * kChunk * screen->format->BytesPerPixel / 1024.0;
+}
+
 void BM_Kor_MapLoad(benchmark::State& state, int)
 {
     display();
@@ -215,5 +340,6 @@ static kor_bench::AddCases added({
     {"BM_Scene_MapKor/3", BM_Scene_MapKor, 3},
     {"BM_Scene_MapRaw/3", BM_Scene_MapRaw, 3},
     {"BM_Scene_MapCopy/3", BM_Scene_MapCopy, 3},
+    {"BM_Scene_MapChunks/3", BM_Scene_MapChunks, 3},
     {"BM_Kor_MapLoad/200", BM_Kor_MapLoad, 200},
 });

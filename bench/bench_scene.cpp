@@ -34,9 +34,8 @@
 //   BM_Scene_KeyFrameKor/32       a sprite showing it (whichever of the two
 //                                 the toolkit chose; counter from_runs 1
 //                                 for its runs)
-//   BM_Scene_KeyFrameRuns/32      its runs (KOR_DrawRuns), made even where
-//                                 the toolkit keeps SDL's RLE blit; checked
-//                                 once against SDL's colour-key blit
+//   BM_Scene_KeyFrameRuns/32      its runs (KOR_DrawRuns), checked once
+//                                 against SDL's colour-key blit
 //   BM_Scene_KeyFrameSdl/32       SDL_BlitSurface, SDL_RLEACCEL
 //   BM_Scene_KeyFrameSdlPlain/32  SDL_BlitSurface, colour key without RLE
 //   BM_Scene_KeyFrameCopy/32      every row a memcpy, no key (the copy limit)
@@ -54,28 +53,6 @@
 #include "internal/video_simd.h"
 #include "video/video_basic.h"
 #include "video/video_sprites.h"
-
-namespace {
-
-// While true, SDL_Linked_Version (wrapped: bench/CMakeLists.txt links
-// kor-bench with -Wl,--wrap=SDL_Linked_Version) reports a patch level of at
-// least 50, which the toolkit takes for sdl12-compat, so that KOR_MakeRuns
-// makes runs of 4-byte keyed frames on classic SDL too.
-bool g_later_version = false;
-
-}  // namespace
-
-extern "C" const SDL_version* __real_SDL_Linked_Version(void);
-
-extern "C" const SDL_version* __wrap_SDL_Linked_Version(void)
-{
-    const SDL_version* v = __real_SDL_Linked_Version();
-    if (!g_later_version) return v;
-    static SDL_version later;
-    later = *v;
-    if (later.patch < 50) later.patch = 50;
-    return &later;
-}
 
 namespace {
 
@@ -467,9 +444,7 @@ void BM_Scene_KeyFrameRuns(benchmark::State& state, int)
     if (start(state) == NULL) return;
     SDL_Surface* frame = key_frame(SDL_SRCCOLORKEY | SDL_RLEACCEL);
     SDL_Surface* plain = key_frame(SDL_SRCCOLORKEY);
-    g_later_version = true;
     KOR_FrameRuns* runs = KOR_MakeRuns(frame);
-    g_later_version = false;
     KOR_Block b;
     bool placed = KOR_ClipBlock(kFrameX, kFrameY, frame->w, frame->h, 0, 0, frame->w, frame->h, screen->clip_rect, b);
     if (runs == NULL || !placed) {

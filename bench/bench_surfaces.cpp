@@ -1,6 +1,8 @@
 // ZUL_SurfaceDraw (whole and rectangle) and KOR_Surface::draw against
-// SDL_BlitSurface of the same image onto the same display, and
-// KOR_SurfaceLoad against IMG_Load of the same file.
+// SDL_BlitSurface of the same image onto the same display, KOR_Surface::tile
+// of a 16x16 piece over 320x240 against a blit a tile, KOR_FillRect of the
+// whole display against SDL_FillRect, and KOR_SurfaceLoad against IMG_Load
+// of the same file.
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -8,6 +10,7 @@
 
 #include "bench_fixture.h"
 #include "video/video_basic.h"
+#include "video/video_fill.h"
 
 namespace {
 
@@ -135,6 +138,55 @@ void BM_Raw_SurfaceLoad(benchmark::State& state, int kind)
 
 }  // namespace
 
+// A size x size piece of the picture in the display's format, tiled over a
+// 320x240 background.
+const int kTileAreaW = 320, kTileAreaH = 240;
+
+SDL_Surface* tile_piece(int size)
+{
+    static SDL_Surface* piece = NULL;
+    if (piece == NULL) piece = KOR_SurfaceCopy(picture(kDisplay), 0, 0, size, size);
+    return piece;
+}
+
+void BM_Kor_SurfaceTile(benchmark::State& state, int size)
+{
+    SDL_Surface* screen = display();
+    KOR_Surface record;
+    record.surface = tile_piece(size);
+    for (auto _ : state) record.tile(screen, 0, 0, kTileAreaW, kTileAreaH);
+    record.surface = NULL;  // the piece is kept for the raw loop
+}
+
+void BM_Raw_SurfaceTile(benchmark::State& state, int size)
+{
+    SDL_Surface* screen = display();
+    SDL_Surface* piece = tile_piece(size);
+    for (auto _ : state) {
+        for (int y = 0; y < kTileAreaH; y += size) {
+            for (int x = 0; x < kTileAreaW; x += size) {
+                SDL_Rect to = {(Sint16)x, (Sint16)y, 0, 0};
+                SDL_BlitSurface(piece, NULL, screen, &to);
+            }
+        }
+    }
+}
+
+// The whole display cleared, as a game clears it every frame.
+void BM_Kor_Fill(benchmark::State& state, int)
+{
+    SDL_Surface* screen = display();
+    Uint32 colour = 0;
+    for (auto _ : state) KOR_FillRect(screen, NULL, colour++);
+}
+
+void BM_Raw_Fill(benchmark::State& state, int)
+{
+    SDL_Surface* screen = display();
+    Uint32 colour = 0;
+    for (auto _ : state) SDL_FillRect(screen, NULL, colour++);
+}
+
 static kor_bench::AddCases added({
     {"BM_Kor_SurfaceLoad/picture", BM_Kor_SurfaceLoad, kPicture},
     {"BM_Raw_SurfaceLoad/picture", BM_Raw_SurfaceLoad, kPicture},
@@ -150,4 +202,8 @@ static kor_bench::AddCases added({
     {"BM_Raw_SurfaceDraw/loaded", BM_Raw_SurfaceDraw, kLoaded},
     {"BM_Kor_SurfaceDraw/display", BM_Kor_SurfaceDraw, kDisplay},
     {"BM_Raw_SurfaceDraw/display", BM_Raw_SurfaceDraw, kDisplay},
+    {"BM_Kor_SurfaceTile/16", BM_Kor_SurfaceTile, 16},
+    {"BM_Raw_SurfaceTile/16", BM_Raw_SurfaceTile, 16},
+    {"BM_Kor_Fill/display", BM_Kor_Fill, 0},
+    {"BM_Raw_Fill/display", BM_Raw_Fill, 0},
 });

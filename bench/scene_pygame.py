@@ -5,12 +5,19 @@ Group.clear with the background, move and animate, Group.draw, flip. The
 frames, the motion and the background are those of bench/scene_art.h.
 
     scene_pygame.py --out FILE.json [--display WxHxBPP] [--rounds N]
-                    [--min-time SECONDS]
+                    [--min-time SECONDS] [--scenes sprite,alpha,loop,map]
 
 Writes its measurements in the JSON form of Google Benchmark's output
-(BM_Scene_Pygame/N, CPU time per frame; BM_Scene_PygameAlpha/N for the
+(BM_Scene_Pygame/N, CPU time per frame, and for the loop and the map the
+time on the clock as real_time, which counts what an X server does for a
+present; BM_Scene_PygameAlpha/N for the
 alpha scene: the soft-edged RGBA figures of kor_scene::soft_pixels, made
-with convert_alpha), so that tools/bench-report reads
+with convert_alpha; BM_Scene_PygameLoop/0 for the bare frame loop of
+bench_loop.cpp, the events read and the display flipped; BM_Scene_PygameMap/3
+for the map scene of bench_map.cpp, the same tiles, cells and camera, drawn by
+a plain tile loop, one Surface.blits a layer, and flipped: pyscroll, which
+keeps the static layers composited, is not a Debian 12 package), so that
+tools/bench-report reads
 them as it reads kor-bench's. pygame gives the dummy driver's window a
 32-bit surface whatever depth is asked for; for a 16-bit display the scene is
 drawn on a 16-bit surface blitted to the window's before each flip.
@@ -96,6 +103,40 @@ def movers(count, w, h):
     return out
 
 
+MAP_CELLS, TILE = 200, 16
+
+
+def map_tiles(kind):
+    """bench_map.cpp's tileset of a kind (0 opaque, 1 keyed, 2 alpha): 8 tiles."""
+    tiles = []
+    for t in range(8):
+        px = bytearray(TILE * TILE * 4)
+        for y in range(TILE):
+            for x in range(TILE):
+                i = (y * TILE + x) * 4
+                inside = (x - 8) * (x - 8) + (y - 8) * (y - 8) < 40
+                p = [40 + t * 25, x * 15, y * 15, 255]
+                if kind == 1 and not inside:
+                    p[0:3] = [255, 0, 255]
+                if kind == 2:
+                    p[3] = 160 if inside else 0
+                px[i:i + 4] = bytes(p)
+        tiles.append(pygame.image.frombuffer(bytes(px), (TILE, TILE), "RGBA"))
+    return tiles
+
+
+def map_layer(kind):
+    """bench_map.cpp's cells of a layer: a tile index 0..7, or None."""
+    cells = []
+    for i in range(MAP_CELLS * MAP_CELLS):
+        h = (i * 2654435761) & 0xFFFFFFFF
+        if kind == 0 or (kind == 1 and h % 3 == 0) or (kind == 2 and h % 6 == 1):
+            cells.append((h >> 8) % 8)
+        else:
+            cells.append(None)
+    return cells
+
+
 class Ball(pygame.sprite.Sprite):
     def __init__(self, frames, start, first, now, w, h):
         super().__init__()
@@ -128,7 +169,9 @@ def main():
     parser.add_argument("--display", default="800x600x32")
     parser.add_argument("--rounds", type=int, default=1)
     parser.add_argument("--min-time", type=float, default=0.02)
+    parser.add_argument("--scenes", default="sprite,alpha,loop,map")
     args = parser.parse_args()
+    scenes = args.scenes.split(",")
     try:
         w, h, bpp = (int(v) for v in args.display.split("x"))
     except ValueError:
@@ -160,6 +203,54 @@ def main():
             window.blit(screen, (0, 0))
         pygame.display.flip()
 
+    def timed(step):
+        """CPU time per call of step over at least --min-time seconds."""
+        iterations, spent, wall, batch = 0, 0.0, 0.0, 1
+        while spent < args.min_time:
+            start, start_wall = time.process_time(), time.perf_counter()
+            for _ in range(batch):
+                step()
+            spent += time.process_time() - start
+            wall += time.perf_counter() - start_wall
+            iterations += batch
+            batch *= 2
+        return iterations, spent, wall
+
+    def bare_loop():
+        pygame.event.get()
+        pygame.time.get_ticks()
+        pygame.display.flip()
+
+    tilesets, layers = [], []
+    if "map" in scenes:
+        for kind in range(3):
+            tiles = map_tiles(kind)
+            if kind == 0:
+                tiles = [t.convert(screen) for t in tiles]
+            elif kind == 1:
+                tiles = [t.convert(screen) for t in tiles]
+                for t in tiles:
+                    t.set_colorkey((255, 0, 255), pygame.RLEACCEL)
+            else:
+                tiles = [t.convert_alpha(window) for t in tiles]
+            tilesets.append(tiles)
+            layers.append(map_layer(kind))
+    view = {"n": 0}
+
+    def map_frame():
+        # bench_map.cpp's camera: a pixel right a frame, one down every fourth.
+        n = view["n"]
+        view["n"] = n + 1
+        cx = n % (MAP_CELLS * TILE - w)
+        cy = (n // 4) % (MAP_CELLS * TILE - h)
+        c0, r0 = cx // TILE, cy // TILE
+        c1, r1 = (cx + w - 1) // TILE, (cy + h - 1) // TILE
+        for tiles, cells in zip(tilesets, layers):
+            screen.blits([(tiles[cells[r * MAP_CELLS + c]], (c * TILE - cx, r * TILE - cy))
+                          for r in range(r0, r1 + 1) for c in range(c0, c1 + 1)
+                          if cells[r * MAP_CELLS + c] is not None], False)
+        present()
+
     def run(count, frames):
         screen.blit(background, (0, 0))
         now = pygame.time.get_ticks()
@@ -182,15 +273,26 @@ def main():
         return iterations, spent
 
     results = []
+
+    def record(name, iterations, spent, wall=None):
+        ns = spent * 1e9 / iterations
+        wall_ns = ns if wall is None else wall * 1e9 / iterations
+        results.append({"name": name, "run_name": name, "run_type": "iteration", "iterations": iterations,
+                        "real_time": wall_ns, "cpu_time": ns, "time_unit": "ns"})
+
     for _ in range(args.rounds):
-        for scene, counts, kind in (("BM_Scene_Pygame", (50, 200, 1000), frames),
-                                    ("BM_Scene_PygameAlpha", (50, 200), alpha_frames)):
+        for scene, counts, kind, part in (("BM_Scene_Pygame", (50, 200, 1000), frames, "sprite"),
+                                          ("BM_Scene_PygameAlpha", (50, 200), alpha_frames, "alpha")):
+            if part not in scenes:
+                continue
             for count in counts:
                 iterations, spent = run(count, kind)
-                name = "%s/%d" % (scene, count)
-                ns = spent * 1e9 / iterations
-                results.append({"name": name, "run_name": name, "run_type": "iteration", "iterations": iterations,
-                                "real_time": ns, "cpu_time": ns, "time_unit": "ns", "sprites": count})
+                record("%s/%d" % (scene, count), iterations, spent)
+                results[-1]["sprites"] = count
+        if "loop" in scenes:
+            record("BM_Scene_PygameLoop/0", *timed(bare_loop))
+        if "map" in scenes:
+            record("BM_Scene_PygameMap/3", *timed(map_frame))
     sdl = "%d.%d.%d" % pygame.get_sdl_version()
     context = {"date": time.strftime("%Y-%m-%dT%H:%M:%S"), "sdl_version": sdl, "kor_rounds": str(args.rounds),
                "kor_display": args.display, "kor_library": "pygame %s, SDL %s" % (pygame.version.ver, sdl)}

@@ -14,7 +14,8 @@
 // (BM_Scene_Sdl2Alpha) draws the soft-edged RGBA figures of
 // kor_scene::soft_pixels instead, each converted to a 32-bit format with
 // alpha as SDL2 blends it fastest onto the frame buffer (ARGB8888,
-// SDL_BLENDMODE_BLEND).
+// SDL_BLENDMODE_BLEND). BM_Scene_Sdl2Loop is bench_loop.cpp's bare frame
+// loop.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -145,6 +146,19 @@ void scene(benchmark::State& state, int count, bool convert, const std::vector<S
     state.counters["sprites"] = count;
 }
 
+// The bare frame loop of bench_loop.cpp: the events read, the clock, the
+// window's surface presented (converted first from a 16-bit frame buffer).
+void loop(benchmark::State& state)
+{
+    for (auto _ : state) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+        benchmark::DoNotOptimize(SDL_GetTicks());
+        present(true);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -191,6 +205,7 @@ int main(int argc, char** argv)
                 scene(state, count, true, g_alpha_frames);
             });
         }
+        benchmark::RegisterBenchmark("BM_Scene_Sdl2Loop/0", [](benchmark::State& state) { loop(state); });
         kor_register_present_sdl2();
     }
     SDL_version v;

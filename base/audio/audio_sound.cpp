@@ -164,12 +164,38 @@ void log_failure(const char* who, const char* what, const char* path, const char
     KOR_LogError("*%s: ERROR Loading %s file: '%s' - Reason: %s\n", who, what, path != NULL ? path : "", why);
 }
 
-// The Warning line of a header field the check mended, on a line of its own.
-void log_mended(const char* who, const char* what, const char* path, const KOR_AudioLayout& layout)
+// Opens path for the mixer as a file of kind (open_audio), lets fits refuse
+// what the check found (giving its reason), and hands the stream to decode,
+// which gives the sound or music or null; a failure is logged as who
+// loading what. rw gets the stream of what was loaded, which the caller
+// keeps or closes; after a failure it is closed and null.
+template <typename T, typename Fits, typename Decode>
+T* load_audio(const char* who, const char* what, const char* path, unsigned long long max, int kind,
+              KOR_AudioLayout& layout, SDL_RWops*& rw, Fits fits, Decode decode)
+{
+    char why[512];
+    rw = open_audio(path, max, kind, why, sizeof why, &layout);
+    T* loaded = NULL;
+    if (rw != NULL && fits(layout, why, sizeof why)) {
+        loaded = decode(rw, layout);
+        if (loaded == NULL) note_failure(why, sizeof why);
+    }
+    if (loaded == NULL) {
+        if (rw != NULL) SDL_RWclose(rw);
+        rw = NULL;
+        log_failure(who, what, path, why);
+    }
+    return loaded;
+}
+
+// What a load that worked prints: the Warning line of a header field the
+// check mended (on a line of its own), then the Loaded line.
+void log_loaded(const char* who, const char* what, const char* path, const KOR_AudioLayout& layout)
 {
     if (layout.mended[0] != '\0') {
         KOR_LogError("*%s: Warning: %s file '%s': %s\n", who, what, path != NULL ? path : "", layout.mended);
     }
+    KOR_Log("*%s: Loaded %s file: '%s'\n", who, what, path);
 }
 
 // Mixer loop counts: loops 0 once, n > 0 n + 1 times, -1 (any negative) forever.
@@ -188,23 +214,17 @@ KOR_RECORD_MOVES(KOR_Sound)
 
 int KOR_Sound::LoadWAV(const char* path)
 {
-    char why[512];
     KOR_AudioLayout layout;
-    SDL_RWops* rw = open_audio(path, KOR_SOUND_MAX_FILE, KOR_AUDIO_SOUND, why, sizeof why, &layout);
-    Mix_Chunk* loaded = NULL;
-    if (rw != NULL) {
-        loaded = Mix_LoadWAV_RW(rw, 0);
-        if (loaded == NULL) note_failure(why, sizeof why);
-        SDL_RWclose(rw);
-    }
-    if (loaded == NULL) {
-        log_failure("KOR_Sound.LoadWAV", "sound", path, why);
-        return 1;
-    }
+    SDL_RWops* rw = NULL;
+    Mix_Chunk* loaded = load_audio<Mix_Chunk>(
+        "KOR_Sound.LoadWAV", "sound", path, KOR_SOUND_MAX_FILE, KOR_AUDIO_SOUND, layout, rw,
+        [](const KOR_AudioLayout&, char*, size_t) { return true; },
+        [](SDL_RWops* r, const KOR_AudioLayout&) { return Mix_LoadWAV_RW(r, 0); });
+    if (loaded == NULL) return 1;
+    SDL_RWclose(rw);  // the sound is decoded whole
     free();
     chunk = loaded;
-    log_mended("KOR_Sound.LoadWAV", "sound", path, layout);
-    KOR_Log("*KOR_Sound.LoadWAV: Loaded sound file: '%s'\n", path);
+    log_loaded("KOR_Sound.LoadWAV", "sound", path, layout);
     return 0;
 }
 
@@ -266,35 +286,27 @@ KOR_RECORD_MOVES(KOR_Music)
 
 int KOR_Music::LoadMUS(const char* path)
 {
-    char why[512];
-    KOR_AudioLayout layout;
-    SDL_RWops* rw = open_audio(path, KOR_MUSIC_MAX_FILE, KOR_AUDIO_MUSIC, why, sizeof why, &layout);
     int rate = 0, channels = 0;
     Uint16 format = 0;
     Mix_QuerySpec(&rate, &format, &channels);
-    if (rw != NULL && KOR_AudioMp3Fits(&layout, rate, format, channels, SDL_Linked_Version()->patch >= 50, why,
-                                       sizeof why) != 0) {
-        SDL_RWclose(rw);
-        rw = NULL;
-    }
-    Mix_Music* loaded = NULL;
-    if (rw != NULL) {
-        // The music reads its file while it plays: rw stays open until free().
+    KOR_AudioLayout layout;
+    SDL_RWops* rw = NULL;
+    Mix_Music* loaded = load_audio<Mix_Music>(
+        "KOR_Music.LoadMUS", "music", path, KOR_MUSIC_MAX_FILE, KOR_AUDIO_MUSIC, layout, rw,
+        [&](const KOR_AudioLayout& l, char* why, size_t why_size) {
+            return KOR_AudioMp3Fits(&l, rate, format, channels, SDL_Linked_Version()->patch >= 50, why, why_size) == 0;
+        },
         // MP3 is named as what the check found: the mixer's own guess knows
         // no MPEG-2.5 frame.
-        loaded = Mix_LoadMUSType_RW(rw, layout.type == KOR_AUDIO_MP3 ? MUS_MP3 : MUS_NONE, 0);
-        if (loaded == NULL) note_failure(why, sizeof why);
-    }
-    if (loaded == NULL) {
-        if (rw != NULL) SDL_RWclose(rw);
-        log_failure("KOR_Music.LoadMUS", "music", path, why);
-        return 1;
-    }
+        [](SDL_RWops* r, const KOR_AudioLayout& l) {
+            return Mix_LoadMUSType_RW(r, l.type == KOR_AUDIO_MP3 ? MUS_MP3 : MUS_NONE, 0);
+        });
+    if (loaded == NULL) return 1;
+    // The music reads its file while it plays: rw stays open until free().
     free();
     music = loaded;
     mFile = rw;
-    log_mended("KOR_Music.LoadMUS", "music", path, layout);
-    KOR_Log("*KOR_Music.LoadMUS: Loaded music file: '%s'\n", path);
+    log_loaded("KOR_Music.LoadMUS", "music", path, layout);
     return 0;
 }
 

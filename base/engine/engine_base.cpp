@@ -116,6 +116,7 @@ static SDL_Surface* open_display(int w, int h, int bpp, Uint32 flags, const char
                      "using 16\n");
         bpp = 16;
     }
+    KOR_DisplayHints();
     SDL_Surface* display = SDL_SetVideoMode(w, h, bpp, flags);
     if (display == NULL) {
         KOR_LogError("%s", failure_text);

@@ -1,5 +1,6 @@
 #include "engine_display.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "engine_log.h"
@@ -183,6 +184,14 @@ bool scaling()
 
 }  // namespace
 
+void KOR_DisplayHints()
+{
+    // sdl12-compat reports a patch level of 50 and more (SDL 1.2.50 ...).
+    if (SDL_Linked_Version()->patch < 50) return;
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+}
+
 int KOR_DisplayFit(const KOR_DisplaySettings& settings, int w, int h, KOR_ScaleMap* map)
 {
     const long long lw = settings.logical_w, lh = settings.logical_h;
@@ -314,6 +323,7 @@ SDL_Surface* KOR_DisplayOpen(const KOR_DisplaySettings& settings)
     const KOR_DisplaySettings& s = settings;
     if (!settings_ok(s)) return NULL;
     if (!pixels_ok(s.logical_w, s.logical_h, "logical picture", "open")) return NULL;
+    KOR_DisplayHints();
     if (SDL_GetVideoSurface() == NULL && g_desktop_w == 0) {
         const SDL_VideoInfo* info = SDL_GetVideoInfo();
         if (info != NULL && info->current_w > 0 && info->current_h > 0) {

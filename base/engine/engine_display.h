@@ -106,6 +106,22 @@ struct KOR_Display {
 // Returns 0 and fills map; 1 for sizes below 1.
 int KOR_DisplayFit(const KOR_DisplaySettings& settings, int w, int h, KOR_ScaleMap* map);
 
+// The SDL2 settings under which sdl12-compat (SDL 1.2 over SDL2) presents
+// fastest, set in the environment before the display opens; on classic SDL
+// 1.2 nothing. Each is set only when the player's environment leaves it
+// unset, so that a player's own choice wins (docs/performance.md):
+//   SDL_RENDER_DRIVER=software         SDL2's software renderer, not OpenGL: a
+//                                      whole frame goes to the window as one
+//                                      image, not a texture drawn by the GPU
+//                                      (or by Mesa's llvmpipe without one)
+//   SDL_FRAMEBUFFER_ACCELERATION=0     the window takes that image as it is
+//                                      (on X11 a shared-memory image), not
+//                                      through a second, OpenGL texture
+// KOR_Engine::initialize and KOR_DisplayOpen call it; a game that opens the
+// display with SDL_SetVideoMode itself calls it first. Prints nothing; safe
+// to repeat.
+void KOR_DisplayHints();
+
 // Opens the real display and the logical surface (SDL's video must be
 // started), replacing a logical display opened before (its surface is
 // freed: the game must not use it again). Logs what it opened

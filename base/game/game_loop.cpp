@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -93,11 +94,33 @@ static Uint64 fresh_seed()
     return z ^ (z >> 31);
 }
 
+// The most whole presents a second of a loop at fps frames a second (0:
+// unpaced); 0 presents every frame. Only sdl12-compat holds presents back:
+// an unpaced loop by default, any loop faster than KOR_PRESENT_HZ when the
+// player sets it.
+static int presentRate(int fps)
+{
+    // sdl12-compat reports a patch level of 50 and more (SDL 1.2.50 ...).
+    if (SDL_Linked_Version()->patch < 50) return 0;
+    int hz = fps == 0 ? KOR_PRESENT_HZ_DEFAULT : 0;
+    const char* text = getenv("KOR_PRESENT_HZ");
+    int n = 0;
+    if (text != NULL && read_number(text, 0, 1000, n)) {
+        hz = n;
+    } else if (text != NULL) {
+        KOR_LogError("*KOR_Loop.init: Warning: KOR_PRESENT_HZ '%s' is not a rate from 0 to 1000: ignored\n", text);
+    }
+    // A loop paced at that rate or slower presents every frame.
+    if (fps > 0 && fps <= hz) hz = 0;
+    return hz;
+}
+
 KOR_Loop::KOR_Loop()
     : quit_button(GP2X_BUTTON_SELECT), mArgc(0), mArgv(NULL), mFps(60), mPending(false), mParsed(false),
       mEngine(NULL), mScreen(NULL), mStatus(0), mStarted(false), mDone(false), mChecked(false), mRan(false),
       mFrame(0), mDrawn(0), mTicks(0), mMaxFrames(-1), mEvery(0), mReplaying(false), mSeedGiven(false), mSeed(0),
-      mRecordDecides(false), mSprites(NULL), mSpriteCount(0), mWhole(false), mQuiet(false), mLogChanges(0)
+      mRecordDecides(false), mSprites(NULL), mSpriteCount(0), mWhole(false), mQuiet(false), mLogChanges(0),
+      mPresentHz(0), mPresentedAt(0), mHeld(false)
 {
 }
 
@@ -247,6 +270,7 @@ int KOR_Loop::init(int argc, char** argv, KOR_Engine& engine, SDL_Surface* scree
     if (mStatus == 2) return 1;
     input.init(engine);
     if (clock.setFPS(mFps) != 0) clock.setFPS(60);
+    mPresentHz = presentRate(clock.getFPS());
     if (screen == NULL) {
         KOR_LogError("*KOR_Loop.init: ERROR no display is open: the loop draws no frame\n");
         mStatus = 1;
@@ -310,9 +334,27 @@ bool KOR_Loop::begin()
     return true;
 }
 
+void KOR_Loop::show(bool last)
+{
+    const bool whole = mSprites == NULL || mSpriteCount == 0 || mWhole;
+    if (whole && mPresentHz > 0 && !last) {
+        // Sooner than 1/mPresentHz s after the last whole present: held back.
+        Uint32 now = SDL_GetTicks();
+        if (mPresentedAt != 0 && (Uint64)(Uint32)(now - mPresentedAt) * (Uint64)mPresentHz < 1000) {
+            mHeld = true;
+            return;
+        }
+        mPresentedAt = now != 0 ? now : 1;
+    }
+    mHeld = false;
+    present(mScreen, mSprites, mSpriteCount, mWhole);
+}
+
 void KOR_Loop::finish(bool drawn)
 {
     mDone = true;
+    // The last frame drawn reaches the screen.
+    if (mHeld) show(true);
     // The last frame drawn stays the frame number after the loop.
     mFrame = mDrawn > 0 ? mDrawn - 1 : 0;
     if (!mShot.empty() && mStatus != 2) {
@@ -351,11 +393,12 @@ bool KOR_Loop::frame()
         }
         if ((mMaxFrames >= 0 && mFrame + 1 >= mMaxFrames) ||
             (mReplaying && (size_t)mFrame + 1 >= mRecord.frames.size())) {
+            mHeld = false;  // the last frame, presented below, replaces a frame held back
             finish(true);
-            present(mScreen, mSprites, mSpriteCount, mWhole);
+            show(true);
             return false;
         }
-        present(mScreen, mSprites, mSpriteCount, mWhole);
+        show(false);
         clock.tick();
         mFrame++;
     } else {

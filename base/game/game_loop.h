@@ -48,6 +48,18 @@
 // or, after presentSprites(), only what
 // the given sprites changed (KOR_SpritePresent) unless presentWhole() was
 // called for the frame.
+//
+// On sdl12-compat (SDL 1.2 over SDL2), where a whole present converts and
+// copies the frame twice, an unpaced loop (--fps 0, a clock rate of 0),
+// which runs faster than any display shows, presents whole frames at most
+// KOR_PRESENT_HZ_DEFAULT times a second: a frame that comes sooner after
+// the last present is drawn but not presented; the next present shows the
+// newest frame, and the loop's last frame is always presented. A loop paced
+// at any rate presents every frame (a 120 or 144 Hz display shows them).
+// The player's environment variable KOR_PRESENT_HZ overrides this for every
+// loop: 1 to 1000 holds whole presents to that many a second in any loop
+// that runs faster, 0 presents every frame (a value outside that range is
+// ignored with a Warning line). Classic SDL 1.2 presents every frame.
 
 #include <map>
 #include <set>
@@ -66,6 +78,10 @@
 #include "engine/machine_gp2x.h"
 
 class KOR_Sprite;
+
+// The most whole presents a second of an unpaced loop on sdl12-compat
+// (KOR_PRESENT_HZ in the environment sets another): a display's refresh.
+#define KOR_PRESENT_HZ_DEFAULT 60
 
 class KOR_Loop {
 public:
@@ -226,10 +242,14 @@ private:
     bool mWhole;           // the frame is presented whole whatever the sprites
     bool mQuiet;           // the log is quietened at the first frame (no --verbose)
     unsigned long mLogChanges;  // KOR_LogChanges() when the loop was made
+    int mPresentHz;        // the most whole presents a second when frames come faster; 0: every frame
+    Uint32 mPresentedAt;   // when the last whole present was made
+    bool mHeld;            // a frame drawn since then is not presented yet
 
     const char* readArguments(int argc, char** argv, KOR_Engine* engine, std::string& arg, long& rate);
     bool parse(int argc, char** argv, KOR_Engine* engine);  // reads the arguments; false: logged, the loop failed
     bool begin();          // reads the next frame's input; false when it ends the loop
+    void show(bool last);  // presents the frame drawn, or holds it back (mPresentHz)
     void finish(bool drawn);  // the end: the screenshot (when a frame was drawn), the clock let go
     void checkArguments(); // the game's arguments against what it asked for (at the end of frame 0)
     const GameArg* given(const std::string& name) const;  // the game's argument of that name, or null

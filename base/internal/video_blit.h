@@ -115,6 +115,43 @@ inline void KOR_CopyBytesDouble(Uint8* to, const Uint8* from, size_t n)
     KOR_MovePair<16>(to + n - 32, from + n - 32, 32);
 }
 
+// Copies h rows of n bytes (n at least 1), each from from to to, the next
+// rows a pitch further on. Which moves copy a row is chosen once for all
+// the rows, not per row: a background row or an opaque image's is as long
+// as the row before it.
+inline void KOR_CopyRows(Uint8* to, int to_pitch, const Uint8* from, int from_pitch, int h, size_t n)
+{
+    // Each row through copy(to, from), the pointers held locally: a copy
+    // could write anywhere, as far as the compiler knows.
+    auto rows = [&](auto copy) {
+        for (int y = h; y > 0; y--) {
+            copy(to, from);
+            from += from_pitch;
+            to += to_pitch;
+        }
+    };
+    if (n > 2 * KOR_COPY_BYTES_INLINE) {
+        rows([n](Uint8* t, const Uint8* f) { memcpy(t, f, n); });
+    } else if (n > KOR_COPY_BYTES_INLINE) {
+        rows([n](Uint8* t, const Uint8* f) { KOR_CopyBytesDouble(t, f, n); });
+    } else if (n >= 32) {
+        rows([n](Uint8* t, const Uint8* f) {
+            KOR_MovePair<16>(t, f, 32);
+            KOR_MovePair<16>(t + n - 32, f + n - 32, 32);
+        });
+    } else if (n >= 16) {
+        rows([n](Uint8* t, const Uint8* f) { KOR_MovePair<16>(t, f, n); });
+    } else if (n >= 8) {
+        rows([n](Uint8* t, const Uint8* f) { KOR_MovePair<8>(t, f, n); });
+    } else if (n >= 4) {
+        rows([n](Uint8* t, const Uint8* f) { KOR_MovePair<4>(t, f, n); });
+    } else if (n >= 2) {
+        rows([n](Uint8* t, const Uint8* f) { KOR_MovePair<2>(t, f, n); });
+    } else {
+        rows([](Uint8* t, const Uint8* f) { *t = *f; });
+    }
+}
+
 // Copies a clipped block from src to dst row by row, pixel values as they
 // are (no key, no alpha, no conversion): both surfaces must have the same
 // bytes per pixel. Locks each surface that needs it. Returns false, having
@@ -127,32 +164,10 @@ inline bool KOR_CopyBlock(SDL_Surface* src, SDL_Surface* dst, const KOR_Block& b
         if (lock_src) SDL_UnlockSurface(src);
         return false;
     }
-    // Everything the loop reads is held locally: memcpy could write
-    // anywhere, as far as the compiler knows, and the fields of the
-    // surfaces would be read again for every row.
     const int bpp = dst->format->BytesPerPixel, src_pitch = src->pitch, dst_pitch = dst->pitch;
-    const size_t row = (size_t)b.w * bpp;
     const Uint8* from = (const Uint8*)src->pixels + (size_t)b.sy * src_pitch + (size_t)b.sx * bpp;
     Uint8* to = (Uint8*)dst->pixels + (size_t)b.dy * dst_pitch + (size_t)b.dx * bpp;
-    if (row <= KOR_COPY_BYTES_INLINE) {
-        for (int y = b.h; y > 0; y--) {
-            KOR_CopyBytes(to, from, row);
-            from += src_pitch;
-            to += dst_pitch;
-        }
-    } else if (row <= 2 * KOR_COPY_BYTES_INLINE) {
-        for (int y = b.h; y > 0; y--) {
-            KOR_CopyBytesDouble(to, from, row);
-            from += src_pitch;
-            to += dst_pitch;
-        }
-    } else {
-        for (int y = b.h; y > 0; y--) {
-            memcpy(to, from, row);
-            from += src_pitch;
-            to += dst_pitch;
-        }
-    }
+    KOR_CopyRows(to, dst_pitch, from, src_pitch, b.h, (size_t)b.w * bpp);
     if (lock_dst) SDL_UnlockSurface(dst);
     if (lock_src) SDL_UnlockSurface(src);
     return true;

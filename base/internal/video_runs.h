@@ -21,9 +21,9 @@
 // the window draws of video_simd.h.
 struct KOR_FrameRuns;
 
-// Encodes a frame: a colour-keyed frame of 2 or 3 bytes per pixel, or of 4
-// where SDL's own RLE blit is slower (sdl12-compat), without per-pixel
-// alpha; or a frame with per-pixel alpha (SDL_SRCALPHA, 8-bit channels, its
+// Encodes a frame: a colour-keyed frame of 2, 3 or 4 bytes per pixel
+// without per-pixel alpha (its runs are faster than SDL's RLE blit at every
+// depth, on both implementations); or a frame with per-pixel alpha (SDL_SRCALPHA, 8-bit channels, its
 // surface alpha opaque) for the open display, when that has 2 bytes a pixel
 // (565, 555) or 4 with 8-bit channels. The frame is locked while it is read.
 // Returns null, and the frame is then drawn by SDL, for any other surface,

@@ -12,6 +12,7 @@
 //   video_info.h     KOR_InfoReader: a sprite directory's info file read from memory
 //   video_pixel.h    KOR_GetPixel, KOR_PixelValue: a pixel's value
 //   video_png.h      KOR_SavePNG: a surface (a screenshot) saved as PNG
+//   video_fill.h     KOR_FillRect: a rectangle filled with one pixel value, as SDL_FillRect fills it, faster
 //   video_rect.h     KOR_Rect: int rectangles (move, inflate, clamp, overlaps, contains, unite)
 //   video_frames.h   KOR_SpriteBase: frame sets, the frames sprites show
 //   video_sprites.h  KOR_Sprite, Sprite_Collide, KOR_SpritePresent: animated sprites (includes video_frames.h)
@@ -48,6 +49,7 @@
 #include "video_info.h"
 #include "video_pixel.h"
 #include "video_png.h"
+#include "video_fill.h"
 #include "video_rect.h"
 #include "engine/engine_display.h"
 #include "video_frames.h"

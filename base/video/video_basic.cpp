@@ -10,10 +10,25 @@
 #include "internal/video_draw.h"
 #include "internal/video_image_check.h"
 
+// Whether SDL's blit of src onto dst copies the pixel values as they are:
+// no colour key, no alpha blending (per pixel or per surface), the same
+// pixel format, and 2 to 4 bytes a pixel (no palette to map). Such a block
+// is copied row by row here, where SDL2's blit (under sdl12-compat) spends
+// more on setting up each blit than a small image's rows cost.
+static bool plain_copy(const SDL_Surface* src, const SDL_Surface* dst)
+{
+    const SDL_PixelFormat* fs = src->format;
+    const SDL_PixelFormat* fd = dst->format;
+    return (src->flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA)) == 0 && fs->BytesPerPixel >= 2 &&
+           fs->BytesPerPixel == fd->BytesPerPixel && fs->Rmask == fd->Rmask && fs->Gmask == fd->Gmask &&
+           fs->Bmask == fd->Bmask && fs->Amask == fd->Amask && !src->locked && !dst->locked && src != dst;
+}
+
 // Clips the w by h block of src at (sx, sy), placed at (dx, dy) on dst,
 // against src's bounds and dst's clip rectangle in 64-bit arithmetic, so
 // that int positions far outside SDL_Rect's 16-bit range never wrap around
-// onto the target. What is left goes to SDL's lower blit, which honours the
+// onto the target. What is left is copied row by row when SDL would copy it
+// as it is (plain_copy), else goes to SDL's lower blit, which honours the
 // source's colour key and does not clip it again.
 static void blit_block(SDL_Surface* dst, SDL_Surface* src, long long dx, long long dy,
                        long long w, long long h, long long sx, long long sy)
@@ -23,6 +38,7 @@ static void blit_block(SDL_Surface* dst, SDL_Surface* src, long long dx, long lo
     }
     KOR_Block b;
     if (KOR_ClipBlock(dx, dy, w, h, sx, sy, src->w, src->h, dst->clip_rect, b)) {
+        if (plain_copy(src, dst) && KOR_CopyBlock(src, dst, b)) return;
         // An image with alpha blended exactly where it can be (video_alpha.h).
         if (!KOR_BlendBlock(src, dst, b)) KOR_BlitBlock(src, dst, b);
     }

@@ -82,10 +82,9 @@ struct KOR_SpriteFrame {
 //
 // Keyed and alpha frames are RLE-accelerated (SDL_RLEACCEL): lock a frame
 // image (SDL_LockSurface when SDL_MUSTLOCK says so) before reading its pixels.
-// Where SDL's RLE blit is slow (2- and 3-byte pixels; sdl12-compat), sprites
-// draw a keyed frame onto a target of its format from a copy of its opaque
-// pixels made at load (the frame's runs), pixel for pixel what the blit
-// would draw; an alpha frame is drawn onto a 16- or 32-bit display from runs
+// Sprites draw a keyed frame of 2 to 4 bytes a pixel onto a target of its
+// format from a copy of its opaque pixels made at load (the frame's runs),
+// faster than SDL's RLE blit and pixel for pixel what the blit would draw; an alpha frame is drawn onto a 16- or 32-bit display from runs
 // too, blended exactly (video_alpha.h: faint pixels left out at 16 bits);
 // so change no frame image after the load.
 // The memory budget of one frame set: the bytes its frames may keep, for
@@ -103,7 +102,7 @@ struct KOR_SpriteFrame {
 // 5 % more (the surfaces' own records and the allocator's), and by the
 // sheets being cut. Default KOR_FRAMESET_BUDGET, 256 MiB: 1000 opaque frames
 // of 256 x 256 at 32 bits, fewer with runs (a keyed frame of 256 x 256 keeps
-// up to twice its pixels on sdl12-compat, an alpha frame up to five times).
+// up to twice its pixels, an alpha frame up to five times).
 #define KOR_FRAMESET_BUDGET (256LL << 20)
 // Sets the budget; returns 0, or 1 when bytes is below 1 (an ERROR line
 // says so and the budget stays as it was).

@@ -20,6 +20,9 @@ namespace {
 
 // Row y's runs are runs[first[y]] to runs[first[y + 1] - 1], in order from
 // left to right. An opaque run's pixels start at pixels + offset (bytes).
+// A frame whose rows hold at most one run each (a disc, a figure, a block)
+// has them one a row instead: runs[y] is row y's, of length 0 for a row
+// without one (one_run_a_row).
 struct Run {
     Uint16 x;       // first column
     Uint16 length;  // pixels
@@ -40,6 +43,8 @@ struct KOR_FrameRuns {
     int w = 0, h = 0, bpp = 0;                    // the frame's size; bytes per pixel of what it draws
     Uint32 rmask = 0, gmask = 0, bmask = 0, amask = 0;  // the format a target must have
     int copy = 0;                                 // CopyKind of the opaque runs
+    bool one_a_row = false;                       // runs[y] is row y's one run; rows before top and from
+    int top = 0, bottom = 0;                      // bottom on have none
     std::unique_ptr<Uint32[]> first;              // h + 1 entries: opaque runs
     std::unique_ptr<Run[]> runs;
     std::unique_ptr<Uint8[]> pixels;
@@ -56,16 +61,6 @@ struct KOR_FrameRuns {
 };
 
 namespace {
-
-// Whether SDL's own RLE blit copies 4-byte pixels as fast as the runs do:
-// classic SDL 1.2 does (its string copies suit long runs of 4-byte pixels,
-// not those of 2-byte pixels); sdl12-compat, which reports itself as 1.2.50
-// or later, draws an RLE frame no faster than a plain colour-key blit.
-bool rle_copies_fast()
-{
-    const SDL_version* v = SDL_Linked_Version();
-    return v->major == 1 && v->minor == 2 && v->patch < 50;
-}
 
 // The copy kind for runs of these lengths (in bytes).
 int copy_kind(const Run* runs, size_t count, int bpp)
@@ -106,26 +101,76 @@ KOR_FrameRuns* new_runs(int w, int h, int bpp, size_t count, size_t opaque, size
     return out.release();
 }
 
-// A keyed frame: its pixels that are not the key, as they are.
-KOR_FrameRuns* keyed_runs(SDL_Surface* frame)
+// Lays the runs out one a row when no row holds more than one, so that a
+// draw reads row y's run at runs[y] instead of looking up where it starts:
+// what most sprites are (a figure, a disc, a block). Leaves them as they
+// are when a row holds two or more, or when memory runs out.
+void one_run_a_row(KOR_FrameRuns* out)
 {
-    const int bpp = frame->format->BytesPerPixel;
+    const int h = out->h;
+    const Uint32* first = out->first.get();
+    int top = -1, bottom = 0;
+    for (int y = 0; y < h; y++) {
+        const Uint32 count = first[y + 1] - first[y];
+        if (count > 1) return;
+        if (count == 1 && top < 0) top = y;
+        if (count == 1) bottom = y + 1;
+    }
+    const Uint32 count = first[h];
+    std::unique_ptr<Run[]> rows(new (std::nothrow) Run[(size_t)h]);
+    if (rows == NULL) return;
+    Uint32 offset = 0;
+    for (int y = 0; y < h; y++) {
+        if (first[y + 1] > first[y]) {
+            rows[y] = out->runs[first[y]];
+            offset = rows[y].offset + (Uint32)rows[y].length * (Uint32)out->bpp;
+        } else {
+            rows[y] = {0, 0, offset};
+        }
+        out->first[y] = (Uint32)y;
+    }
+    out->first[h] = (Uint32)h;
+    out->bytes += ((size_t)h - (count > 0 ? count : 1)) * sizeof(Run);
+    out->runs = std::move(rows);
+    out->one_a_row = true;
+    out->top = top < 0 ? 0 : top;
+    out->bottom = bottom;
+}
+
+// Calls put(start, length) for each run of pixels of row (w pixels of Bpp
+// bytes) that are not key, from the left: the same scan counts a frame's
+// runs and then fills them.
+template <int Bpp, typename Put>
+inline void each_unkeyed_run(const Uint8* row, int w, Uint32 key, Put put)
+{
+    auto keyed = [key](const Uint8* p) { return KOR_PixelValue(p, Bpp) == key; };
+    int x = 0;
+    while (x < w) {
+        while (x < w && keyed(row + (size_t)x * Bpp)) x++;
+        int start = x;
+        while (x < w && !keyed(row + (size_t)x * Bpp)) x++;
+        if (x > start) put(start, x - start);
+    }
+}
+
+// A keyed frame of Bpp bytes a pixel: its pixels that are not the key, as
+// they are.
+template <int Bpp>
+KOR_FrameRuns* keyed_runs_of(SDL_Surface* frame)
+{
     const Uint32 key = frame->format->colorkey;
     const int w = frame->w, h = frame->h;
+    auto row_at = [frame](int y) { return (const Uint8*)frame->pixels + (size_t)y * frame->pitch; };
     // Count first, then fill: one pass for the sizes, one for the data.
     size_t count = 0, opaque = 0;
     for (int y = 0; y < h; y++) {
-        const Uint8* row = (const Uint8*)frame->pixels + (size_t)y * frame->pitch;
-        bool in_run = false;
-        for (int x = 0; x < w; x++) {
-            bool keep = KOR_PixelValue(row + (size_t)x * bpp, bpp) != key;
-            if (keep && !in_run) count++;
-            if (keep) opaque++;
-            in_run = keep;
-        }
+        each_unkeyed_run<Bpp>(row_at(y), w, key, [&](int, int length) {
+            count++;
+            opaque += (size_t)length;
+        });
     }
-    if (opaque * bpp > 0xFFFFFFFFu) return NULL;
-    KOR_FrameRuns* out = new_runs(w, h, bpp, count, opaque, 0, false);
+    if (opaque * Bpp > 0xFFFFFFFFu) return NULL;
+    KOR_FrameRuns* out = new_runs(w, h, Bpp, count, opaque, 0, false);
     if (out == NULL) return NULL;
     out->rmask = frame->format->Rmask;
     out->gmask = frame->format->Gmask;
@@ -134,23 +179,28 @@ KOR_FrameRuns* keyed_runs(SDL_Surface* frame)
     Uint32 n = 0, offset = 0;
     for (int y = 0; y < h; y++) {
         out->first[y] = n;
-        const Uint8* row = (const Uint8*)frame->pixels + (size_t)y * frame->pitch;
-        int x = 0;
-        while (x < w) {
-            while (x < w && KOR_PixelValue(row + (size_t)x * bpp, bpp) == key) x++;
-            int start = x;
-            while (x < w && KOR_PixelValue(row + (size_t)x * bpp, bpp) != key) x++;
-            if (x > start) {
-                size_t bytes = (size_t)(x - start) * bpp;
-                memcpy(out->pixels.get() + offset, row + (size_t)start * bpp, bytes);
-                out->runs[n++] = {(Uint16)start, (Uint16)(x - start), offset};
-                offset += (Uint32)bytes;
-            }
-        }
+        const Uint8* row = row_at(y);
+        each_unkeyed_run<Bpp>(row, w, key, [&](int start, int length) {
+            size_t bytes = (size_t)length * Bpp;
+            memcpy(out->pixels.get() + offset, row + (size_t)start * Bpp, bytes);
+            out->runs[n++] = {(Uint16)start, (Uint16)length, offset};
+            offset += (Uint32)bytes;
+        });
     }
     out->first[h] = n;
-    out->copy = copy_kind(out->runs.get(), n, bpp);
+    out->copy = copy_kind(out->runs.get(), n, Bpp);
+    one_run_a_row(out);
     return out;
+}
+
+// A keyed frame of 2 to 4 bytes a pixel, read at its own pixel size.
+KOR_FrameRuns* keyed_runs(SDL_Surface* frame)
+{
+    switch (frame->format->BytesPerPixel) {
+    case 2: return keyed_runs_of<2>(frame);
+    case 3: return keyed_runs_of<3>(frame);
+    default: return keyed_runs_of<4>(frame);
+    }
 }
 
 // A pixel k of a window that is not one of its translucent pixels: it keeps
@@ -311,6 +361,7 @@ KOR_FrameRuns* alpha_runs(SDL_Surface* frame, const SDL_PixelFormat* target)
     out->first[h] = n;
     out->wfirst[h] = window;
     out->copy = copy_kind(out->runs.get(), n, bpp);
+    one_run_a_row(out);
     return out;
 }
 
@@ -328,7 +379,7 @@ KOR_FrameRuns* make_runs(SDL_Surface* frame, const SDL_PixelFormat* target)
             return NULL;
         }
         int bpp = f->BytesPerPixel;
-        if (bpp < 2 || bpp > 4 || (bpp == 4 && rle_copies_fast())) return NULL;
+        if (bpp < 2 || bpp > 4) return NULL;
     }
     if (SDL_MUSTLOCK(frame) && SDL_LockSurface(frame) < 0) return NULL;
     KOR_FrameRuns* out = alpha ? alpha_runs(frame, target) : keyed_runs(frame);
@@ -379,14 +430,28 @@ inline void copy_run(Uint8* to, const Uint8* from, size_t n)
     }
 }
 
+// One run clipped to columns left to right - 1, onto row (the target's
+// pixel under column left).
+template <int Bpp, int Copy>
+inline void copy_clipped_run(Uint8* row, const Uint8* pixels, const Run& run, int left, int right)
+{
+    int x0 = run.x, x1 = x0 + run.length;
+    Uint32 offset = run.offset;
+    if (x0 < left) {
+        offset += (Uint32)((left - x0) * Bpp);
+        x0 = left;
+    }
+    if (x1 > right) x1 = right;
+    if (x0 < x1) copy_run<Copy>(row + (size_t)(x0 - left) * Bpp, pixels + offset, (size_t)(x1 - x0) * Bpp);
+}
+
 // The opaque runs of rows b.sy to b.sy + b.h - 1, clipped to columns b.sx
 // to b.sx + b.w - 1, onto row (the target's pixel under the block's top-left
-// corner). Everything the loop reads is held locally, as memcpy could write
-// anywhere as far as the compiler knows.
-template <int Copy>
+// corner), Bpp bytes a pixel. Everything the loop reads is held locally, as
+// memcpy could write anywhere as far as the compiler knows.
+template <int Bpp, int Copy>
 void copy_runs(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KOR_Block& b)
 {
-    const int bpp = runs->bpp;
     const int left = b.sx, right = b.sx + b.w;
     const Uint8* pixels = runs->pixels.get();
     const Run* all = runs->runs.get();
@@ -396,22 +461,60 @@ void copy_runs(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KOR_Block
         // Whole rows: no run needs clipping.
         for (int y = b.sy + 1; y <= b.sy + b.h; y++, row += pitch) {
             for (const Run* end = all + first[y]; run < end; run++) {
-                copy_run<Copy>(row + (size_t)run->x * bpp, pixels + run->offset, (size_t)run->length * bpp);
+                copy_run<Copy>(row + (size_t)run->x * Bpp, pixels + run->offset, (size_t)run->length * Bpp);
             }
         }
         return;
     }
     for (int y = b.sy + 1; y <= b.sy + b.h; y++, row += pitch) {
         for (const Run* end = all + first[y]; run < end; run++) {
-            int x0 = run->x, x1 = x0 + run->length;
-            Uint32 offset = run->offset;
-            if (x0 < left) {
-                offset += (Uint32)((left - x0) * bpp);
-                x0 = left;
-            }
-            if (x1 > right) x1 = right;
-            if (x0 < x1) copy_run<Copy>(row + (size_t)(x0 - left) * bpp, pixels + offset, (size_t)(x1 - x0) * bpp);
+            copy_clipped_run<Bpp, Copy>(row, pixels, *run, left, right);
         }
+    }
+}
+
+// copy_runs for runs laid out one a row: rows without a run above and
+// below are skipped, and each row's run is read at its row.
+template <int Bpp, int Copy>
+void copy_row_runs(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KOR_Block& b)
+{
+    int y0 = b.sy, y1 = b.sy + b.h;
+    if (y0 < runs->top) {
+        row += (ptrdiff_t)(runs->top - y0) * pitch;
+        y0 = runs->top;
+    }
+    if (y1 > runs->bottom) y1 = runs->bottom;
+    const Uint8* pixels = runs->pixels.get();
+    const Run* run = runs->runs.get() + y0;
+    const int left = b.sx, right = b.sx + b.w;
+    if (left == 0 && right == runs->w) {
+        for (int n = y1 - y0; n > 0; n--, run++, row += pitch) {
+            copy_run<Copy>(row + (size_t)run->x * Bpp, pixels + run->offset, (size_t)run->length * Bpp);
+        }
+        return;
+    }
+    for (int n = y1 - y0; n > 0; n--, run++, row += pitch) {
+        copy_clipped_run<Bpp, Copy>(row, pixels, *run, left, right);
+    }
+}
+
+// The opaque runs of the block at Bpp bytes a pixel, by the frame's copy
+// kind and layout.
+template <int Bpp>
+void copy_opaque(const KOR_FrameRuns* runs, Uint8* row, int pitch, const KOR_Block& b)
+{
+    if (runs->one_a_row) {
+        switch (runs->copy) {
+        case COPY_INLINE: copy_row_runs<Bpp, COPY_INLINE>(runs, row, pitch, b); break;
+        case COPY_MEMCPY: copy_row_runs<Bpp, COPY_MEMCPY>(runs, row, pitch, b); break;
+        default: copy_row_runs<Bpp, COPY_MIXED>(runs, row, pitch, b); break;
+        }
+        return;
+    }
+    switch (runs->copy) {
+    case COPY_INLINE: copy_runs<Bpp, COPY_INLINE>(runs, row, pitch, b); break;
+    case COPY_MEMCPY: copy_runs<Bpp, COPY_MEMCPY>(runs, row, pitch, b); break;
+    default: copy_runs<Bpp, COPY_MIXED>(runs, row, pitch, b); break;
     }
 }
 
@@ -453,10 +556,10 @@ bool KOR_DrawRuns(const KOR_FrameRuns* runs, SDL_Surface* dst, const KOR_Block& 
     const int pitch = dst->pitch;
     // The target's pixel under the block's top-left corner.
     Uint8* row = (Uint8*)dst->pixels + (size_t)b.dy * pitch + (size_t)b.dx * runs->bpp;
-    switch (runs->copy) {
-    case COPY_INLINE: copy_runs<COPY_INLINE>(runs, row, pitch, b); break;
-    case COPY_MEMCPY: copy_runs<COPY_MEMCPY>(runs, row, pitch, b); break;
-    default: copy_runs<COPY_MIXED>(runs, row, pitch, b); break;
+    switch (runs->bpp) {
+    case 2: copy_opaque<2>(runs, row, pitch, b); break;
+    case 3: copy_opaque<3>(runs, row, pitch, b); break;
+    default: copy_opaque<4>(runs, row, pitch, b); break;
     }
     if (runs->blend != NULL) draw_windows(runs, row, pitch, b);
     if (lock) SDL_UnlockSurface(dst);

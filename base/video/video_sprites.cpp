@@ -63,6 +63,24 @@ int KOR_Sprite::init(KOR_SpriteBase* base, SDL_Surface* screen)
     return 0;
 }
 
+// The block of a whole w by h source (a frame, the background buffer) at
+// (x, y) on a target whose clip rectangle is clip: where it lies wholly
+// inside, as it is, in one test, which is where a sprite is nearly always;
+// else as KOR_ClipBlock clips it. False when nothing of it is inside.
+static inline bool place_whole(int x, int y, int w, int h, const SDL_Rect& clip, KOR_Block& b)
+{
+    if (x >= clip.x && y >= clip.y && (long long)x + w <= clip.x + clip.w && (long long)y + h <= clip.y + clip.h &&
+        w > 0 && h > 0) {
+        b.sx = b.sy = 0;
+        b.dx = x;
+        b.dy = y;
+        b.w = w;
+        b.h = h;
+        return true;
+    }
+    return KOR_ClipBlock(x, y, w, h, 0, 0, w, h, clip, b);
+}
+
 // Adds a block just written on the target to what changed since the last
 // changed() call.
 void KOR_Sprite::touch(const KOR_Block& b)
@@ -105,8 +123,7 @@ void KOR_Sprite::draw()
     const KOR_SpriteFrame& shown = frames[mFrame];
     SDL_Surface* image = shown.image;
     KOR_Block b;
-    if (mScreen != NULL &&
-        KOR_ClipBlock(mX, mY, image->w, image->h, 0, 0, image->w, image->h, mScreen->clip_rect, b)) {
+    if (mScreen != NULL && place_whole(mX, mY, image->w, image->h, mScreen->clip_rect, b)) {
         // A keyed frame from its runs where it has them (a memcpy a run of
         // opaque pixels, faster there than SDL's RLE blit); anything else,
         // or onto a target of another format, through SDL.
@@ -122,7 +139,7 @@ void KOR_Sprite::clearBG()
     // The saved rectangle, clipped to the target's clip rectangle as it is now.
     const int w = mBackreplacement->w, h = mBackreplacement->h;
     KOR_Block b;
-    if (KOR_ClipBlock(mOldX, mOldY, w, h, 0, 0, w, h, mScreen->clip_rect, b)) {
+    if (place_whole(mOldX, mOldY, w, h, mScreen->clip_rect, b)) {
         KOR_CopyBlock(mBackreplacement, mScreen, b);
         touch(b);
     }
@@ -134,8 +151,15 @@ void KOR_Sprite::updateBG()
     // The buffer's rectangle at the sprite's position, clipped to the
     // target's bounds (not its clip rectangle: a restore clips to that).
     int w = mBackreplacement->w, h = mBackreplacement->h;
+    const SDL_Rect& clip = mBackreplacement->clip_rect;
     KOR_Block b;
-    if (KOR_ClipBlock(0, 0, w, h, mX, mY, mScreen->w, mScreen->h, mBackreplacement->clip_rect, b)) {
+    if (mX >= 0 && mY >= 0 && (long long)mX + w <= mScreen->w && (long long)mY + h <= mScreen->h && clip.x == 0 &&
+        clip.y == 0 && clip.w == w && clip.h == h) {
+        // Wholly inside the target, the buffer's clip rectangle its bounds:
+        // the whole buffer, in one test.
+        b = {mX, mY, 0, 0, w, h};
+        KOR_CopyBlock(mScreen, mBackreplacement, b);
+    } else if (KOR_ClipBlock(0, 0, w, h, mX, mY, mScreen->w, mScreen->h, clip, b)) {
         KOR_CopyBlock(mScreen, mBackreplacement, b);
     }
     mOldX = mX;

@@ -33,7 +33,7 @@ int main(int argc, char* argv[])
         int dir = game.input.held(GP2X_BUTTON_RIGHT) - game.input.held(GP2X_BUTTON_LEFT);
         if (game.flag("--autoplay")) dir = apples[next].rect().centerX() < player.rect().centerX() ? -1 : 1;
         player.set(player.rect().move(BASKET_SPEED * dir, 0).clamp(field));
-        SDL_FillRect(screen, NULL, SDL_MapRGB(screen->format, 30, 60, 110));
+        KOR_FillRect(screen, NULL, SDL_MapRGB(screen->format, 30, 60, 110));
         for (KOR_Sprite& apple : apples) {
             apple.yadd(FALL_SPEED + score / 8);
             bool caught = Sprite_Collide(player, apple, INSET);

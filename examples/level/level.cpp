@@ -77,7 +77,7 @@ int main(int argc, char* argv[])
         }
 
         cam.follow(level, box.x, box.y, box.w, box.h);
-        SDL_FillRect(screen, NULL, SDL_MapRGB(screen->format, 110, 170, 230));
+        KOR_FillRect(screen, NULL, SDL_MapRGB(screen->format, 110, 170, 230));
         level.drawLayer(screen, view, "clouds", cam.x, cam.y);
         level.drawLayer(screen, view, "decor", cam.x, cam.y);
         level.drawLayer(screen, view, "ground", cam.x, cam.y);

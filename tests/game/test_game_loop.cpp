@@ -701,3 +701,88 @@ TEST_F(Loop, ARecordOfManyFlagsReplays)
     KOR_SetLog(KOR_LOG_ALL);
     EXPECT_EQ(frames, 1);
 }
+
+namespace {
+
+// A whole frame drawn 5 ms of the tick clock after the one before, the loop
+// at --fps fps: the SDL_Flip calls made by each of 12 frames of the loop and
+// its end, with KOR_PRESENT_HZ as given (null: unset), and the output.
+struct Flips {
+    std::vector<int> per_frame;
+    std::string out;
+};
+
+Flips flips_of_loop(SDL_Surface* screen, const char* fps, const char* hz)
+{
+    if (hz != NULL) setenv("KOR_PRESENT_HZ", hz, 1);
+    else unsetenv("KOR_PRESENT_HZ");
+    Argv a({"--frames", "12", "--fps", fps});
+    KOR_Engine engine;
+    KOR_Loop game;
+    StdoutCapture cap;
+    game.init(a.argc(), a.argv(), engine, screen);
+    Flips f;
+    int before = seams::state().flip_calls;
+    bool first = true;
+    while (game.frame()) {
+        if (!first) f.per_frame.push_back(seams::state().flip_calls - before);
+        first = false;
+        before = seams::state().flip_calls;
+        seams::set_clock(seams::state().clock_ms + 5);
+        SDL_FillRect(screen, NULL, (Uint32)game.frameNumber());
+    }
+    f.per_frame.push_back(seams::state().flip_calls - before);
+    game.end();
+    f.out = cap.finish();
+    unsetenv("KOR_PRESENT_HZ");
+    return f;
+}
+
+}  // namespace
+
+TEST_F(Loop, OnSdl12CompatAnUnpacedLoopPresentsWholeFramesAtTheDisplaysRateAndItsLastOne)
+{
+    const bool compat = SDL_Linked_Version()->patch >= 50;
+    const std::vector<int> every(12, 1);
+    // 60 a second: a frame 20 ms after the last present is shown, those
+    // 5, 10 and 15 ms after it are held back; the last is always shown.
+    const std::vector<int> at60 = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1};
+    // 100 a second: every second frame (10 ms apart).
+    const std::vector<int> at100 = {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 1};
+    struct Case {
+        const char* fps;
+        const char* hz;  // KOR_PRESENT_HZ; null: unset
+        std::vector<int> on_compat;
+    };
+    const std::vector<Case> cases = {
+        // Unpaced: held to 60 a second unless the player says otherwise.
+        {"0", NULL, at60},
+        {"0", "60", at60},
+        {"0", "100", at100},
+        {"0", "0", every},
+        // Paced at any rate: every frame (a 120 or 144 Hz display shows
+        // them), unless the player holds them to a slower rate.
+        {"200", NULL, every},
+        {"60", NULL, every},
+        {"200", "60", at60},
+        {"200", "0", every},
+        {"60", "60", every},
+    };
+    for (const Case& c : cases) {
+        Flips f = flips_of_loop(screen, c.fps, c.hz);
+        EXPECT_EQ(f.per_frame, compat ? c.on_compat : every) << "--fps " << c.fps << " KOR_PRESENT_HZ " << (c.hz ? c.hz : "unset");
+        EXPECT_EQ(count_of(f.out, "KOR_PRESENT_HZ"), 0) << f.out;
+    }
+    // A rate outside 0 to 1000 is ignored with a Warning (on sdl12-compat,
+    // the only implementation that reads it).
+    for (const char* fps : {"0", "200"}) {
+        for (const char* bad : {"-1", "1001", "fast", ""}) {
+            Flips f = flips_of_loop(screen, fps, bad);
+            EXPECT_EQ(f.per_frame, !compat ? every : std::string(fps) == "0" ? at60 : every) << fps << " " << bad;
+            const std::string warning = std::string("*KOR_Loop.init: Warning: KOR_PRESENT_HZ '") + bad +
+                                        "' is not a rate from 0 to 1000: ignored\n";
+            EXPECT_EQ(count_of(f.out, warning), compat ? 1 : 0) << f.out;
+            EXPECT_EQ(count_of(f.out, "KOR_PRESENT_HZ"), compat ? 1 : 0) << f.out;
+        }
+    }
+}

@@ -23,6 +23,23 @@ using kor_test::StartsWith;
 using kor_test::StdoutCapture;
 using kor_test::TempDir;
 
+namespace {
+
+// Loads text as a record file and expects it refused with one line naming
+// the file and then reason; r is what the load left.
+void expect_refused(const TempDir& d, const std::string& text, const std::string& reason, KOR_Replay& r)
+{
+    SCOPED_TRACE(reason);
+    d.write("r", text);
+    StdoutCapture cap;
+    EXPECT_EQ(r.load(d.file("r").c_str()), 1);
+    const std::vector<std::string> out = lines(cap.finish());
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_THAT(out[0], StartsWith("*KOR_Replay.load: ERROR replay file '" + d.file("r") + "' " + reason)) << out[0];
+}
+
+}  // namespace
+
 TEST(ReplayFile, WhatIsNoRecordIsRefusedWithALine)
 {
     TempDir d;
@@ -50,15 +67,8 @@ TEST(ReplayFile, WhatIsNoRecordIsRefusedWithALine)
         {head + "end one\n", "line 4: malformed end line"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.second);
-        d.write("r", c.first);
         KOR_Replay r;
-        StdoutCapture cap;
-        EXPECT_EQ(r.load(d.file("r").c_str()), 1);
-        const std::vector<std::string> out = lines(cap.finish());
-        ASSERT_EQ(out.size(), 1u);
-        const std::string want = "*KOR_Replay.load: ERROR replay file '" + d.file("r") + "' " + c.second;
-        EXPECT_THAT(out[0], StartsWith(want)) << out[0];
+        expect_refused(d, c.first, c.second, r);
         EXPECT_TRUE(r.frames.empty());
     }
     // Larger than the limit (a sparse file), a directory, nothing at all.
@@ -169,14 +179,8 @@ TEST(ReplayRecord, MalformedHeaderLinesAreRefusedWithTheirLine)
         {seeded + "10 0 0 0 0\n", "line 6: no end line"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.second);
-        d.write("r", c.first);
         KOR_Replay r;
-        StdoutCapture cap;
-        EXPECT_EQ(r.load(d.file("r").c_str()), 1);
-        const std::vector<std::string> out = lines(cap.finish());
-        ASSERT_EQ(out.size(), 1u);
-        EXPECT_THAT(out[0], StartsWith("*KOR_Replay.load: ERROR replay file '" + d.file("r") + "' " + c.second)) << out[0];
+        expect_refused(d, c.first, c.second, r);
         EXPECT_TRUE(r.options.empty());
         EXPECT_EQ(r.seed, 0u);
     }

@@ -211,6 +211,13 @@ void __wrap_SDL_UpdateRects(SDL_Surface* screen, int count, SDL_Rect* rects)
     __real_SDL_UpdateRects(screen, count, rects);
 }
 
+int __real_SDL_Flip(SDL_Surface* screen);
+int __wrap_SDL_Flip(SDL_Surface* screen)
+{
+    state().flip_calls++;
+    return __real_SDL_Flip(screen);
+}
+
 Uint32 __real_SDL_GetTicks(void);
 Uint32 __wrap_SDL_GetTicks(void)
 {

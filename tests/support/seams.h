@@ -52,6 +52,8 @@ struct State {
     // SDL_UpdateRects: every rectangle passed, in order, and the calls
     int update_rects_calls = 0;
     std::vector<SDL_Rect> updated_rects;
+    // SDL_Flip: the calls
+    int flip_calls = 0;
     // Virtual tick clock, for the thread that switched it on; SDL_GetTicks
     // and SDL_Delay calls on that thread are counted
     bool clock_virtual = false;

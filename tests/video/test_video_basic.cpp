@@ -12,6 +12,7 @@
 #include <SDL_image.h>
 
 #include "kor_expect.h"
+#include "block_fixture.h"
 #include "kor_test.h"
 #include "video/video_basic.h"
 
@@ -92,14 +93,19 @@ protected:
         seams::reset();
     }
 
-    // A record holding the fixture, loaded without logging.
-    KOR_Surface loaded(int x, int y)
+    // A record holding the fixture, loaded without logging; converted to
+    // the display's format when asked (then drawn by the toolkit's own row
+    // copy instead of SDL's blit).
+    KOR_Surface loaded(int x, int y, bool converted = false)
     {
         KOR_Surface s;
         s.x = x;
         s.y = y;
         s.surface = KOR_SurfaceLoad(png.c_str());
         EXPECT_NE(s.surface, nullptr) << png;
+        if (converted) {
+            EXPECT_EQ(s.convert(), 0);
+        }
         return s;
     }
 
@@ -222,9 +228,12 @@ TEST_F(Surface, WholeImageIsClippedAtEveryEdge)
         {320, 0, kNothing},
         {0, 240, kNothing},
     };
-    for (const Case& c : cases) {
-        std::string where = "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")";
-        KOR_Surface s = loaded(c.x, c.y);
+    for (int k = 0; k < 2 * (int)cases.size(); k++) {
+        const Case& c = cases[(size_t)k / 2];
+        const bool converted = k % 2 == 1;
+        std::string where = "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")" +
+                            (converted ? ", display format" : "");
+        KOR_Surface s = loaded(c.x, c.y, converted);
         kor_test::fill(screen, kFill);
         StdoutCapture cap;
         s.draw(screen);
@@ -279,17 +288,24 @@ TEST_F(Surface, RectangleBlitCopiesTheBlockAskedFor)
         {INT_MAX, INT_MAX, INT_MAX, INT_MAX, 0, 0, kNothing},
         {INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0, kNothing},
     };
+    // As loaded (SDL's blit) and in the display's format (the row copy).
     SDL_Surface* img = KOR_SurfaceLoad(png.c_str());
     ASSERT_NE(img, nullptr);
-    for (const Case& c : cases) {
-        std::string args = "x=" + std::to_string(c.x) + " y=" + std::to_string(c.y) + " w=" + std::to_string(c.w) +
-                           " h=" + std::to_string(c.h) + " x2=" + std::to_string(c.x2) + " y2=" + std::to_string(c.y2);
-        kor_test::fill(screen, kFill);
-        StdoutCapture cap;
-        ZUL_SurfaceDraw(screen, img, c.x, c.y, c.w, c.h, c.x2, c.y2);
-        EXPECT_EQ(cap.finish(), "") << args;
-        expect_pixels(screen, block_on_fill(c.want), args);
+    SDL_Surface* same = SDL_DisplayFormat(img);
+    ASSERT_NE(same, nullptr);
+    for (SDL_Surface* from : {img, same}) {
+        for (const Case& c : cases) {
+            std::string args = "x=" + std::to_string(c.x) + " y=" + std::to_string(c.y) + " w=" +
+                               std::to_string(c.w) + " h=" + std::to_string(c.h) + " x2=" + std::to_string(c.x2) +
+                               " y2=" + std::to_string(c.y2) + (from == same ? ", display format" : "");
+            kor_test::fill(screen, kFill);
+            StdoutCapture cap;
+            ZUL_SurfaceDraw(screen, from, c.x, c.y, c.w, c.h, c.x2, c.y2);
+            EXPECT_EQ(cap.finish(), "") << args;
+            expect_pixels(screen, block_on_fill(c.want), args);
+        }
     }
+    SDL_FreeSurface(same);
     SDL_FreeSurface(img);
 }
 
@@ -626,35 +642,7 @@ TEST_F(Surface, ImageFilesCutShortLoadOrFailCleanly)
 // Blocks copied out of an image (KOR_SurfaceCopy)
 // ---------------------------------------------------------------------------
 
-namespace {
-
-const RGB kMagenta = {255, 0, 255};
-
-// Every pixel its own colour; (0, 0) magenta for the key.
-const int kW = 9, kH = 5;
-RGB pixel_rgb(int x, int y)
-{
-    if (x == 0 && y == 0) return kMagenta;
-    return {20 * x + 10, 40 * y + 15, 99};
-}
-
-Image fixture(int alpha_at_1_1 = 255)
-{
-    Image img(kW, kH);
-    for (int y = 0; y < kH; y++)
-        for (int x = 0; x < kW; x++) img.set(x, y, pixel_rgb(x, y));
-    img.set(1, 1, pixel_rgb(1, 1), alpha_at_1_1);
-    return img;
-}
-
-SDL_Surface* load_png(const TempDir& d, const Image& img, bool rgba)
-{
-    std::string path = d.file(rgba ? "rgba.png" : "rgb.png");
-    if (!(rgba ? img.save_png_rgba(path) : img.save_png(path))) return nullptr;
-    return IMG_Load(path.c_str());
-}
-
-}  // namespace
+using namespace kor_test::blocks;
 
 TEST(SurfaceCopy, ABlockKeepsFormatPaletteKeyAndAlpha)
 {

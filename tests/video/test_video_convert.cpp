@@ -10,6 +10,7 @@
 #include <SDL_image.h>
 
 #include "kor_expect.h"
+#include "block_fixture.h"
 #include "kor_test.h"
 #include "video/video_basic.h"
 
@@ -26,31 +27,7 @@ using kor_test::TempDir;
 
 namespace {
 
-const RGB kMagenta = {255, 0, 255};
-
-// Every pixel its own colour; (0, 0) magenta for the key.
-const int kW = 9, kH = 5;
-RGB pixel_rgb(int x, int y)
-{
-    if (x == 0 && y == 0) return kMagenta;
-    return {20 * x + 10, 40 * y + 15, 99};
-}
-
-Image fixture(int alpha_at_1_1 = 255)
-{
-    Image img(kW, kH);
-    for (int y = 0; y < kH; y++)
-        for (int x = 0; x < kW; x++) img.set(x, y, pixel_rgb(x, y));
-    img.set(1, 1, pixel_rgb(1, 1), alpha_at_1_1);
-    return img;
-}
-
-SDL_Surface* load_png(const TempDir& d, const Image& img, bool rgba)
-{
-    std::string path = d.file(rgba ? "rgba.png" : "rgb.png");
-    if (!(rgba ? img.save_png_rgba(path) : img.save_png(path))) return nullptr;
-    return IMG_Load(path.c_str());
-}
+using namespace kor_test::blocks;
 
 class SurfaceConvert : public ::testing::TestWithParam<int> {
 protected:

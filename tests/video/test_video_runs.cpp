@@ -27,7 +27,7 @@ const int kTargetW = 160, kTargetH = 120;
 // Frames whose keyed pixels make different runs: around a disc (runs at
 // both ends of a row), stripes of every width from 1 (runs that start and
 // end the row, single pixels), rows wholly keyed and wholly opaque, a frame
-// with no key pixel and one with nothing but key pixels.
+// with no key pixel and one with nothing but key pixels, and one run a row.
 struct Fixture {
     const char* name;
     Image image;
@@ -89,6 +89,18 @@ std::vector<Fixture> fixtures()
     for (int x = 20; x < 35; x++) mixed.set(x, 3, shade(x, 3));
     for (int x = 0; x < mixed.w; x++) mixed.set(x, 4, x % 9 == 4 ? kKey : shade(x, 4));
     out.push_back({"mixed", mixed});
+
+    // One run a row, or none (the first, a middle and the last two rows),
+    // of every length class at every depth (1 pixel to a whole row of 160
+    // bytes at 4), each starting elsewhere: drawn from the runs laid out a
+    // row each.
+    const int lengths[] = {0, 1, 2, 3, 5, 8, 9, 16, 17, 24, 0, 33, 40, 31, 0, 0};
+    Image rows(40, 16, kKey);
+    for (int y = 0; y < rows.h; y++) {
+        const int length = lengths[y], x0 = (y * 7) % (rows.w - length + 1);
+        for (int x = x0; x < x0 + length; x++) rows.set(x, y, shade(x, y));
+    }
+    out.push_back({"rows", rows});
     return out;
 }
 

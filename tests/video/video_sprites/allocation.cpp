@@ -45,8 +45,8 @@ void expect_none(const Allocations& a, const char* what)
 
 // Three keyed frames of 40 ms, one without a key and one with alpha (drawn
 // from its runs, blended), on a display of the parameter's bits per pixel:
-// at 32 classic SDL draws keyed frames with its RLE blit, at 16 the sprite
-// draws them from their runs.
+// the sprite draws the keyed frames from their runs, the frame without a
+// key through SDL's blit.
 class SpriteAllocation : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
