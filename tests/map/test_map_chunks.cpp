@@ -259,6 +259,46 @@ TEST_F(MapChunks, MemoryStaysWithinTheBudgetAndABudgetSmallerThanAViewDrawsLive)
     }
 }
 
+TEST_F(MapChunks, TheProcessHoldsNoMoreThanTheBudgetForTheComposite)
+{
+    // The resident memory a scroll over a map of 13 x 13 chunks (42 MiB of
+    // them at 32 bits) adds to that of its load and first draw, each in a
+    // child of its own: within a budget of 16 chunks and a margin, and far
+    // more with a budget that holds them all, so that the measure sees it.
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's quarantine keeps the dropped chunks resident";
+#endif
+    const int N = 200;
+    const std::string path = dir.write("big.tmx", map_head(N, N, T, T) + tiles() +
+                                                      layer(1, "ground", N, N, gids(N, N, 1, 12, 1, false, 0)) + "</map>\n");
+    auto grown_kb = [&](long budget, bool scroll) {
+        kor_test::Limited r = kor_test::run_limited([&] {
+            KOR_Map map;
+            if (map.LoadTMX(path.c_str()) != 0) return 1;
+            map.cache_budget = budget;
+            SDL_Surface* s = SDL_GetVideoSurface();
+            map.draw(s, 0, 0);
+            if (scroll)
+                for (int y = 0; y < N * T; y += 200)
+                    for (int x = 0; x < N * T; x += 250) map.draw(s, x, y);
+            const bool within = map.cacheBytes() <= (size_t)budget;
+            map.free();
+            return within ? 0 : 2;
+        });
+        EXPECT_EQ(r.signal, 0) << r.out;
+        EXPECT_EQ(r.status, 0) << r.out;
+        return r.grown_kb;
+    };
+    const long budget = 16 * (long)chunk_bytes(), margin_kb = 1024 + budget / 1024 / 10;
+    const long first_draw = grown_kb(budget, false);
+    const long bounded = grown_kb(budget, true) - first_draw;
+    const long unbounded = grown_kb(64L << 20, true) - first_draw;
+    EXPECT_LE(bounded, budget / 1024 + margin_kb);
+    EXPECT_GT(unbounded, 2 * (budget / 1024 + margin_kb));
+    printf("the composite's resident growth: %ld KiB within a budget of %ld KiB, %ld KiB with every chunk kept\n",
+           bounded, budget / 1024, unbounded);
+}
+
 TEST_F(MapChunks, AChangeOfWhatTheLayersDrawsReadShowsOnTheNextDraw)
 {
     // Each change is made to both maps after the cached one has made its
