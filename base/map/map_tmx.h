@@ -403,7 +403,9 @@ public:
     // Draws every visible layer, in order (tile layers, image layers and
     // object layers' tile objects), with world pixel (camera_x, camera_y)
     // at the target's top-left corner, clipped to the target's clip
-    // rectangle; only the tiles in view are drawn.
+    // rectangle; only the tiles in view are drawn. Into a target of the
+    // display's format the bottom static layers come from their composite
+    // (cache_budget, map_draw.h), with the pixels of their live draw.
     void draw(SDL_Surface* target, int camera_x, int camera_y);
     // The same into the view rectangle (x, y, w, h) of the target (clipped to
     // it and to the target): world pixel (camera_x, camera_y) lies at the
@@ -419,8 +421,12 @@ public:
     // it moves, an icon): gid with its flip flags, an animated tile at the
     // frame due at anim_time, with its image's top-left corner at (x, y) of
     // the target, clipped to the target's clip rectangle; gid 0 or one
-    // beyond every tileset draws nothing. A flipped tile is copied on its
-    // first draw (the copy is the map's, released by free()).
+    // beyond every tileset draws nothing. The tile is drawn as a layer of
+    // opacity 1 without a tint shows it, from a copy made on its first
+    // draw when no layer shows it so (the map's, released by free(), made
+    // as setGid makes one and counted against the same limits); one that
+    // cannot be made draws nothing, after one ERROR line
+    // ("*KOR_Map.drawTile: ERROR ...").
     void drawTile(uint32_t gid, SDL_Surface* target, int x, int y);
     // The bytes the composite of the static layers holds now (at most
     // cache_budget).

@@ -11,6 +11,7 @@
 #include "internal/map_cache.h"
 #include "kor_expect.h"
 #include "kor_test.h"
+#include "map/map_collide.h"
 #include "map/map_tmx.h"
 #include "map_fixture.h"
 
@@ -128,6 +129,8 @@ TEST_F(MapEdit, ASetTileShowsAsTheSameMapLoadedWithIt)
             map.anim_time = 0;
             make_every_chunk(map);
             ASSERT_EQ(map.cacheBytes(), 6 * chunk_bytes()) << what;
+            KOR_MapCollision walls;  // made before the tile is set
+            ASSERT_EQ(walls.init(map, "solid", {"ground"}), 0);
             {
                 kor_test::StdoutCapture log;
                 ASSERT_EQ(map.setGid(e.layer, e.cx, e.cy, e.gid), 0) << what;
@@ -137,6 +140,9 @@ TEST_F(MapEdit, ASetTileShowsAsTheSameMapLoadedWithIt)
             const int wx = e.cx * T + 3, wy = e.cy * T + 5;
             EXPECT_EQ(map.gidAt(e.layer, wx, wy), e.gid) << what;
             EXPECT_EQ(map.solidAt(e.layer, "solid", wx, wy, 1, 1), fresh.solidAt(e.layer, "solid", wx, wy, 1, 1)) << what;
+            KOR_MapCollision fresh_walls;
+            ASSERT_EQ(fresh_walls.init(fresh, "solid", {"ground"}), 0);
+            EXPECT_EQ(walls.solidAt(wx, wy), fresh_walls.solidAt(wx, wy)) << what;
             for (long time : {0L, 150L, 250L}) {
                 map.anim_time = fresh.anim_time = time;
                 for (auto& v : kViews)
