@@ -31,6 +31,18 @@ namespace {
 
 class Map : public MapTest {};
 
+// Loads the map file at path in a child process of a minute at most, and
+// frees it: the status of the load.
+Limited load_in_child(const std::string& path)
+{
+    return run_limited([&] {
+        KOR_Map map;
+        int status = map.LoadTMX(path.c_str());
+        map.free();
+        return status;
+    }, 60);
+}
+
 // ---------------------------------------------------------------------------
 // What a load reads
 // ---------------------------------------------------------------------------
@@ -403,12 +415,7 @@ TEST_F(Map, TheImagesOfALoadAreHeldToAPixelBudget)
                       " opacity=\"" + std::to_string(1.0 - i * 0.05) + "\"");
     text += "</map>\n";
     std::string path = dir.write("m.tmx", text);
-    Limited r = run_limited([&] {
-        KOR_Map map;
-        int status = map.LoadTMX(path.c_str());
-        map.free();
-        return status;
-    }, 60);
+    Limited r = load_in_child(path);
     EXPECT_EQ(r.signal, 0) << r.out;
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(r.out, "*KOR_Map.LoadTMX: ERROR " + path + ": its tiles' images come to more than 33554432 pixels\n");
@@ -438,19 +445,9 @@ TEST_F(Map, TheRunsAlphaTilesAreDrawnFromCountAgainstThePixelBudget)
                layer(1, "l", shown, 1, g) + "</map>\n";
     };
     std::string two = dir.write("two.tmx", text(2)), three = dir.write("three.tmx", text(3));
-    Limited r = run_limited([&] {
-        KOR_Map map;
-        int status = map.LoadTMX(two.c_str());
-        map.free();
-        return status;
-    }, 60);
+    Limited r = load_in_child(two);
     EXPECT_EQ(r.status, 0) << r.out;
-    r = run_limited([&] {
-        KOR_Map map;
-        int status = map.LoadTMX(three.c_str());
-        map.free();
-        return status;
-    }, 60);
+    r = load_in_child(three);
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(r.out, "*KOR_Map.LoadTMX: ERROR " + three + ": its tiles' images come to more than 33554432 pixels\n");
     // The budget at 4 bytes a pixel (128 MiB), and what the decoder and the

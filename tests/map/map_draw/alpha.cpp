@@ -38,6 +38,16 @@ RGB ramp_colour(int t, int x, int y)
     return {(30 + t * 50 + x * 9) % 256, (200 - y * 11 + t * 17) % 256, (x * y * 3 + 60) % 256};
 }
 
+// The four tiles side by side, the tileset's image.
+Image ramp_tileset()
+{
+    Image set(kTiles * T, T);
+    for (int t = 0; t < kTiles; t++)
+        for (int y = 0; y < T; y++)
+            for (int x = 0; x < T; x++) set.set(t * T + x, y, ramp_colour(t, x, y), ramp_alpha(t, x, y));
+    return set;
+}
+
 // The tile t as an image of its own, its alpha scaled by a layer's
 // opacity (out of 255) as the map fades a tile.
 Image tile_image(int t, int opacity)
@@ -85,11 +95,7 @@ std::vector<Uint32> drawn_by_map(KOR_Map& map, SDL_Surface* screen)
 
 TEST_F(MapDrawAlpha, AlphaTilesArePixelForPixelAlphaSpritesAtEveryDepth)
 {
-    Image set(kTiles * T, T);
-    for (int t = 0; t < kTiles; t++)
-        for (int y = 0; y < T; y++)
-            for (int x = 0; x < T; x++) set.set(t * T + x, y, ramp_colour(t, x, y), ramp_alpha(t, x, y));
-    ASSERT_TRUE(set.save_png_rgba(dir.file("ramp.png")));
+    ASSERT_TRUE(ramp_tileset().save_png_rgba(dir.file("ramp.png")));
     struct Look {
         const char* opacity;
         int alpha;
@@ -110,11 +116,7 @@ TEST_F(MapDrawAlpha, AlphaTilesArePixelForPixelAlphaSpritesAtEveryDepth)
 
 TEST_F(MapDrawAlpha, TheFaintAlphaThresholdLeavesOutAMapsFaintestPixelsAtSixteenBits)
 {
-    Image set(kTiles * T, T);
-    for (int t = 0; t < kTiles; t++)
-        for (int y = 0; y < T; y++)
-            for (int x = 0; x < T; x++) set.set(t * T + x, y, ramp_colour(t, x, y), ramp_alpha(t, x, y));
-    ASSERT_TRUE(set.save_png_rgba(dir.file("ramp.png")));
+    ASSERT_TRUE(ramp_tileset().save_png_rgba(dir.file("ramp.png")));
     // Pixels of alpha 1 to 15 are not drawn at 16 bits (the default
     // threshold of 16), but are at 32 bits and, at 16, with threshold 0.
     struct Case {
