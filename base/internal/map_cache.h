@@ -89,7 +89,11 @@ struct KOR_MapChunk {
     long long x = 0, y = 0;      // its place, in chunks
     long shown = 0;              // the draw that last showed it
     SDL_Surface* pixels = NULL;  // the layers composited, in the target's format; null: drawn live
-    bool covered = false;        // its pixels do not depend on what lies under the layers
+    // The part of it whose pixels do not depend on what lies under the
+    // layers (x0..x1 - 1, y0..y1 - 1 of its own pixels), which is copied
+    // from pixels; covered: the whole chunk.
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool covered = false;
     bool used = false;           // the slot holds a chunk
 };
 

@@ -8,10 +8,11 @@
 // pixels square of the world in the target's format, which is the
 // display's. A chunk is made when it first comes into view and kept while
 // the map's cache_budget holds it (the chunk shown longest ago goes
-// first). Only a chunk whose pixels do not depend on what lies under the
-// layers is made (every cell of it holds, on one of the layers, an opaque
-// tile that fills the cell) and none that an animated cell of the layers
-// reaches: the others are drawn live, clipped to the chunk. Layers below
+// first). Only the part of a chunk whose pixels do not depend on what lies
+// under the layers is copied (the part inside the layers' cells of which
+// every cell holds, on one of the layers, an opaque tile that fills it),
+// and no chunk that an animated cell of the layers reaches is made: the
+// rest is drawn live, clipped to it. Layers below
 // the run are drawn first (left out when every chunk in view is made that
 // way), layers above it (tile objects, image layers, parallax layers, the
 // layers after the first that is none of these) after. The pixels are the

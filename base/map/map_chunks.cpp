@@ -204,12 +204,16 @@ bool fills_cell(const KOR_Map& m, const KOR_MapVariant* v)
            v->w == m.tilewidth && v->h == m.tileheight;
 }
 
-// Whether every pixel of chunk (kx, ky) is drawn opaque by some layer of
-// the composite: for the layers of one offset, every cell of their grid
-// that the chunk touches holds, on one of them, a tile that fills it.
-bool covered(const KOR_Map& m, const KOR_MapCache& c, const KOR_MapComposite& k, long long kx, long long ky)
+// The part of chunk (kx, ky) whose every pixel some layer of the composite
+// draws opaque, in the chunk's own pixels (x0..x1 - 1, y0..y1 - 1): for
+// the layers of one offset, the chunk's part inside their cells' bounds
+// when every cell of it holds, on one of them, a tile that fills it (the
+// largest such part of any offset); false when there is none.
+bool cover_of(const KOR_Map& m, const KOR_MapCache& c, const KOR_MapComposite& k, long long kx, long long ky,
+              KOR_MapChunk& ch)
 {
     const long long x0 = kx * kSide, y0 = ky * kSide;
+    long long best = 0;
     std::vector<const KOR_MapLayer*> group;
     for (int i = k.first; i < k.last; i++) {
         const KOR_MapLayer& lead = m.layers[(size_t)i];
@@ -222,12 +226,20 @@ bool covered(const KOR_Map& m, const KOR_MapCache& c, const KOR_MapComposite& k,
         }
         if (seen) continue;
         group.clear();
+        long long bx0 = lead.x, by0 = lead.y, bx1 = (long long)lead.x + lead.width, by1 = (long long)lead.y + lead.height;
         for (int j = i; j < k.last; j++) {
             const KOR_MapLayer& o = m.layers[(size_t)j];
-            if (o.visible && o.offset_x == lead.offset_x && o.offset_y == lead.offset_y) group.push_back(&o);
+            if (!o.visible || o.offset_x != lead.offset_x || o.offset_y != lead.offset_y) continue;
+            group.push_back(&o);
+            bx0 = std::min<long long>(bx0, o.x), by0 = std::min<long long>(by0, o.y);
+            bx1 = std::max<long long>(bx1, (long long)o.x + o.width), by1 = std::max<long long>(by1, (long long)o.y + o.height);
         }
-        const long long c0 = floor_div(x0 - lead.offset_x, m.tilewidth), c1 = floor_div(x0 + kSide - 1 - lead.offset_x, m.tilewidth);
-        const long long r0 = floor_div(y0 - lead.offset_y, m.tileheight), r1 = floor_div(y0 + kSide - 1 - lead.offset_y, m.tileheight);
+        // The cells the chunk touches, inside the group's bounds.
+        const long long c0 = std::max(bx0, floor_div(x0 - lead.offset_x, m.tilewidth));
+        const long long c1 = std::min(bx1 - 1, floor_div(x0 + kSide - 1 - lead.offset_x, m.tilewidth));
+        const long long r0 = std::max(by0, floor_div(y0 - lead.offset_y, m.tileheight));
+        const long long r1 = std::min(by1 - 1, floor_div(y0 + kSide - 1 - lead.offset_y, m.tileheight));
+        if (c0 > c1 || r0 > r1) continue;
         bool all = true;
         for (long long r = r0; r <= r1 && all; r++)
             for (long long cc = c0; cc <= c1 && all; cc++) {
@@ -242,9 +254,18 @@ bool covered(const KOR_Map& m, const KOR_MapCache& c, const KOR_MapComposite& k,
                 }
                 all = filled;
             }
-        if (all) return true;
+        if (!all) continue;
+        // Those cells' pixels inside the chunk.
+        const long long px0 = std::max(x0, lead.offset_x + c0 * m.tilewidth) - x0;
+        const long long px1 = std::min(x0 + kSide, lead.offset_x + (c1 + 1) * m.tilewidth) - x0;
+        const long long py0 = std::max(y0, lead.offset_y + r0 * m.tileheight) - y0;
+        const long long py1 = std::min(y0 + kSide, lead.offset_y + (r1 + 1) * m.tileheight) - y0;
+        if ((px1 - px0) * (py1 - py0) <= best) continue;
+        best = (px1 - px0) * (py1 - py0);
+        ch.x0 = (int)px0, ch.y0 = (int)py0, ch.x1 = (int)px1, ch.y1 = (int)py1;
     }
-    return false;
+    ch.covered = best == kSide * kSide;
+    return best > 0;
 }
 
 // The layers of the composite drawn into a new chunk of format f; null when
@@ -291,8 +312,9 @@ int oldest(const KOR_MapComposite& k, bool pixels)
 }
 
 // The slot of chunk (kx, ky), made now when the composite has none:
-// composited when it is covered and no animated cell reaches it (room made
-// in the budget by dropping the chunks shown longest ago), else drawn live.
+// composited when some part of it is covered and no animated cell reaches
+// it (room made in the budget by dropping the chunks shown longest ago),
+// else drawn live.
 int chunk_at(KOR_Map& m, const KOR_MapCache& c, KOR_MapComposite& k, long long kx, long long ky, size_t budget,
              size_t chunk_bytes, size_t most)
 {
@@ -307,8 +329,7 @@ int chunk_at(KOR_Map& m, const KOR_MapCache& c, KOR_MapComposite& k, long long k
     ch.x = kx;
     ch.y = ky;
     ch.used = true;
-    ch.covered = covered(m, c, k, kx, ky);
-    if (ch.covered && k.animated.count({kx, ky}) == 0) {
+    if (cover_of(m, c, k, kx, ky, ch) && k.animated.count({kx, ky}) == 0) {
         while (k.bytes + chunk_bytes > budget) {
             int old = oldest(k, true);
             if (old < 0) break;
@@ -353,14 +374,14 @@ int chunk_at(KOR_Map& m, const KOR_MapCache& c, KOR_MapComposite& k, long long k
     return slot;
 }
 
-// Copies the chunk's part of the clipped view onto the target (which is
-// locked, where it must be).
+// Copies the chunk's covered part, inside the clipped view, onto the target
+// (which is locked, where it must be).
 void copy_chunk(const KOR_MapChunk& ch, SDL_Surface* target, const SDL_Rect& clip, long long ox, long long oy)
 {
     // The chunk's top-left corner on the target, and its part inside clip.
     const long long sx = ox + ch.x * kSide, sy = oy + ch.y * kSide;
-    const long long x0 = std::max<long long>(sx, clip.x), x1 = std::min<long long>(sx + kSide, clip.x + clip.w);
-    const long long y0 = std::max<long long>(sy, clip.y), y1 = std::min<long long>(sy + kSide, clip.y + clip.h);
+    const long long x0 = std::max<long long>(sx + ch.x0, clip.x), x1 = std::min<long long>(sx + ch.x1, clip.x + clip.w);
+    const long long y0 = std::max<long long>(sy + ch.y0, clip.y), y1 = std::min<long long>(sy + ch.y1, clip.y + clip.h);
     if (x0 >= x1 || y0 >= y1) return;
     const int bpp = target->format->BytesPerPixel, from_pitch = ch.pixels->pitch, to_pitch = target->pitch;
     const size_t row = (size_t)(x1 - x0) * bpp;
@@ -373,14 +394,13 @@ void copy_chunk(const KOR_MapChunk& ch, SDL_Surface* target, const SDL_Rect& cli
     }
 }
 
-// The layers of the composite drawn live into the chunk's part of the
-// view, clipped to it.
-void draw_live(KOR_Map& m, const KOR_MapComposite& k, const KOR_MapChunk& ch, SDL_Surface* target, const SDL_Rect& view,
-               const SDL_Rect& clip, int camera_x, int camera_y, long long ox, long long oy)
+// The layers of the composite drawn live into the target's pixels
+// px0..px1 - 1, py0..py1 - 1 of the view, clipped to them.
+void draw_live(KOR_Map& m, const KOR_MapComposite& k, SDL_Surface* target, const SDL_Rect& view, const SDL_Rect& clip,
+               int camera_x, int camera_y, long long px0, long long py0, long long px1, long long py1)
 {
-    const long long sx = ox + ch.x * kSide, sy = oy + ch.y * kSide;
-    const long long x0 = std::max<long long>(sx, clip.x), x1 = std::min<long long>(sx + kSide, clip.x + clip.w);
-    const long long y0 = std::max<long long>(sy, clip.y), y1 = std::min<long long>(sy + kSide, clip.y + clip.h);
+    const long long x0 = std::max<long long>(px0, clip.x), x1 = std::min<long long>(px1, clip.x + clip.w);
+    const long long y0 = std::max<long long>(py0, clip.y), y1 = std::min<long long>(py1, clip.y + clip.h);
     if (x0 >= x1 || y0 >= y1) return;
     const SDL_Rect kept = target->clip_rect;
     SDL_Rect part = {(Sint16)x0, (Sint16)y0, (Uint16)(x1 - x0), (Uint16)(y1 - y0)};
@@ -483,9 +503,19 @@ bool KOR_MapDrawComposite(KOR_Map& m, KOR_MapCache& c, SDL_Surface* target, cons
         if (ch.pixels != NULL) copy_chunk(ch, target, clip, ox, oy);
     }
     if (locked) SDL_UnlockSurface(target);
+    // What the chunks' pixels leave: whole chunks, or the strips around a
+    // chunk's covered part (at the map's edges).
     for (int slot : k.view) {
         const KOR_MapChunk& ch = k.chunks[(size_t)slot];
-        if (ch.pixels == NULL) draw_live(m, k, ch, target, view, clip, camera_x, camera_y, ox, oy);
+        const long long sx = ox + ch.x * kSide, sy = oy + ch.y * kSide;
+        if (ch.pixels == NULL) {
+            draw_live(m, k, target, view, clip, camera_x, camera_y, sx, sy, sx + kSide, sy + kSide);
+        } else if (!ch.covered) {
+            draw_live(m, k, target, view, clip, camera_x, camera_y, sx, sy, sx + kSide, sy + ch.y0);
+            draw_live(m, k, target, view, clip, camera_x, camera_y, sx, sy + ch.y1, sx + kSide, sy + kSide);
+            draw_live(m, k, target, view, clip, camera_x, camera_y, sx, sy + ch.y0, sx + ch.x0, sy + ch.y1);
+            draw_live(m, k, target, view, clip, camera_x, camera_y, sx + ch.x1, sy + ch.y0, sx + kSide, sy + ch.y1);
+        }
     }
     for (size_t i = (size_t)last; i < m.layers.size(); i++)
         if (m.layers[i].visible) m.drawLayer(target, view, (int)i, camera_x, camera_y);

@@ -217,6 +217,29 @@ TEST_F(MapChunks, TheCompositeShowsTheLiveDrawsPixelsForEveryKindOfLayer)
     }
 }
 
+TEST_F(MapChunks, ChunksTheMapCoversInPartAreCompositedWhereItCoversThem)
+{
+    // A map of 20 x 20 cells of 16 pixels: one whole chunk and three that
+    // it covers in part, over an image layer that shows beyond the map; a
+    // view over all four, and one over the map's far corner.
+    const int N = 20;
+    for (int bpp : {16, 32}) {
+        ASSERT_NE(kor_test::open_display(320, 240, bpp), nullptr);
+        const std::string text = map_head(N, N, T, T) + tiles() + glass() +
+                                 " <imagelayer id=\"7\" name=\"back\" repeatx=\"1\" repeaty=\"1\">\n"
+                                 "  <image source=\"alpha.png\" width=\"32\" height=\"32\"/>\n </imagelayer>\n" +
+                                 layer(1, "ground", N, N, gids(N, N, 1, 12, 1, false, 0)) +
+                                 layer(2, "glass", N, N, gids(N, N, 15, 4, 2, true, 2)) + "</map>\n";
+        KOR_Map cached, live;
+        load_pair(text, cached, live);
+        for (auto& p : {std::make_pair(100, 150), std::make_pair(200, 250), std::make_pair(150, 100)})
+            expect_same(cached, live, p.first, p.second, "at " + std::to_string(bpp) + " bits");
+        EXPECT_EQ(cached.cacheBytes(), 4 * chunk_bytes());
+        cached.free();
+        live.free();
+    }
+}
+
 TEST_F(MapChunks, MemoryStaysWithinTheBudgetAndABudgetSmallerThanAViewDrawsLive)
 {
     // A map of 7 x 7 chunks scrolled over in steps that cross chunks'
