@@ -83,6 +83,13 @@ public:
     std::vector<uint32_t> ground(int seed = 1) { return gids(MW, MH, 1, 12, seed, false, 0); }
     std::vector<uint32_t> bigs(int seed = 3) { return gids(MW, MH, 13, 2, seed, false, 3); }
     std::vector<uint32_t> glassy(int seed = 2) { return gids(MW, MH, 15, 4, seed, true, 2); }
+    // An n x n map: opaque ground on every cell and alpha tiles over it,
+    // the layers under given first.
+    std::string ground_and_glass(int n, const std::string& under = "")
+    {
+        return map_head(n, n, T, T) + tiles() + glass() + under + layer(1, "ground", n, n, gids(n, n, 1, 12, 1, false, 0)) +
+               layer(2, "glass", n, n, gids(n, n, 15, 4, 2, true, 2)) + "</map>\n";
+    }
 };
 
 // Camera positions of a scroll: before the map, across it one pixel and
@@ -225,13 +232,10 @@ TEST_F(MapChunks, ChunksTheMapCoversInPartAreCompositedWhereItCoversThem)
     const int N = 20;
     for (int bpp : {16, 32}) {
         ASSERT_NE(kor_test::open_display(320, 240, bpp), nullptr);
-        const std::string text = map_head(N, N, T, T) + tiles() + glass() +
-                                 " <imagelayer id=\"7\" name=\"back\" repeatx=\"1\" repeaty=\"1\">\n"
-                                 "  <image source=\"alpha.png\" width=\"32\" height=\"32\"/>\n </imagelayer>\n" +
-                                 layer(1, "ground", N, N, gids(N, N, 1, 12, 1, false, 0)) +
-                                 layer(2, "glass", N, N, gids(N, N, 15, 4, 2, true, 2)) + "</map>\n";
         KOR_Map cached, live;
-        load_pair(text, cached, live);
+        load_pair(ground_and_glass(N, " <imagelayer id=\"7\" name=\"back\" repeatx=\"1\" repeaty=\"1\">\n"
+                                      "  <image source=\"alpha.png\" width=\"32\" height=\"32\"/>\n </imagelayer>\n"),
+                  cached, live);
         for (auto& p : {std::make_pair(100, 150), std::make_pair(200, 250), std::make_pair(150, 100)})
             expect_same(cached, live, p.first, p.second, "at " + std::to_string(bpp) + " bits");
         EXPECT_EQ(cached.cacheBytes(), 4 * chunk_bytes());
@@ -247,8 +251,7 @@ TEST_F(MapChunks, MemoryStaysWithinTheBudgetAndABudgetSmallerThanAViewDrawsLive)
     const int N = 100;
     for (int bpp : {16, 32}) {
         ASSERT_NE(kor_test::open_display(320, 240, bpp), nullptr);
-        const std::string text = map_head(N, N, T, T) + tiles() + glass() + layer(1, "ground", N, N, gids(N, N, 1, 12, 1, false, 0)) +
-                                 layer(2, "glass", N, N, gids(N, N, 15, 4, 2, true, 2)) + "</map>\n";
+        const std::string text = ground_and_glass(N);
         struct Budget {
             long chunks;    // the budget in chunks
             bool kept;      // the composite keeps chunks (5: only for views of 4 chunks or fewer)
