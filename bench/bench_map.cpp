@@ -3,15 +3,20 @@
 // opaque ground, a colour-keyed layer with a third of its cells set, an
 // alpha layer with a sixth), drawn whole every frame and presented. Three
 // ways:
-//   BM_Scene_MapKor    the toolkit: KOR_Map::draw, SDL_Flip
+//   BM_Scene_MapKor    the toolkit: KOR_Map::draw (its static layers from
+//                      their composite, within the default cache_budget),
+//                      SDL_Flip
+//   BM_Scene_MapLive   the same with cache_budget 0: every layer drawn live
 //   BM_Scene_MapRaw    a hand-written SDL 1.2 tile loop: per layer, one
 //                      SDL_BlitSurface per visible tile from the tileset in
 //                      display format (opaque; RLE colour key; alpha)
 //   BM_Scene_MapCopy   the copy limit: the view's pixels, once per layer, as
 //                      row copies (memcpy), then SDL_Flip
-//   BM_Scene_MapChunks what a cache of the map's static layers would cost (a
-//                      measurement of that design, not the toolkit's draw):
-//                      the layers composited once into chunks of 256x256
+//   BM_Scene_MapChunks a hand-written cache of the map's static layers over
+//                      the live draw (cache_budget 0), the design the
+//                      toolkit's composite follows, as it was measured
+//                      before the toolkit had it: the layers composited
+//                      once into chunks of 256x256
 //                      pixels in the display's format, each drawn by
 //                      KOR_Map::drawView when it first comes into view, at
 //                      most kChunksKept kept (the least recently shown one
@@ -88,13 +93,18 @@ const std::string& map_file()
     return path;
 }
 
-KOR_Map* scene_map()
+// The scene's map, loaded once: with the default cache budget (its static
+// layers drawn from their composite) or, live, with none (every layer
+// drawn every frame).
+KOR_Map* scene_map(bool live = true)
 {
-    static KOR_Map map;
+    static KOR_Map maps[2];
+    KOR_Map& map = maps[live ? 1 : 0];
     if (map.layers.empty()) {
         display();
         kor_bench::QuietStdout quiet;
         map.LoadTMX(map_file().c_str());
+        map.cache_budget = live ? 0 : KOR_MAP_CACHE_BUDGET;
     }
     return map.layers.size() == 3 ? &map : NULL;
 }
@@ -114,10 +124,11 @@ void finish(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void BM_Scene_MapKor(benchmark::State& state, int)
+// The toolkit's draw of the map with its cache budget or of the live one.
+void map_scene(benchmark::State& state, bool live)
 {
     SDL_Surface* screen = display();
-    KOR_Map* map = scene_map();
+    KOR_Map* map = scene_map(live);
     if (map == NULL) {
         state.SkipWithError("the map did not load");
         return;
@@ -131,6 +142,16 @@ void BM_Scene_MapKor(benchmark::State& state, int)
         SDL_Flip(screen);
     }
     finish(state);
+}
+
+void BM_Scene_MapKor(benchmark::State& state, int)
+{
+    map_scene(state, false);
+}
+
+void BM_Scene_MapLive(benchmark::State& state, int)
+{
+    map_scene(state, true);
 }
 
 void BM_Scene_MapRaw(benchmark::State& state, int)
@@ -338,6 +359,7 @@ void BM_Kor_MapLoad(benchmark::State& state, int)
 
 static kor_bench::AddCases added({
     {"BM_Scene_MapKor/3", BM_Scene_MapKor, 3},
+    {"BM_Scene_MapLive/3", BM_Scene_MapLive, 3},
     {"BM_Scene_MapRaw/3", BM_Scene_MapRaw, 3},
     {"BM_Scene_MapCopy/3", BM_Scene_MapCopy, 3},
     {"BM_Scene_MapChunks/3", BM_Scene_MapChunks, 3},

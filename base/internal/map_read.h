@@ -58,6 +58,9 @@ class KOR_MapReader {
 public:
     KOR_Map& map;          // what the load fills
     std::string map_name;  // the map as the log names it
+    // The call its limits' ERROR lines name ("*KOR_Map.LoadTMX: ERROR ..."):
+    // a tile made after the load (KOR_Map::setGid) names its own.
+    const char* call = "LoadTMX";
     long shapes = 0;       // tiles' collision shapes read (KOR_MAP_MAX_SHAPES)
 
     explicit KOR_MapReader(KOR_Map& m) : map(m) {}
@@ -114,6 +117,12 @@ public:
 
     // Counts n more pixels of images against the map's limit.
     void spend(long long n);
+
+    // The pixels and animation frames counted so far, and a reader for
+    // tiles made after the load going on from the load's counts.
+    long long pixelsCounted() const { return pixels; }
+    long long framesCounted() const { return frames; }
+    void goOnFrom(long long p, long long f) { pixels = p; frames = f; }
 
     // Counts n more animation frames listed against KOR_MAP_MAX_FRAMES: at
     // the line of node at of f when f is given (a tileset's <frame>), else

@@ -78,6 +78,17 @@ public:
     // Counts n more pixels of images against the map's limit (the reader's).
     void spend(long long n);
 
+    // At the end of a load: what tiles made after it go on from (the
+    // counts, the layers' looks, the map's name, and the tiles' images as
+    // decoded where the display's format would lose what a tint needs).
+    void finish();
+    // After a load: the images the tiles of ts (local id and the frames of
+    // its animation) are cut from, as finish() kept them or in the display's
+    // format, and the load's counts gone on from.
+    void goOn(const KOR_MapTileset& ts, int id);
+    // After a load: the counts kept for the next tile made.
+    void keepCounts();
+
     // Variants made for tile objects, by what makes them alike (the map's
     // objects module keeps them here to share them between layers).
     std::map<std::string, uint32_t> object_index;
@@ -92,8 +103,8 @@ private:
     // tilesets' borrowed from images.
     std::map<std::pair<int, int>, SDL_Surface*> tile_raws;
     std::map<int, SDL_Surface*> grid_raws;
-    std::unordered_map<uint64_t, uint32_t> index;  // variant key -> index + 1
-    std::map<Uint32, uint32_t> tint_numbers;       // the map's tints, numbered from 1 as they are met
+    std::unordered_map<uint64_t, uint32_t>& index;  // the cache's: variant key -> index + 1
+    std::map<Uint32, uint32_t>& tint_numbers;       // the cache's: the map's tints, numbered from 1 as they are met
 
     static KOR_MapCache& cacheOf(KOR_Map& map);
     [[noreturn]] void unloaded(const KOR_MapXml& f, const pugi::xml_node& n, const std::string& path);
@@ -104,7 +115,15 @@ private:
                       Uint32 tint, KOR_MapVariant* v);
     uint32_t still_animation(uint64_t key, uint32_t at);
     uint32_t placed(uint64_t key, const KOR_MapTileset& ts, KOR_MapVariant* v, int w, int h);
+    // How v (its image set) is drawn, its runs made and counted against the
+    // pixel limit (the most they can take first, then what they took).
+    void choose(KOR_MapVariant& v);
 };
+
+// The variant (index + 1) that gid (flip flags included) shows on a layer
+// of opacity alpha (1 to 255) and tint tint, when the map has made it; 0
+// when it has not.
+uint32_t KOR_MapFindVariant(const KOR_MapCache& c, uint32_t gid, int alpha, Uint32 tint);
 
 // A copy of img (display format) with every pixel's alpha scaled by alpha
 // out of 255, keyed pixels transparent; null when memory runs out.

@@ -5,12 +5,38 @@
 
 #include "internal/video_runs.h"
 
+KOR_MapVariant::~KOR_MapVariant()
+{
+    KOR_FreeRuns(runs);
+}
+
+void KOR_MapComposite::release()
+{
+    for (KOR_MapChunk& c : chunks)
+        if (c.pixels != NULL) SDL_FreeSurface(c.pixels);
+    chunks.clear();
+    at.clear();
+    unused.clear();
+    view.clear();
+    view_valid = false;
+    bytes = 0;
+}
+
+void KOR_MapComposite::clear()
+{
+    release();
+    animated.clear();
+    states.clear();
+    first = last = -1;
+    off = false;
+    marked = false;
+}
+
 KOR_MapCache::~KOR_MapCache()
 {
-    for (KOR_MapVariant* v : variants) {
-        KOR_FreeRuns(v->runs);
-        delete v;
-    }
+    for (KOR_MapVariant* v : variants) delete v;
+    for (auto& it : grid_raws) SDL_FreeSurface(it.second);
+    for (auto& it : tile_raws) SDL_FreeSurface(it.second);
 }
 
 void KOR_MapSpans::add(int from, int to)

@@ -6,6 +6,8 @@
 
 #include "engine/engine_clock.h"
 #include "internal/map_cache.h"
+#include "internal/map_chunks.h"
+#include "internal/map_edit.h"
 #include "internal/map_variant.h"
 #include "map_tmx.h"
 #include "internal/video_blit.h"
@@ -59,6 +61,8 @@ void KOR_Map::draw(SDL_Surface* target, int camera_x, int camera_y)
 
 void KOR_Map::drawView(SDL_Surface* target, const SDL_Rect& view, int camera_x, int camera_y)
 {
+    // The static layers from their composite where it serves (map_chunks.h).
+    if (cache != NULL && KOR_MapDrawComposite(*this, *cache, target, view, camera_x, camera_y)) return;
     for (size_t i = 0; i < layers.size(); i++)
         if (layers[i].visible) drawLayer(target, view, (int)i, camera_x, camera_y);
 }
@@ -136,9 +140,9 @@ static void cell_ranges(const KOR_MapSpans& spans, long long lo, long long hi, i
     for (int i = 0; i < out.count; i++) out.before[i + 1] = out.before[i] + out.last[i] - out.first[i] + 1;
 }
 
-// Draws the clipped block b of a variant: opaque tiles as row copies and
-// keyed ones from their runs when the target has the format they were made
-// for, SDL's blit else. Copies go straight into the target's pixels while it
+// Draws the clipped block b of a variant: opaque tiles as row copies, keyed
+// and alpha ones from their runs when the target has the format they were
+// made for, SDL's blit else. Copies go straight into the target's pixels while it
 // is locked (when it must be), which it stays from one copy to the next;
 // locked says whether it is.
 static void draw_variant(SDL_Surface* target, const KOR_MapVariant* v, const KOR_Block& b, bool& locked)
@@ -160,7 +164,9 @@ static void draw_variant(SDL_Surface* target, const KOR_MapVariant* v, const KOR
         if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
         locked = false;
     }
-    if (v->how == KOR_MAP_DRAW_RUNS && same && !target->locked) {
+    // Runs check the target's format themselves: a keyed tile's are its
+    // own format's, an alpha tile's the display's.
+    if (v->how == KOR_MAP_DRAW_RUNS && !target->locked) {
         if (KOR_DrawRuns(v->runs, target, b)) return;
     }
     KOR_BlitBlock(v->image, target, b);
@@ -316,53 +322,25 @@ bool KOR_Camera::follow(const KOR_Map& map, int target_x, int target_y, int targ
 
 void KOR_Map::drawTile(uint32_t gid, SDL_Surface* target, int x, int y)
 {
-    int id = 0;
-    const KOR_MapTileset* ts = tilesetOf(gid, &id);
-    if (target == NULL || ts == NULL || cache == NULL) return;
-    // An animated tile: the frame due now.
-    const KOR_MapTile* info = ts->tile(id);
-    if (info != NULL && !info->animation.empty()) {
-        std::vector<long> ends;
-        long t = 0;
-        int stop = -1;
-        for (const KOR_MapFrame& fr : info->animation) {
-            if (fr.duration == 0 && stop < 0) stop = (int)ends.size();
-            t += fr.duration;
-            ends.push_back(t);
+    gid &= ~KOR_MAP_FLIP_HEX;  // read on hexagonal maps only
+    if (target == NULL || cache == NULL || tilesetOf(gid, NULL) == NULL) return;
+    // The tile as a layer of opacity 1 without a tint shows it, made on its
+    // first draw when no such layer shows it; one that cannot be made (a
+    // limit of the map: its ERROR line once) draws nothing.
+    if (cache->refused.count(gid) != 0) return;
+    uint32_t at = KOR_MapTileNow(*this, *cache, gid, 255, KOR_MAP_NO_TINT, "drawTile");
+    if (at == 0) {
+        try {
+            cache->refused.insert(gid);
+        } catch (...) {
         }
-        size_t k = t > 0 ? frame_at(ends, t, stop, anim_time >= 0 ? anim_time : (long)KOR_Ticks()) : 0;
-        id = info->animation[k].tile;
-        info = ts->tile(id);
+        return;
     }
-    SDL_Surface* img = ts->image;
-    int sx = 0, sy = 0, w = ts->tilewidth, h = ts->tileheight;
-    if (img != NULL) {
-        if (ts->columns <= 0) return;
-        sx = ts->margin + (id % ts->columns) * (ts->tilewidth + ts->spacing);
-        sy = ts->margin + (id / ts->columns) * (ts->tileheight + ts->spacing);
-    } else {
-        if (info == NULL || info->image == NULL) return;
-        img = info->image;
-        w = img->w;
-        h = img->h;
-    }
-    const uint32_t flags = gid & (KOR_MAP_FLIP_H | KOR_MAP_FLIP_V | KOR_MAP_FLIP_D);
-    if (flags != 0) {
-        // A flipped tile: copied once, on its first draw, and kept by the map.
-        const uint32_t key = ((uint32_t)ts->firstgid + (uint32_t)id) | flags;
-        auto it = cache->flipped.find(key);
-        SDL_Surface* copy = it != cache->flipped.end() ? it->second : NULL;
-        if (copy == NULL) {
-            copy = KOR_MapFlippedCopy(img, sx, sy, w, h, flags);
-            if (copy == NULL) return;
-            images.push_back(copy);
-            cache->flipped[key] = copy;
-        }
-        img = copy;
-        sx = sy = 0;
-        w = copy->w;
-        h = copy->h;
-    }
+    const KOR_MapVariant* v = shown_at(cache->variants, cache->variants[at - 1], anim_time >= 0 ? anim_time : (long)KOR_Ticks());
+    if (v->image == NULL) return;
     KOR_Block b;
-    if (KOR_ClipBlock(x, y, w, h, sx, sy, img->w, img->h, target->clip_rect, b)) KOR_BlitBlock(img, target, b);
+    bool locked = false;
+    if (KOR_ClipBlock(x, y, v->w, v->h, v->sx, v->sy, v->image->w, v->image->h, target->clip_rect, b))
+        draw_variant(target, v, b, locked);
+    if (locked && SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
 }

@@ -22,9 +22,21 @@
 // (multiplied as Tiled multiplies it) and its layer's opacity (as alpha)
 // applied:
 // on a target of that format an opaque tile is drawn as row copies, a keyed
-// tile from its runs or by SDL's RLE colour-key blit, an alpha tile by SDL's
-// blend, as the frames of a frame set are; on a target of another format
-// SDL's blit converts. A draw allocates nothing. Animated tiles show the frame due at the map's
+// tile from its runs or by SDL's RLE colour-key blit, an alpha tile (or a
+// tile of a faded layer) from the toolkit's exact alpha runs, as the frames
+// of a frame set are: the same pixels as an alpha sprite, blended exactly,
+// and on a 16-bit display without its pixels fainter than the alpha
+// threshold (video_alpha.h, KOR_SetAlphaThreshold); on a 24-bit display, or
+// a target of another format, SDL's blit blends or converts. draw() and
+// drawView() into a target of the display's format draw the map's bottom
+// run of static tile layers (visible, parallax factor 1) from their
+// composite: chunks of 256x256 world pixels drawn once as they come into
+// view, within the map's cache_budget, the view copied from them, with the
+// pixels of the live draw; chunks that show what lies under the layers or
+// that an animated tile reaches are drawn live, and layers above the run
+// are drawn live over it. A draw allocates only the chunks that come into
+// view and their records (out of memory it draws live); drawLayer never
+// uses the composite. Animated tiles show the frame due at the map's
 // anim_time (by default the toolkit's clock, KOR_Ticks(), which the frame
 // loop holds at each frame's time, so that a replay draws the recorded
 // frames at any pace), as Tiled shows it: a frame lasts up to and including

@@ -133,6 +133,7 @@ void Loader::load(KOR_MapXml& f)
     problems += bad_gids;
     if (bad_gids > 0 && !check) throw KOR_MapLoadFailed();
     attempt([&] { set_bounds(f, map); });
+    images.finish();
 }
 
 // The <map> element's own attributes and properties.

@@ -304,7 +304,7 @@ void KOR_MapReader::count_frames(long n, const KOR_MapXml* f, const pugi::xml_no
     frames += n;
     if (frames <= KOR_MAP_MAX_FRAMES) return;
     if (f != NULL) fail(*f, at, "more than %ld animation frames in all", KOR_MAP_MAX_FRAMES);
-    KOR_LogError("*KOR_Map.LoadTMX: ERROR %s: its animated tiles, as drawn, list more than %ld animation frames\n",
+    KOR_LogError("*KOR_Map.%s: ERROR %s: its animated tiles, as drawn, list more than %ld animation frames\n", call,
                  map_name.c_str(), KOR_MAP_MAX_FRAMES);
     throw KOR_MapLoadFailed();
 }
@@ -313,8 +313,8 @@ void KOR_MapReader::spend(long long n)
 {
     pixels += n;
     if (pixels > KOR_MAP_MAX_PIXELS) {
-        KOR_LogError("*KOR_Map.LoadTMX: ERROR %s: its tiles' images come to more than %lld pixels\n", map_name.c_str(),
-                     (long long)KOR_MAP_MAX_PIXELS);
+        KOR_LogError("*KOR_Map.%s: ERROR %s: its tiles' images come to more than %lld pixels\n", call,
+                     map_name.c_str(), (long long)KOR_MAP_MAX_PIXELS);
         throw KOR_MapLoadFailed();
     }
 }

@@ -84,13 +84,19 @@ void KOR_Map::free()
     delete cache;
     for (SDL_Surface* s : images) SDL_FreeSurface(s);
     // A new record's fields, their containers' memory given back; the time
-    // the game shows animated tiles at and whether its loads are confined
-    // are the game's, and stay.
-    const long time = anim_time;
+    // the game shows animated tiles at, whether its loads are confined and
+    // the cache's budget are the game's, and stay.
+    const long time = anim_time, budget = cache_budget;
     const bool confine = confined;
     static_cast<KOR_MapFields&>(*this) = KOR_MapFields();
     anim_time = time;
     confined = confine;
+    cache_budget = budget;
+}
+
+size_t KOR_Map::cacheBytes() const
+{
+    return cache != NULL ? cache->composite.bytes : 0;
 }
 
 int KOR_Map::findLayer(const char* name) const

@@ -83,7 +83,7 @@
 #define KOR_MAP_MAX_TILES (1L << 20)       // tiles of one tileset
 #define KOR_MAP_MAX_OBJECTS (1L << 20)     // objects of all object layers
 #define KOR_MAP_MAX_VARIANTS (1L << 16)    // distinct flipped or faded tiles the map draws
-#define KOR_MAP_MAX_PIXELS (1L << 25)      // pixels of all the images a load decodes, converts and copies
+#define KOR_MAP_MAX_PIXELS (1L << 25)      // pixels of all the images a load decodes, converts and copies, and of the runs its tiles are drawn from (4 bytes a pixel)
 #define KOR_MAP_MAX_CHUNK_CELLS (1L << 24) // cells of all the chunks of an infinite map's layers, as inflated
 #define KOR_MAP_MAX_TILESET_BYTES (32u << 20)  // bytes of tileset files in all, a file counted each time it is named
 #define KOR_MAP_MAX_FRAMES (1L << 20)      // animation frames listed in all: the tilesets' and every drawn copy's
@@ -94,6 +94,11 @@
 #define KOR_MAP_MAX_TILE_SHAPES 256        // collision shapes of one tile
 #define KOR_MAP_MAX_SHAPES (1L << 16)      // collision shapes of all the tiles of a map's tilesets
 #define KOR_MAP_MAX_POINTS (1L << 20)      // points of all polygons and polylines (objects and shapes)
+
+// The bytes a map's draws keep by default for the composite of its static
+// layers (KOR_MapFields::cache_budget, map_draw.h): 8 MiB, the chunks of an
+// 800x600 view at 32 bits (5 MiB) and more.
+#define KOR_MAP_CACHE_BUDGET (8L << 20)
 
 // The flip flags in the top bits of a gid, as Tiled writes them.
 #define KOR_MAP_FLIP_H 0x80000000u
@@ -277,6 +282,13 @@ public:
     // fails; LoadTMXMemory's tree is its dir. Kept by free() and by loads, as
     // anim_time is; false (the default) reads files wherever a map names them.
     bool confined = false;
+    // The most bytes draw() and drawView() keep for the composite of the
+    // map's static layers (map_draw.h): chunks of its bottom tile layers
+    // drawn once, which later draws copy the view from. KOR_MAP_CACHE_BUDGET
+    // (8 MiB) by default; 0 (or less) keeps none and draws every layer every
+    // time. A view whose chunks come to more than this is drawn without
+    // them. Kept by free() and by loads, as anim_time is.
+    long cache_budget = KOR_MAP_CACHE_BUDGET;
     // Read only: every image the map owns (its tilesets', tiles' and image
     // layers', and the copies its draws blit), released by free().
     std::vector<SDL_Surface*> images;
@@ -342,6 +354,20 @@ public:
     uint32_t gidAt(int layer, int wx, int wy) const;
     uint32_t gidAt(const char* layer, int wx, int wy) const;
 
+    // Sets the tile at cell (cx, cy) of the map's grid on tile layer layer
+    // to gid (flip flags included; 0: no tile), as if the file had it
+    // there: the layer's opacity and tint (as loaded) apply, an animated
+    // tile plays, gidAt and the collision see it, and the next draw shows
+    // it (a composite of the static layers drops only the chunks its old
+    // and new tile reach). A tile the map does not show yet is made as the
+    // load makes it and counts against the same limits. Returns 0, or 1
+    // with an ERROR line ("*KOR_Map.setGid: ERROR ...") and nothing changed
+    // for a layer that is not a tile layer, a cell outside it (an infinite
+    // map's layers keep the bounds of their chunks), a tile id beyond every
+    // tileset or flagged hexagonal, or a limit of the map reached.
+    int setGid(int layer, int cx, int cy, uint32_t gid);
+    int setGid(const char* layer, int cx, int cy, uint32_t gid);
+
     // The tileset holding gid (flip flags ignored) and the tile's local id in
     // it, or null when no tileset holds it (gid 0 included).
     const KOR_MapTileset* tilesetOf(uint32_t gid, int* local_id) const;
@@ -377,7 +403,9 @@ public:
     // Draws every visible layer, in order (tile layers, image layers and
     // object layers' tile objects), with world pixel (camera_x, camera_y)
     // at the target's top-left corner, clipped to the target's clip
-    // rectangle; only the tiles in view are drawn.
+    // rectangle; only the tiles in view are drawn. Into a target of the
+    // display's format the bottom static layers come from their composite
+    // (cache_budget, map_draw.h), with the pixels of their live draw.
     void draw(SDL_Surface* target, int camera_x, int camera_y);
     // The same into the view rectangle (x, y, w, h) of the target (clipped to
     // it and to the target): world pixel (camera_x, camera_y) lies at the
@@ -393,9 +421,16 @@ public:
     // it moves, an icon): gid with its flip flags, an animated tile at the
     // frame due at anim_time, with its image's top-left corner at (x, y) of
     // the target, clipped to the target's clip rectangle; gid 0 or one
-    // beyond every tileset draws nothing. A flipped tile is copied on its
-    // first draw (the copy is the map's, released by free()).
+    // beyond every tileset draws nothing. The tile is drawn as a layer of
+    // opacity 1 without a tint shows it, from a copy made on its first
+    // draw when no layer shows it so (the map's, released by free(), made
+    // as setGid makes one and counted against the same limits); one that
+    // cannot be made draws nothing, after one ERROR line
+    // ("*KOR_Map.drawTile: ERROR ...").
     void drawTile(uint32_t gid, SDL_Surface* target, int x, int y);
+    // The bytes the composite of the static layers holds now (at most
+    // cache_budget).
+    size_t cacheBytes() const;
 
 private:
     // The index of the layer named name for the call named call, or -1

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
 #include "engine/engine_log.h"
 #include "internal/video_image_check.h"  // KOR_SurfaceLoadReason
 #include "internal/video_runs.h"
+#include "internal/video_simd.h"  // the windows of alpha runs, for their bound
 #include "video/video_basic.h"
 #include "video/video_convert.h"
 #include "video/video_image.h"
@@ -108,8 +110,12 @@ SDL_Surface* flipped_copy(SDL_Surface* raw, int x, int y, int w, int h, uint32_t
 }
 
 // How a variant's image is drawn: copied when it is opaque in the display's
-// format, from runs when it is keyed (and the runs can be made), by SDL's
-// blit otherwise.
+// format, from runs when it is keyed or has alpha (and the runs can be
+// made: a keyed tile of the toolkit's run depths, an alpha tile for a
+// display of 2 or 4 bytes a pixel), by SDL's blit otherwise. An alpha
+// tile's runs are made for the display's format and blend as an alpha
+// sprite's frames do (video_alpha.h): exactly, and at 16 bits without its
+// faintest pixels (KOR_SetAlphaThreshold).
 void choose_draw(KOR_MapVariant& v)
 {
     SDL_Surface* screen = SDL_GetVideoSurface();
@@ -119,10 +125,59 @@ void choose_draw(KOR_MapVariant& v)
         v.image->format->Rmask == screen->format->Rmask && v.image->format->Gmask == screen->format->Gmask &&
         v.image->format->Bmask == screen->format->Bmask) {
         v.how = KOR_MAP_DRAW_COPY;
-    } else if ((fl & SDL_SRCCOLORKEY) != 0 && (fl & SDL_SRCALPHA) == 0) {
+    } else if (((fl & SDL_SRCCOLORKEY) != 0 && (fl & SDL_SRCALPHA) == 0) ||
+               ((fl & SDL_SRCALPHA) != 0 && v.image->format->Amask != 0)) {
         v.runs = KOR_MakeRuns(v.image);
         if (v.runs != NULL) v.how = KOR_MAP_DRAW_RUNS;
     }
+}
+
+// The most bytes the runs of a variant's image can hold (0: it is not
+// drawn from runs), counted from its pixels before the runs are made, so
+// that the runs of a large tile are held to the map's budget before they
+// take the memory: its opaque pixels in the target's bytes, its runs'
+// records, and for an alpha image a window of translucent pixels (a cache
+// line of tints and its place) for every KOR_WINDOW2 or KOR_WINDOW4 pixels
+// of each stretch of translucent pixels of a row, or fewer.
+long long runs_bound(SDL_Surface* img)
+{
+    const SDL_PixelFormat* f = img->format;
+    const Uint32 fl = img->flags;
+    const bool keyed = (fl & SDL_SRCCOLORKEY) != 0 && (fl & SDL_SRCALPHA) == 0 && f->Amask == 0;
+    const bool alpha = (fl & SDL_SRCALPHA) != 0 && f->Amask != 0 && f->BytesPerPixel == 4;
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    const int bpp = alpha ? (screen != NULL ? screen->format->BytesPerPixel : 0) : f->BytesPerPixel;
+    if ((!keyed && !alpha) || bpp < 2 || bpp > 4 || (alpha && bpp == 3)) return 0;
+    if (SDL_MUSTLOCK(img) && SDL_LockSurface(img) < 0) return 0;
+    const int span = bpp == 2 ? KOR_WINDOW2 : KOR_WINDOW4;
+    const long long per_run = 8, per_window = 2 * sizeof(Uint16) + KOR_WINDOW_TINTS * sizeof(Uint16);
+    long long bytes = 1024 + ((long long)img->h + 1) * 2 * sizeof(Uint32);
+    for (int y = 0; y < img->h; y++) {
+        const Uint8* row = (const Uint8*)img->pixels + (size_t)y * img->pitch;
+        int before = 0, stretch = 0;  // the kind of the pixel before (0 none, 1 translucent, 2 drawn as it is)
+        for (int x = 0; x <= img->w; x++) {
+            int k = 0;
+            if (x < img->w) {
+                Uint32 px = 0;
+                memcpy(&px, row + (size_t)x * f->BytesPerPixel, f->BytesPerPixel);
+                if (keyed) {
+                    k = (px & (f->Rmask | f->Gmask | f->Bmask)) == (f->colorkey & (f->Rmask | f->Gmask | f->Bmask)) ? 0 : 2;
+                } else {
+                    Uint32 a = (px & f->Amask) >> f->Ashift;
+                    k = a == 0 ? 0 : a == 255 ? 2 : 1;
+                }
+            }
+            if (k == 2) bytes += bpp + (before != 2 ? per_run : 0);
+            if (k == 1) stretch++;
+            if (k != 1 && stretch > 0) {
+                bytes += (stretch + span - 1) / span * per_window;
+                stretch = 0;
+            }
+            before = k;
+        }
+    }
+    if (SDL_MUSTLOCK(img)) SDL_UnlockSurface(img);
+    return bytes;
 }
 
 }  // namespace
@@ -234,7 +289,8 @@ SDL_Surface* KOR_MapFadedCopy(SDL_Surface* img, int alpha)
     return out;
 }
 
-KOR_MapVariants::KOR_MapVariants(KOR_MapReader& reader) : r(reader), m(reader.map), c(cacheOf(reader.map))
+KOR_MapVariants::KOR_MapVariants(KOR_MapReader& reader)
+    : r(reader), m(reader.map), c(cacheOf(reader.map)), index(c.index), tint_numbers(c.tint_numbers)
 {
 }
 
@@ -388,7 +444,7 @@ uint32_t KOR_MapVariants::variant(uint32_t gid, int alpha, bool still, Uint32 ti
     const KOR_MapTileset* ts = m.tilesetOf(gid, &id);
     if (ts == NULL) return 0;
     if ((long)c.variants.size() >= KOR_MAP_MAX_VARIANTS) {
-        KOR_LogError("*KOR_Map.LoadTMX: ERROR more than %ld distinct flipped, faded or animated tiles\n",
+        KOR_LogError("*KOR_Map.%s: ERROR more than %ld distinct flipped, faded or animated tiles\n", r.call,
                      KOR_MAP_MAX_VARIANTS);
         throw KOR_MapLoadFailed();
     }
@@ -410,8 +466,9 @@ uint32_t KOR_MapVariants::variant(uint32_t gid, int alpha, bool still, Uint32 ti
     } else {
         SDL_Surface* s = tileSurface(*ts, id, flags, alpha, tint, &w, &h);
         if (s == NULL && (ts->image != NULL || (info != NULL && info->image != NULL))) {
-            KOR_LogError("*KOR_Map.LoadTMX: ERROR a flipped or faded%s copy of tile %d of tileset '%.60s' cannot be "
-                         "made: %s\n", tint != KOR_MAP_NO_TINT ? " or tinted" : "", id, ts->name.c_str(), SDL_GetError());
+            KOR_LogError("*KOR_Map.%s: ERROR a flipped or faded%s copy of tile %d of tileset '%.60s' cannot be "
+                         "made: %s\n", r.call, tint != KOR_MAP_NO_TINT ? " or tinted" : "", id, ts->name.c_str(),
+                         SDL_GetError());
             throw KOR_MapLoadFailed();
         }
         if (s != NULL) m.images.push_back(s);
@@ -471,7 +528,7 @@ uint32_t KOR_MapVariants::placed(uint64_t key, const KOR_MapTileset& ts, KOR_Map
     std::unique_ptr<KOR_MapVariant> owned(v);
     v->w = w;
     v->h = h;
-    if (v->image != NULL) choose_draw(*v);
+    if (v->image != NULL) choose(*v);
     v->dx = ts.offset_x;
     v->dy = m.tileheight - h + ts.offset_y;
     if (v->image != NULL && w > 0 && h > 0) {
@@ -515,12 +572,13 @@ uint32_t KOR_MapVariants::keep(KOR_MapVariant* v)
 {
     std::unique_ptr<KOR_MapVariant> owned(v);
     if ((long)c.variants.size() >= KOR_MAP_MAX_VARIANTS) {
-        KOR_LogError("*KOR_Map.LoadTMX: ERROR more than %ld distinct flipped, faded or animated tiles\n",
+        KOR_LogError("*KOR_Map.%s: ERROR more than %ld distinct flipped, faded or animated tiles\n", r.call,
                      KOR_MAP_MAX_VARIANTS);
         throw KOR_MapLoadFailed();
     }
-    if (v->image != NULL) choose_draw(*v);
-    c.variants.push_back(owned.release());
+    if (v->image != NULL) choose(*v);
+    c.variants.push_back(owned.get());  // taken once it is in: a failed push_back leaves it owned here
+    owned.release();
     return (uint32_t)c.variants.size();
 }
 
@@ -544,4 +602,85 @@ uint32_t KOR_MapVariants::keepAnimation(const std::vector<uint32_t>& frames, con
 void KOR_MapVariants::spend(long long n)
 {
     r.spend(n);
+}
+
+uint32_t KOR_MapFindVariant(const KOR_MapCache& c, uint32_t gid, int alpha, Uint32 tint)
+{
+    uint32_t number = 0;
+    if (tint != KOR_MAP_NO_TINT) {
+        auto t = c.tint_numbers.find(tint);
+        if (t == c.tint_numbers.end()) return 0;
+        number = t->second;
+    }
+    auto it = c.index.find(variant_key(gid, alpha, false, number));
+    return it != c.index.end() ? it->second : 0;
+}
+
+void KOR_MapVariants::finish()
+{
+    keepCounts();
+    c.name = r.map_name;
+    c.looks.clear();
+    bool tinted = false;
+    for (const KOR_MapLayer& l : m.layers) {
+        c.looks.push_back({(int)std::lround(l.opacity * 255), l.tint});
+        tinted |= l.kind == KOR_MAP_LAYER_TILES && l.tint != KOR_MAP_NO_TINT;
+    }
+    // A tint multiplies a tile's colours as decoded; a display of fewer than
+    // 8 bits a channel has cut them, so the decoded images stay for the
+    // tiles a game sets later.
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    const bool cut = screen == NULL || screen->format->Rloss != 0 || screen->format->Gloss != 0 ||
+                     screen->format->Bloss != 0;
+    if (!tinted || !cut) return;
+    for (auto& it : grid_raws) {
+        if (it.second == NULL || c.grid_raws.count(it.first) != 0) continue;
+        c.grid_raws[it.first] = it.second;
+        it.second->refcount++;
+    }
+    for (auto& it : tile_raws) {
+        if (it.second == NULL || c.tile_raws.count(it.first) != 0) continue;
+        c.tile_raws[it.first] = it.second;
+        it.second->refcount++;
+    }
+}
+
+void KOR_MapVariants::goOn(const KOR_MapTileset& ts, int id)
+{
+    r.goOnFrom(c.pixels, c.frames);
+    if (ts.image != NULL) {
+        auto g = c.grid_raws.find(ts.firstgid);
+        gridImage(ts.firstgid, g != c.grid_raws.end() ? g->second : ts.image);
+        return;
+    }
+    std::vector<int> ids(1, id);
+    if (const KOR_MapTile* info = ts.tile(id))
+        for (const KOR_MapFrame& fr : info->animation) ids.push_back(fr.tile);
+    for (int t : ids) {
+        auto k = c.tile_raws.find({ts.firstgid, t});
+        const KOR_MapTile* info = ts.tile(t);
+        SDL_Surface* raw = k != c.tile_raws.end() ? k->second : info != NULL ? info->image : NULL;
+        if (raw != NULL) tileImage(ts.firstgid, t, raw);
+    }
+}
+
+void KOR_MapVariants::keepCounts()
+{
+    c.pixels = r.pixelsCounted();
+    c.frames = r.framesCounted();
+}
+
+// Runs are counted as the pixels of 4 bytes they would fill: the most they
+// can take before they are made, then what they took.
+static long long as_pixels(long long bytes)
+{
+    return (bytes + 3) / 4;
+}
+
+void KOR_MapVariants::choose(KOR_MapVariant& v)
+{
+    const long long bound = as_pixels(runs_bound(v.image));
+    r.spend(bound);
+    choose_draw(v);
+    r.spend(as_pixels((long long)KOR_RunsBytes(v.runs)) - bound);
 }

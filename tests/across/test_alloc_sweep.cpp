@@ -1,7 +1,8 @@
 // Running out of memory anywhere in a load: the Nth allocation made during a
 // frame-set load, an image load, a font load and draw, a sound and a music
-// load, a map's load (plain, and confined on a 16-bit display) and its
-// queries, and kor-sprite's check and preview is made to fail, for every N the
+// load, a map's load (plain, and confined on a 16-bit display), its
+// queries, its composite's draws and a tile set at run time, and
+// kor-sprite's check and preview is made to fail, for every N the
 // load makes (the libraries' own allocations included), each in a child
 // process with a time limit. Every one must end normally with the load's
 // status: success, or its failure status with an ERROR line. Music decoded
@@ -335,6 +336,58 @@ TEST_F(AllocationSweep, MapQueries)
         const KOR_MapObject* first = m.findObject("e", NULL);
         bool solid = m.solidAt(-1, "solid", 0, 0, 16, 16);
         return all.size() == 40 && first == all[0] && !solid ? 0 : 1;
+    }, 1, [&] {
+        m.free();
+        m.LoadTMX(path.c_str());
+    });
+    m.free();
+}
+
+TEST_F(AllocationSweep, MapCompositeAndATileSetAtRunTime)
+{
+    // A loaded map's draws make the composite of its static layers; a tile
+    // set at run time makes a flipped copy and drops a chunk. Out of memory
+    // the draws show what the map drawn live shows, and the set either
+    // happens or fails with its ERROR line and changes nothing.
+    ASSERT_TRUE(pattern(32, 16).save_png(dir.file("tiles.png")));
+    std::vector<uint32_t> g;
+    for (int i = 0; i < 40 * 40; i++) g.push_back((uint32_t)(1 + (i * 7) % 8));
+    std::string map = "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" width=\"40\" height=\"40\" "
+                      "tilewidth=\"8\" tileheight=\"8\">\n<tileset firstgid=\"1\" name=\"t\" tilewidth=\"8\" "
+                      "tileheight=\"8\"><image source=\"tiles.png\"/></tileset>\n"
+                      "<layer id=\"1\" name=\"a\" width=\"40\" height=\"40\">" + kor_support::tmx_data(g, 40, "csv", "") +
+                      "</layer>\n<layer id=\"2\" name=\"b\" width=\"40\" height=\"40\" opacity=\"0.5\">" +
+                      kor_support::tmx_data(g, 40, "csv", "") + "</layer></map>\n";
+    std::string path = dir.write("m.tmx", map);
+    // What the map drawn live shows, without the tile set and with it.
+    std::vector<Uint32> plain, edited;
+    {
+        kor_test::StdoutCapture quiet;
+        KOR_Map live;
+        ASSERT_EQ(live.LoadTMX(path.c_str()), 0);
+        live.cache_budget = 0;
+        SDL_FillRect(screen, NULL, 0);
+        live.draw(screen, 10, 10);
+        plain = kor_test::snapshot(screen);
+        ASSERT_EQ(live.setGid(0, 3, 3, 2 | KOR_MAP_FLIP_H), 0);
+        SDL_FillRect(screen, NULL, 0);
+        live.draw(screen, 10, 10);
+        edited = kor_test::snapshot(screen);
+        live.free();
+    }
+    KOR_Map m;
+    sweep([&] {
+        m.draw(screen, 0, 0);
+        m.draw(screen, 30, 20);
+        const int status = m.setGid(0, 3, 3, 2 | KOR_MAP_FLIP_H);
+        SDL_FillRect(screen, NULL, 0);
+        m.draw(screen, 10, 10);
+        // Compared without allocating: the sweep counts the test's own too.
+        const std::vector<Uint32>& want = status == 0 ? edited : plain;
+        for (int y = 0; y < screen->h; y++)
+            for (int x = 0; x < screen->w; x++)
+                if (kor_test::pixel_at(screen, x, y) != want[(size_t)y * screen->w + x]) return 2;
+        return status;
     }, 1, [&] {
         m.free();
         m.LoadTMX(path.c_str());

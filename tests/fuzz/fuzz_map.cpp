@@ -2,10 +2,10 @@
 // TMX map (KOR_Map::LoadTMXMemory) whose tileset files and images lie in a
 // directory made once (a grid tileset, an alpha one, a collection tile and a
 // .tsx file), then, when it loads, drawn through a view at a few camera
-// positions, layer by layer, with tiles of its own, and asked for tiles,
-// solid rectangles, objects and collision (its collision layers, their
-// shapes, moves through them). Every other input is loaded confined to
-// that directory.
+// positions, layer by layer, with tiles of its own and tiles set at run
+// time, and asked for tiles, solid rectangles, objects and collision (its
+// collision layers, their shapes, moves through them). Every other input
+// is loaded confined to that directory.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)map.tileAt((int)map.layers.size() - 1, c[1], c[0]);
             (void)map.solidAt(-1, "solid", c[0], c[1], 40, 40);
         }
+        // Tiles set at run time (some refused), then drawn again through
+        // the composite, whose chunks never pass the budget.
+        for (size_t i = 0; i < map.layers.size() && i < 4; i++) {
+            const KOR_MapLayer& l = map.layers[i];
+            (void)map.setGid((int)i, l.x, l.y, 1u | KOR_MAP_FLIP_H);
+            (void)map.setGid((int)i, l.x + l.width - 1, l.y + l.height / 2,
+                             map.gidAt((int)i, map.bounds_x + 3, map.bounds_y + 3) ^ KOR_MAP_FLIP_V);
+        }
+        map.drawView(g_screen, view, -7, 13);
+        if (map.cacheBytes() > (size_t)map.cache_budget) abort();
         (void)map.findObject("start", NULL);
         (void)map.findObjects(NULL, "enemy");
         (void)map.gidAt("ground", 3, 3);

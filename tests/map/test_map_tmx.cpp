@@ -31,6 +31,18 @@ namespace {
 
 class Map : public MapTest {};
 
+// Loads the map file at path in a child process of a minute at most, and
+// frees it: the status of the load.
+Limited load_in_child(const std::string& path)
+{
+    return run_limited([&] {
+        KOR_Map map;
+        int status = map.LoadTMX(path.c_str());
+        map.free();
+        return status;
+    }, 60);
+}
+
 // ---------------------------------------------------------------------------
 // What a load reads
 // ---------------------------------------------------------------------------
@@ -403,12 +415,7 @@ TEST_F(Map, TheImagesOfALoadAreHeldToAPixelBudget)
                       " opacity=\"" + std::to_string(1.0 - i * 0.05) + "\"");
     text += "</map>\n";
     std::string path = dir.write("m.tmx", text);
-    Limited r = run_limited([&] {
-        KOR_Map map;
-        int status = map.LoadTMX(path.c_str());
-        map.free();
-        return status;
-    }, 60);
+    Limited r = load_in_child(path);
     EXPECT_EQ(r.signal, 0) << r.out;
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(r.out, "*KOR_Map.LoadTMX: ERROR " + path + ": its tiles' images come to more than 33554432 pixels\n");
@@ -416,6 +423,36 @@ TEST_F(Map, TheImagesOfALoadAreHeldToAPixelBudget)
     // the copies made and freed on the way, which the sanitizers' allocator
     // holds back for a while, and the decoders.
     EXPECT_LT(r.grown_kb, 400 * 1024);
+}
+
+TEST_F(Map, TheRunsAlphaTilesAreDrawnFromCountAgainstThePixelBudget)
+{
+    // A 1448 x 1448 tile, every pixel translucent, on a 32-bit display: its
+    // image decoded, converted and copied come to 3 x 2.1 million pixels,
+    // its runs (a 64-byte window of tints every 4 pixels) to about 9 million
+    // more. Shown unflipped and flipped two ways it is three copies and
+    // three runs: over the budget, where the copies alone (10.5 million
+    // pixels) would not be.
+    const int side = 1448;
+    Image img(side, side);
+    for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++) img.set(x, y, {x % 256, y % 256, 90}, 100 + (x + y) % 100);
+    ASSERT_TRUE(img.save_png_rgba(dir.file("soft.png")));
+    auto text = [&](int shown) {
+        std::vector<uint32_t> g;
+        for (int i = 0; i < shown; i++) g.push_back(1u | (i == 1 ? KOR_MAP_FLIP_H : i == 2 ? KOR_MAP_FLIP_V : 0u));
+        return map_head(shown, 1, 16, 16) + tileset(1, "soft", "soft.png", side, side, side, side) +
+               layer(1, "l", shown, 1, g) + "</map>\n";
+    };
+    std::string two = dir.write("two.tmx", text(2)), three = dir.write("three.tmx", text(3));
+    Limited r = load_in_child(two);
+    EXPECT_EQ(r.status, 0) << r.out;
+    r = load_in_child(three);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out, "*KOR_Map.LoadTMX: ERROR " + three + ": its tiles' images come to more than 33554432 pixels\n");
+    // The budget at 4 bytes a pixel (128 MiB), and what the decoder and the
+    // sanitizers' allocator hold on the way.
+    EXPECT_LT(r.grown_kb, 300 * 1024);
 }
 
 TEST_F(Map, FilesThatAreNotMapFilesAreRefusedWithoutBlocking)

@@ -34,13 +34,15 @@ const Row kLoop[] = {
 // The scrolling map (bench_map.cpp and scene_pygame.py), 3 layers.
 const Row kMap[] = {
     {"classic", "BM_Scene_MapKor/3", "KOR_Map::draw + SDL_Flip, classic SDL 1.2"},
+    {"classic", "BM_Scene_MapLive/3", "KOR_Map::draw with cache_budget 0 (every layer live), classic SDL 1.2"},
     {"classic", "BM_Scene_MapRaw/3", "hand-written SDL 1.2 tile loop, classic SDL 1.2"},
     {"classic", "BM_Scene_MapCopy/3", "copy limit, classic SDL 1.2"},
-    {"classic", "BM_Scene_MapChunks/3", "the static layers from cached 256x256 chunks (a measurement), classic"},
+    {"classic", "BM_Scene_MapChunks/3", "a hand-written cache of 256x256 chunks over the live draw, classic"},
     {"compat", "BM_Scene_MapKor/3", "KOR_Map::draw + SDL_Flip, sdl12-compat"},
+    {"compat", "BM_Scene_MapLive/3", "KOR_Map::draw with cache_budget 0, sdl12-compat"},
     {"compat", "BM_Scene_MapRaw/3", "hand-written SDL 1.2 tile loop, sdl12-compat"},
     {"compat", "BM_Scene_MapCopy/3", "copy limit, sdl12-compat"},
-    {"compat", "BM_Scene_MapChunks/3", "the static layers from cached 256x256 chunks, sdl12-compat"},
+    {"compat", "BM_Scene_MapChunks/3", "a hand-written cache of 256x256 chunks over the live draw, sdl12-compat"},
     {"pygame", "BM_Scene_PygameMap/3", "pygame tile loop (Surface.blits a layer)"},
     {"pygame-fb0", "BM_Scene_PygameMap/3", "pygame tile loop, SDL_FRAMEBUFFER_ACCELERATION=0"},
 };
