@@ -98,6 +98,10 @@ public:
     // for the whole load.
     void read_points(const KOR_MapXml& f, const pugi::xml_node& poly, KOR_MapObject& ob, double rotation);
 
+    // The attributes every <object> has (id, name, class or type, x, y,
+    // width, height, rotation, visible) into ob.
+    void read_object_fields(const KOR_MapXml& f, const pugi::xml_node& o, KOR_MapObject& ob);
+
     // The <properties> of n into out.
     void read_properties(const KOR_MapXml& f, const pugi::xml_node& n, KOR_MapProperties& out);
 

@@ -110,6 +110,9 @@ private:
     [[noreturn]] void unloaded(const KOR_MapXml& f, const pugi::xml_node& n, const std::string& path);
     KOR_MapImage& decoded(const KOR_MapXml& f, const pugi::xml_node& n, const std::string& path, const char* trans);
     uint32_t tintNumber(Uint32 tint);
+    // The raw image tile id of ts is cut from, and where: (x, y) and its
+    // size; NULL when the tileset has no such image.
+    SDL_Surface* rawTile(const KOR_MapTileset& ts, int id, int* x, int* y, int* w, int* h) const;
     SDL_Surface* tileSurface(const KOR_MapTileset& ts, int id, uint32_t flags, int alpha, Uint32 tint, int* w, int* h);
     uint32_t animated(uint64_t key, const KOR_MapTileset& ts, const KOR_MapTile& info, uint32_t flags, int alpha,
                       Uint32 tint, KOR_MapVariant* v);

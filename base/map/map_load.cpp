@@ -491,15 +491,7 @@ void Loader::read_object(const KOR_MapXml& f, const pugi::xml_node& o, KOR_MapLa
     {
         KOR_MapObject ob;
         if (o.attribute("template")) r.warn(f, o, "object template '%.100s' is not read", o.attribute("template").value());
-        ob.id = (int)r.get_int(f, o, "id", 0, INT32_MIN, INT32_MAX);
-        ob.name = o.attribute("name").value();
-        ob.type = o.attribute("class") ? o.attribute("class").value() : o.attribute("type").value();
-        ob.x = r.get_double(f, o, "x", 0);
-        ob.y = r.get_double(f, o, "y", 0);
-        ob.width = r.get_double(f, o, "width", 0);
-        ob.height = r.get_double(f, o, "height", 0);
-        ob.rotation = r.get_double(f, o, "rotation", 0);
-        ob.visible = r.get_int(f, o, "visible", 1, 0, 1) == 1;
+        r.read_object_fields(f, o, ob);
         if (pugi::xml_attribute g = o.attribute("gid")) {
             long long v = 0;
             const char* s = g.value();

@@ -131,6 +131,19 @@ Uint32 KOR_MapReader::get_colour(const KOR_MapXml& f, const pugi::xml_node& n, c
     return len == 6 ? (Uint32)(0xFF000000u | v) : (Uint32)v;
 }
 
+void KOR_MapReader::read_object_fields(const KOR_MapXml& f, const pugi::xml_node& o, KOR_MapObject& ob)
+{
+    ob.id = (int)get_int(f, o, "id", 0, INT32_MIN, INT32_MAX);
+    ob.name = o.attribute("name").value();
+    ob.type = o.attribute("class") ? o.attribute("class").value() : o.attribute("type").value();
+    ob.x = get_double(f, o, "x", 0);
+    ob.y = get_double(f, o, "y", 0);
+    ob.width = get_double(f, o, "width", 0);
+    ob.height = get_double(f, o, "height", 0);
+    ob.rotation = get_double(f, o, "rotation", 0);
+    ob.visible = get_int(f, o, "visible", 1, 0, 1) == 1;
+}
+
 void KOR_MapReader::read_points(const KOR_MapXml& f, const pugi::xml_node& poly, KOR_MapObject& ob, double rotation)
 {
     const char* s = poly.attribute("points").value();

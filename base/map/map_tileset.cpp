@@ -87,15 +87,7 @@ void read_shapes(KOR_MapReader& r, const KOR_MapXml& f, const pugi::xml_node& gr
             r.fail(f, o, "tile %d has more than %d collision shapes", tile.id, KOR_MAP_MAX_TILE_SHAPES);
         if (++*shapes > KOR_MAP_MAX_SHAPES) r.fail(f, o, "more than %ld collision shapes in all", KOR_MAP_MAX_SHAPES);
         KOR_MapObject ob;
-        ob.id = (int)r.get_int(f, o, "id", 0, INT32_MIN, INT32_MAX);
-        ob.name = o.attribute("name").value();
-        ob.type = o.attribute("class") ? o.attribute("class").value() : o.attribute("type").value();
-        ob.x = r.get_double(f, o, "x", 0);
-        ob.y = r.get_double(f, o, "y", 0);
-        ob.width = r.get_double(f, o, "width", 0);
-        ob.height = r.get_double(f, o, "height", 0);
-        ob.rotation = r.get_double(f, o, "rotation", 0);
-        ob.visible = r.get_int(f, o, "visible", 1, 0, 1) == 1;
+        r.read_object_fields(f, o, ob);
         if (o.child("ellipse")) ob.kind = KOR_MAP_OBJECT_ELLIPSE;
         else if (o.child("point")) ob.kind = KOR_MAP_OBJECT_POINT;
         else if (o.child("text")) ob.kind = KOR_MAP_OBJECT_TEXT;

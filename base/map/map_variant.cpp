@@ -383,24 +383,31 @@ bool KOR_MapVariants::tileImage(int firstgid, int id, SDL_Surface* raw)
     return true;
 }
 
-SDL_Surface* KOR_MapVariants::tileSurface(const KOR_MapTileset& ts, int id, uint32_t flags, int alpha, Uint32 tint,
-                                          int* w, int* h)
+SDL_Surface* KOR_MapVariants::rawTile(const KOR_MapTileset& ts, int id, int* x, int* y, int* w, int* h) const
 {
-    SDL_Surface* raw = NULL;
-    int x = 0, y = 0, tw = ts.tilewidth, th = ts.tileheight;
+    *x = *y = 0;
+    *w = ts.tilewidth;
+    *h = ts.tileheight;
     if (ts.image != NULL) {
         // The grid's raw image: the one converted into ts.image.
         auto it = grid_raws.find(ts.firstgid);
-        if (it != grid_raws.end()) raw = it->second;
-        x = ts.margin + (id % ts.columns) * (ts.tilewidth + ts.spacing);
-        y = ts.margin + (id / ts.columns) * (ts.tileheight + ts.spacing);
-    } else {
-        auto it = tile_raws.find({ts.firstgid, id});
-        if (it == tile_raws.end()) return NULL;
-        raw = it->second;
-        tw = raw->w;
-        th = raw->h;
+        if (it == grid_raws.end() || it->second == NULL || ts.columns <= 0) return NULL;
+        *x = ts.margin + (id % ts.columns) * (ts.tilewidth + ts.spacing);
+        *y = ts.margin + (id / ts.columns) * (ts.tileheight + ts.spacing);
+        return it->second;
     }
+    auto it = tile_raws.find({ts.firstgid, id});
+    if (it == tile_raws.end() || it->second == NULL) return NULL;
+    *w = it->second->w;
+    *h = it->second->h;
+    return it->second;
+}
+
+SDL_Surface* KOR_MapVariants::tileSurface(const KOR_MapTileset& ts, int id, uint32_t flags, int alpha, Uint32 tint,
+                                          int* w, int* h)
+{
+    int x, y, tw, th;
+    SDL_Surface* raw = rawTile(ts, id, &x, &y, &tw, &th);
     if (raw == NULL) return NULL;
     r.spend((long long)tw * th);
     SDL_Surface* block = flipped_copy(raw, x, y, tw, th, flags);
@@ -544,21 +551,8 @@ uint32_t KOR_MapVariants::placed(uint64_t key, const KOR_MapTileset& ts, KOR_Map
 
 SDL_Surface* KOR_MapVariants::tilePixels(const KOR_MapTileset& ts, int id, uint32_t flags)
 {
-    SDL_Surface* raw = NULL;
-    int x = 0, y = 0, tw = ts.tilewidth, th = ts.tileheight;
-    if (ts.image != NULL) {
-        auto it = grid_raws.find(ts.firstgid);
-        if (it != grid_raws.end()) raw = it->second;
-        if (ts.columns <= 0) return NULL;
-        x = ts.margin + (id % ts.columns) * (ts.tilewidth + ts.spacing);
-        y = ts.margin + (id / ts.columns) * (ts.tileheight + ts.spacing);
-    } else {
-        auto it = tile_raws.find({ts.firstgid, id});
-        if (it == tile_raws.end()) return NULL;
-        raw = it->second;
-        tw = raw->w;
-        th = raw->h;
-    }
+    int x, y, tw, th;
+    SDL_Surface* raw = rawTile(ts, id, &x, &y, &tw, &th);
     if (raw == NULL) return NULL;
     r.spend(2LL * tw * th);
     SDL_Surface* block = flipped_copy(raw, x, y, tw, th, flags & KOR_MAP_FLIP_D);
