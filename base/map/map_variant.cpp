@@ -180,17 +180,34 @@ long long runs_bound(SDL_Surface* img)
     return bytes;
 }
 
-}  // namespace
-
-SDL_Surface* KOR_MapTintedCopy(SDL_Surface* img, Uint32 tint)
+// img in the display's format with alpha, locked for its pixels to be
+// changed; NULL when it cannot be made.
+SDL_Surface* locked_alpha_copy(SDL_Surface* img)
 {
     SDL_Surface* out = KOR_DisplayFormatAlpha(img);
     if (out == NULL) return NULL;
-    SDL_PixelFormat* fmt = out->format;
     if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) < 0) {
         SDL_FreeSurface(out);
         return NULL;
     }
+    return out;
+}
+
+// out of locked_alpha_copy unlocked, blended by its pixels' alpha.
+SDL_Surface* unlocked_alpha(SDL_Surface* out)
+{
+    if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+    SDL_SetAlpha(out, SDL_SRCALPHA, SDL_ALPHA_OPAQUE);
+    return out;
+}
+
+}  // namespace
+
+SDL_Surface* KOR_MapTintedCopy(SDL_Surface* img, Uint32 tint)
+{
+    SDL_Surface* out = locked_alpha_copy(img);
+    if (out == NULL) return NULL;
+    SDL_PixelFormat* fmt = out->format;
     const Uint32 ta = tint >> 24, tr = (tint >> 16) & 0xFF, tg = (tint >> 8) & 0xFF, tb = tint & 0xFF;
     // As Tiled tints with Qt: the premultiplied pixel multiplied with the
     // opaque tint colour (where the pixel is not opaque the tint colour
@@ -213,9 +230,7 @@ SDL_Surface* KOR_MapTintedCopy(SDL_Surface* img, Uint32 tint)
             row[x] = SDL_MapRGBA(fmt, (Uint8)channel(r, tr, a), (Uint8)channel(g, tg, a), (Uint8)channel(b, tb, a), a);
         }
     }
-    if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
-    SDL_SetAlpha(out, SDL_SRCALPHA, SDL_ALPHA_OPAQUE);
-    return out;
+    return unlocked_alpha(out);
 }
 
 SDL_Surface* KOR_MapLookedCopy(SDL_Surface* img, int alpha, Uint32 tint)
@@ -269,13 +284,9 @@ SDL_Surface* KOR_MapRepeatedCopy(SDL_Surface* img, int nx, int ny)
 
 SDL_Surface* KOR_MapFadedCopy(SDL_Surface* img, int alpha)
 {
-    SDL_Surface* out = KOR_DisplayFormatAlpha(img);
+    SDL_Surface* out = locked_alpha_copy(img);
     if (out == NULL) return NULL;
     SDL_PixelFormat* fmt = out->format;
-    if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) < 0) {
-        SDL_FreeSurface(out);
-        return NULL;
-    }
     for (int y = 0; y < out->h; y++) {
         Uint32* row = (Uint32*)((Uint8*)out->pixels + (size_t)y * out->pitch);
         for (int x = 0; x < out->w; x++) {
@@ -284,9 +295,7 @@ SDL_Surface* KOR_MapFadedCopy(SDL_Surface* img, int alpha)
             row[x] = (row[x] & ~fmt->Amask) | ((a << fmt->Ashift) & fmt->Amask);
         }
     }
-    if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
-    SDL_SetAlpha(out, SDL_SRCALPHA, SDL_ALPHA_OPAQUE);
-    return out;
+    return unlocked_alpha(out);
 }
 
 KOR_MapVariants::KOR_MapVariants(KOR_MapReader& reader)
