@@ -361,21 +361,8 @@ using namespace kor_test::sprites;
 
 namespace {
 
-class SpriteSchedule : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        seams::reset();
-        screen = kor_test::open_display(320, 240);
-        ASSERT_NE(screen, nullptr);
-    }
-    void TearDown() override
-    {
-        seams::real_clock();
-        seams::reset();
-    }
-    SDL_Surface* screen = nullptr;
-};
+// The schedule's cases, on the sprite cases' display and clock.
+class SpriteSchedule : public Sprite {};
 
 // The frame a schedule started at tick 0 shows at tick t: the frame whose
 // span [start, start + pause * speed) holds t, the pauses repeating.
