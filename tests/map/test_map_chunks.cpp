@@ -285,15 +285,16 @@ TEST_F(MapChunks, MemoryStaysWithinTheBudgetAndABudgetSmallerThanAViewDrawsLive)
     }
 }
 
+// Not in the address sanitizer's build: its quarantine keeps the dropped
+// chunks resident, so the process's size says nothing of the composite's
+// there (the budget's count is checked there by the test above).
+#ifndef __SANITIZE_ADDRESS__
 TEST_F(MapChunks, TheProcessHoldsNoMoreThanTheBudgetForTheComposite)
 {
     // The resident memory a scroll over a map of 13 x 13 chunks (42 MiB of
     // them at 32 bits) adds to that of its load and first draw, each in a
     // child of its own: within a budget of 16 chunks and a margin, and far
     // more with a budget that holds them all, so that the measure sees it.
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "the sanitizer's quarantine keeps the dropped chunks resident";
-#endif
     const int N = 200;
     const std::string path = dir.write("big.tmx", map_head(N, N, T, T) + tiles() +
                                                       layer(1, "ground", N, N, gids(N, N, 1, 12, 1, false, 0)) + "</map>\n");
@@ -324,6 +325,7 @@ TEST_F(MapChunks, TheProcessHoldsNoMoreThanTheBudgetForTheComposite)
     printf("the composite's resident growth: %ld KiB within a budget of %ld KiB, %ld KiB with every chunk kept\n",
            bounded, budget / 1024, unbounded);
 }
+#endif
 
 TEST_F(MapChunks, AChangeOfWhatTheLayersDrawsReadShowsOnTheNextDraw)
 {
