@@ -2,7 +2,7 @@
 // DevTools protocol (puppeteer-core, pinned in package.json beside this
 // file; it downloads no browser), for the browser test stage
 // (tools/stages/web.sh):
-//   node driver.js --page DIR [--query Q] [--viewport WxH] [--keys SPEC]
+//   node driver.js --page DIR [--query Q] [--viewport WxH] [--keys LIST]
 //                  [--timeout S] [--fetch NAME=DEST]... [--canvas OUT.png]
 //                  [--compare WANT.png [--tolerance N] [--region X,Y,W,H]]
 //                  [--expect-status N] [--fps-min F] [--exact-window]
@@ -10,7 +10,7 @@
 // index.html?Q opened; the driver waits until the game has ended (or
 // failed, or the timeout), then reads the canvas in the game's own pixels
 // and the files named by --fetch out of the game's file system.
-//   --keys SPEC      real key presses once the game runs: a comma-separated
+//   --keys LIST      real key presses once the game runs: a comma-separated
 //                    list of KEY:MS (held MS milliseconds), wait:MS, or KEY
 //                    (pressed once); KEY as in KeyboardEvent.code (ArrowRight)
 //   --compare        the canvas against a PNG (8-bit RGB or RGBA, as the

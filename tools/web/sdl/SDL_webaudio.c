@@ -25,6 +25,9 @@ extern void korweb_audio_close(void);
 
 struct SDL_PrivateAudioData {
 	Uint8 *mixbuf;
+	/* The device's format as OpenAudio settled it (SDL keeps it in the
+	 * device; SDL_OpenAudio hands OpenAudio that record). */
+	SDL_AudioSpec *format;
 };
 
 static SDL_AudioDevice *web_audio = NULL;
@@ -57,32 +60,33 @@ static void WEBAUD_CloseAudio(SDL_AudioDevice *this)
 	}
 }
 
-static int WEBAUD_OpenAudio(SDL_AudioDevice *this, SDL_AudioSpec *spec)
+static int WEBAUD_OpenAudio(SDL_AudioDevice *this, SDL_AudioSpec *want)
 {
-	spec->format = AUDIO_S16SYS;
-	if (spec->channels > 2) spec->channels = 2;
-	if (spec->samples < 256) spec->samples = 256;
-	if (spec->samples > 16384) spec->samples = 16384;
-	SDL_CalculateAudioSpec(spec);
-	this->hidden->mixbuf = (Uint8 *)SDL_AllocAudioMem(spec->size);
+	want->format = AUDIO_S16SYS;
+	if (want->channels > 2) want->channels = 2;
+	if (want->samples < 256) want->samples = 256;
+	if (want->samples > 16384) want->samples = 16384;
+	SDL_CalculateAudioSpec(want);
+	this->hidden->mixbuf = (Uint8 *)SDL_AllocAudioMem(want->size);
 	if (this->hidden->mixbuf == NULL) {
 		SDL_OutOfMemory();
 		return -1;
 	}
-	SDL_memset(this->hidden->mixbuf, spec->silence, spec->size);
-	if (!korweb_audio_open(spec->freq, spec->channels, spec->samples)) {
+	SDL_memset(this->hidden->mixbuf, want->silence, want->size);
+	if (!korweb_audio_open(want->freq, want->channels, want->samples)) {
 		SDL_FreeAudioMem(this->hidden->mixbuf);
 		this->hidden->mixbuf = NULL;
 		SDL_SetError("The browser gives no WebAudio");
 		return -1;
 	}
+	this->hidden->format = want;
 	web_audio = this;
 	/* 1: the driver calls the mixer itself, SDL starts no thread. */
 	return 1;
 }
 
 /* Mixes the next buffer as SDL's audio thread would, and returns it: the
- * device's samples, spec.size bytes. Called by kor_web.js. */
+ * device's samples, as many bytes as its format's buffer holds. Called by kor_web.js. */
 EMSCRIPTEN_KEEPALIVE Uint8 *korweb_audio_fill(void)
 {
 	SDL_AudioDevice *a = web_audio;
@@ -96,11 +100,11 @@ EMSCRIPTEN_KEEPALIVE Uint8 *korweb_audio_fill(void)
 		silence = a->convert.src_format == AUDIO_U8 ? 0x80 : 0;
 	} else {
 		stream = a->hidden->mixbuf;
-		len = a->spec.size;
-		silence = a->spec.silence;
+		len = a->hidden->format->size;
+		silence = a->hidden->format->silence;
 	}
 	SDL_memset(stream, silence, len);
-	if (a->enabled && !a->paused) a->spec.callback(a->spec.userdata, stream, len);
+	if (a->enabled && !a->paused) a->hidden->format->callback(a->hidden->format->userdata, stream, len);
 	if (a->convert.needed) {
 		SDL_ConvertAudio(&a->convert);
 		SDL_memcpy(a->hidden->mixbuf, a->convert.buf, a->convert.len_cvt);
